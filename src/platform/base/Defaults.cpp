@@ -1,0 +1,139 @@
+#include "platform/base/Defaults.h"
+
+#include "platform/base/Base64.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace lumetto {
+
+namespace {
+
+// Far above anything the program stores; a larger file is treated as damaged.
+constexpr std::size_t maxDefaultsBytes = 16 * 1024 * 1024;
+
+Defaults* sharedOverride = nullptr;
+
+void keepAside(const std::filesystem::path& file) {
+    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+    auto aside = file;
+    aside += ".damaged-" + std::to_string(stamp);
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    logLine("Could not read defaults " + file.string() + "; kept it as " + aside.string());
+}
+
+}  // namespace
+
+Defaults::Defaults(std::filesystem::path file) : file_(std::move(file)) {
+    auto read = files::readBounded(file_, maxDefaultsBytes);
+    if (read.status == files::ReadStatus::missing) return;
+    if (read.status == files::ReadStatus::ok) {
+        auto parsed = nlohmann::json::parse(read.bytes.begin(), read.bytes.end(), nullptr, false);
+        if (!parsed.is_discarded() && parsed.is_object()) {
+            values_ = std::move(parsed);
+            return;
+        }
+    }
+    keepAside(file_);
+}
+
+Defaults& Defaults::shared() {
+    if (sharedOverride) return *sharedOverride;
+    static auto user = std::make_unique<Defaults>(paths::defaultsFile());
+    return *user;
+}
+
+void Defaults::setShared(Defaults* defaults) { sharedOverride = defaults; }
+
+bool Defaults::contains(const std::string& key) const { return values_.contains(key); }
+
+nlohmann::json Defaults::value(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nlohmann::json() : *it;
+}
+
+std::optional<bool> Defaults::boolValue(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+std::optional<std::int64_t> Defaults::integerValue(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<std::int64_t>();
+    if (it->is_number_float()) {
+        double d = it->get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18) return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> Defaults::doubleValue(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<std::string> Defaults::stringValue(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> Defaults::stringArray(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& item : *it) {
+        if (!item.is_string()) return std::nullopt;
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+std::optional<Defaults::Bytes> Defaults::dataValue(const std::string& key) const {
+    auto text = stringValue(key);
+    if (!text) return std::nullopt;
+    return base64::decode(*text);
+}
+
+void Defaults::setBool(const std::string& key, bool value) { setValue(key, value); }
+void Defaults::setInteger(const std::string& key, std::int64_t value) { setValue(key, value); }
+void Defaults::setDouble(const std::string& key, double value) {
+    // JSON has no NaN or infinity; storing one would damage the file.
+    if (!std::isfinite(value)) return;
+    setValue(key, value);
+}
+void Defaults::setString(const std::string& key, const std::string& value) { setValue(key, value); }
+void Defaults::setStringArray(const std::string& key, const std::vector<std::string>& value) { setValue(key, value); }
+void Defaults::setData(const std::string& key, const Bytes& value) { setValue(key, base64::encode(value)); }
+
+void Defaults::setValue(const std::string& key, nlohmann::json value) {
+    values_[key] = std::move(value);
+    write();
+}
+
+void Defaults::remove(const std::string& key) {
+    if (values_.erase(key) > 0) write();
+}
+
+void Defaults::write() {
+    try {
+        files::writeAtomically(file_, values_.dump(2) + "\n");
+        lastWriteError_.clear();
+    } catch (const std::exception& error) {
+        // The value stays in memory; the next write tries again.
+        lastWriteError_ = error.what();
+        logLine(std::string("Could not write defaults: ") + error.what());
+    }
+}
+
+}  // namespace lumetto

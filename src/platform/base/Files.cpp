@@ -1,0 +1,123 @@
+#include "platform/base/Files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumetto::files {
+
+namespace {
+
+std::string describe(const std::string& what, const std::filesystem::path& path) {
+    return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+void fsyncFolder(const std::filesystem::path& folder) {
+    Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) throw FileError(describe("cannot open folder", folder));
+    if (::fsync(dir.fd) != 0) throw FileError(describe("cannot sync folder", folder));
+}
+
+}  // namespace
+
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    auto folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw FileError("cannot create folder " + folder.string() + ": " + ec.message());
+
+    std::random_device random;
+    auto temp = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(random()));
+    {
+        Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+        if (file.fd < 0) throw FileError(describe("cannot create", temp));
+        const char* data = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            ssize_t n = ::write(file.fd, data, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                auto message = describe("cannot write", temp);
+                ::unlink(temp.c_str());
+                throw FileError(message);
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        if (::fsync(file.fd) != 0) {
+            auto message = describe("cannot sync", temp);
+            ::unlink(temp.c_str());
+            throw FileError(message);
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        auto message = describe("cannot replace", path);
+        ::unlink(temp.c_str());
+        throw FileError(message);
+    }
+    fsyncFolder(folder);
+}
+
+ReadResult readBounded(const std::filesystem::path& path, std::size_t maxBytes) {
+    ReadResult result;
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        result.status = errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
+        result.error = describe("cannot open", path);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) {
+        result.error = describe("cannot inspect", path);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = "not a regular file: " + path.string();
+        return result;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        result.status = ReadStatus::tooLarge;
+        result.error = "file too large: " + path.string();
+        return result;
+    }
+    // Read one byte past the limit so a file that grew after fstat is still caught.
+    result.bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == result.bytes.size()) {
+            if (result.bytes.size() > maxBytes) {
+                result.bytes.clear();
+                result.status = ReadStatus::tooLarge;
+                result.error = "file too large: " + path.string();
+                return result;
+            }
+            result.bytes.resize(std::min(maxBytes + 1, result.bytes.size() * 2));
+        }
+        ssize_t n = ::read(file.fd, result.bytes.data() + got, result.bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result.bytes.clear();
+            result.error = describe("cannot read", path);
+            return result;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    result.bytes.resize(got);
+    result.status = ReadStatus::ok;
+    return result;
+}
+
+}  // namespace lumetto::files

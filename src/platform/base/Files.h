@@ -1,0 +1,39 @@
+// File helpers shared by every store: crash-safe writes and bounded reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumetto::files {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct FileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Writes a temporary file beside the target, fsyncs it, renames it over the target and fsyncs the folder,
+// so that after a crash the target holds either its old or its new content. Creates missing folders.
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+inline void writeAtomically(const std::filesystem::path& path, const Bytes& bytes) {
+    writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+enum class ReadStatus { ok, missing, tooLarge, failed };
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::failed;
+    Bytes bytes;
+    std::string error;  // set for failed reads
+};
+
+// Reads a whole file, refusing one above maxBytes before reading it.
+ReadResult readBounded(const std::filesystem::path& path, std::size_t maxBytes);
+
+}  // namespace lumetto::files

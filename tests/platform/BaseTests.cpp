@@ -1,0 +1,104 @@
+// The platform's base services: atomic files, bounded reads, base64, the manual queue, defaults.
+#include "platform/base/Base64.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Defaults.h"
+#include "platform/base/Files.h"
+#include "platform/base/MainQueue.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace lumetto;
+
+TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaries) {
+    TempDir dir;
+    auto file = dir.path() / "sub" / "a.json";
+    files::writeAtomically(file, std::string_view("one"));
+    files::writeAtomically(file, std::string_view("two"));
+    auto read = files::readBounded(file, 100);
+    ASSERT_EQ(read.status, files::ReadStatus::ok);
+    EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), "two");
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path() / "sub")) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(Files, BoundedReadRefusesLargeAndReportsMissing) {
+    TempDir dir;
+    files::writeAtomically(dir.path() / "big", std::string(101, 'x'));
+    EXPECT_EQ(files::readBounded(dir.path() / "big", 100).status, files::ReadStatus::tooLarge);
+    EXPECT_EQ(files::readBounded(dir.path() / "big", 101).status, files::ReadStatus::ok);
+    EXPECT_EQ(files::readBounded(dir.path() / "none", 100).status, files::ReadStatus::missing);
+    EXPECT_EQ(files::readBounded(dir.path(), 100).status, files::ReadStatus::failed);
+}
+
+TEST(Base64, RoundTripsAndRefusesMalformedText) {
+    base64::Bytes data{0xfb, 0xff, 0x01};
+    EXPECT_EQ(base64::encode(data), "+/8B");
+    EXPECT_EQ(base64::encodeUrl(data), "-_8B");
+    EXPECT_EQ(base64::encodeUrl(base64::Bytes{1}), "AQ");
+    EXPECT_EQ(base64::decode("AQ=="), base64::Bytes{1});
+    EXPECT_EQ(base64::decodeUrl("AQ"), base64::Bytes{1});
+    for (const char* bad : {"AQ", "AQ=", "AR==", "A===", "+/8 "}) EXPECT_FALSE(base64::decode(bad)) << bad;
+    for (const char* bad : {"AQ==", "+/8B", "AR", "A"}) EXPECT_FALSE(base64::decodeUrl(bad)) << bad;
+}
+
+TEST(ManualQueue, RunsDueTasksInOrderAndHonoursCancel) {
+    ManualClock clock;
+    ManualQueue queue(clock);
+    std::string log;
+    queue.postAfter(1.0, [&] { log += "late "; });
+    auto cancelled = queue.post([&] { log += "never "; });
+    queue.post([&] {
+        log += "first ";
+        queue.post([&] { log += "nested "; });
+    });
+    queue.cancel(cancelled);
+    EXPECT_EQ(queue.drain(), 2);
+    EXPECT_EQ(log, "first nested ");
+    clock.advance(1.0);
+    EXPECT_EQ(queue.drain(), 1);
+    EXPECT_EQ(log, "first nested late ");
+}
+
+TEST(Defaults, TypedValuesSurviveReopen) {
+    TempDir dir;
+    auto file = dir.path() / "defaults.json";
+    {
+        Defaults d(file);
+        d.setBool("quietMode", true);
+        d.setInteger("bestScore.snake", 42);
+        d.setString("display", "external");
+        d.setStringArray("favoriteGames", {"snake", "pong"});
+        d.setData("blob", {0, 1, 2});
+    }
+    Defaults d(file);
+    EXPECT_EQ(d.boolValue("quietMode"), true);
+    EXPECT_EQ(d.integerValue("bestScore.snake"), 42);
+    EXPECT_EQ(d.stringValue("display"), "external");
+    EXPECT_EQ(d.stringArray("favoriteGames"), (std::vector<std::string>{"snake", "pong"}));
+    EXPECT_EQ(d.dataValue("blob"), (Defaults::Bytes{0, 1, 2}));
+    EXPECT_FALSE(d.boolValue("display"));  // wrong type reads as missing
+    EXPECT_FALSE(d.stringValue("missing"));
+}
+
+TEST(Defaults, DamagedFileGivesDefaultsAndIsKeptAside) {
+    TempDir dir;
+    auto file = dir.path() / "defaults.json";
+    files::writeAtomically(file, std::string_view("{\"quietMode\": tru"));
+    Defaults d(file);
+    EXPECT_FALSE(d.contains("quietMode"));
+    bool keptAside = false;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.path().filename().string().starts_with("defaults.json.damaged-")) {
+            std::ifstream in(e.path());
+            std::string content((std::istreambuf_iterator<char>(in)), {});
+            keptAside = content == "{\"quietMode\": tru";
+        }
+    }
+    EXPECT_TRUE(keptAside);
+    d.setBool("quietMode", false);
+    EXPECT_EQ(Defaults(file).boolValue("quietMode"), false);
+}
