@@ -1,0 +1,43 @@
+// The closed list of games the cabinet knows, with the identifier under which each is filed everywhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace lumetto {
+
+enum class ArcadeGame : std::uint8_t {
+    runner,
+    snake,
+    pong,
+    breakout,
+    fallingBlocks,
+    shooter,
+    twenty48,
+    solitaire,
+    wordScramble,
+    miner,
+    farm,
+    // Listed so stored data that names it still parses; it has no screen and is never offered.
+    idleCombat,
+};
+
+// Declaration order: the menu, the category lists and the stored favourites follow it.
+inline constexpr std::array<ArcadeGame, 12> allArcadeGames{
+    ArcadeGame::runner,   ArcadeGame::snake,     ArcadeGame::pong,         ArcadeGame::breakout,
+    ArcadeGame::fallingBlocks, ArcadeGame::shooter, ArcadeGame::twenty48, ArcadeGame::solitaire,
+    ArcadeGame::wordScramble,  ArcadeGame::miner,   ArcadeGame::farm,     ArcadeGame::idleCombat,
+};
+
+// The stored identifier ("runner", "fallingBlocks", "twenty48", ...).
+std::string_view toString(ArcadeGame game);
+// Exact, case-sensitive match against the twelve identifiers.
+std::optional<ArcadeGame> arcadeGameFromString(std::string_view identifier);
+// The title shown to the player ("Blocks", "2048", ...).
+std::string_view title(ArcadeGame game);
+// Whether a finished run counts as a scored run (celebration, leaderboard): not for the idle games.
+bool isScored(ArcadeGame game);
+
+}  // namespace lumetto
