@@ -1,0 +1,53 @@
+#include "app/GameAssets.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
+#include "platform/base/Paths.h"
+
+namespace lumetto {
+
+GameAssets::GameAssets(Bytes file) : payload_(std::move(file)) {
+    if (auto table = assetpack::parseTable(payload_)) {
+        entries_.insert(table->begin(), table->end());
+        wellFormed_ = true;
+    } else {
+        // Callers treat every missing image as nothing to draw, so a damaged pack costs pictures, not the run.
+        payload_.clear();
+    }
+}
+
+GameAssets GameAssets::load(const std::filesystem::path& file) {
+    auto read = files::readBounded(file, maxPackBytes);
+    if (read.status != files::ReadStatus::ok) {
+        logLine("Could not read asset pack " + file.string() +
+                (read.status == files::ReadStatus::missing    ? ": missing"
+                 : read.status == files::ReadStatus::tooLarge ? ": too large"
+                                                              : ": " + read.error));
+        return GameAssets(Bytes{});
+    }
+    GameAssets assets(std::move(read.bytes));
+    if (!assets.wellFormed_) logLine("Asset pack " + file.string() + " is not a well-formed pack");
+    return assets;
+}
+
+const GameAssets& GameAssets::shared() {
+    // Function-local statics are initialised once even when first used from several threads.
+    static const GameAssets instance = load(paths::resourceDirectory() / fileName);
+    return instance;
+}
+
+std::optional<GameAssets::Bytes> GameAssets::data(std::string_view name) const {
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return std::nullopt;
+    return Bytes(payload_.begin() + static_cast<std::ptrdiff_t>(it->second.begin),
+                 payload_.begin() + static_cast<std::ptrdiff_t>(it->second.end));
+}
+
+std::vector<std::string> GameAssets::names() const {
+    std::vector<std::string> out;
+    out.reserve(entries_.size());
+    for (const auto& [name, range] : entries_) out.push_back(name);
+    return out;
+}
+
+}  // namespace lumetto
