@@ -1,9 +1,50 @@
-// Entry point of the Lumetto program.
-#include "BuildInfo.h"
+// Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
+#include "app/AppDelegate.h"
+#include "app/AppSettings.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MainQueue.h"
+#include "platform/host/Application.h"
+#include "platform/host/GLibClock.h"
+#include "platform/host/GLibMainQueue.h"
+#include "platform/host/StatusItem.h"
 
 #include <cstdio>
+#include <exception>
+#include <memory>
 
-int main() {
-    std::printf("%s %s\n", lumetto::build::displayName, lumetto::build::version);
+namespace {
+
+lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application) {
+    lumetto::AppDelegate::Platform platform;
+    platform.makeStatusItem = &lumetto::StatusItem::create;
+    platform.terminate = [&application] { application.quit(); };
+    platform.setApplicationIcon = &lumetto::Application::setIcon;
+    return platform;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<lumetto::Application> application;
+    try {
+        application = std::make_unique<lumetto::Application>(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lumetto: %s\n", error.what());
+        return 1;
+    }
+    lumetto::GLibClock clock;
+    lumetto::Clock::setShared(&clock);
+    lumetto::GLibMainQueue queue;
+    lumetto::MainQueue::setShared(&queue);
+
+    // Lives for the whole run and is never freed: callbacks of the toolkit may still name it during exit.
+    auto* delegate = new lumetto::AppDelegate(lumetto::AppSettings::shared(), desktopPlatform(*application));
+    // A logout or Ctrl+C ends the program the way Quit does.
+    application->onTerminationSignal = [delegate] { delegate->terminate(); };
+    queue.post([delegate] { delegate->applicationDidFinishLaunching(); });
+    application->run();
+    delegate->applicationWillTerminate();
+    lumetto::MainQueue::setShared(nullptr);
+    lumetto::Clock::setShared(nullptr);
     return 0;
 }

@@ -1,0 +1,126 @@
+// The shell: builds every long-lived object at start, owns the status item and its menu, saves at the end.
+#pragma once
+
+#include "app/AppUpdating.h"
+#include "app/MainMenu.h"
+#include "platform/host/StatusItem.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetto {
+
+class AppSettings;
+
+class AppDelegate {
+public:
+    // What the shell needs from the desktop. main() fills it with the real services; tests with their own.
+    struct Platform {
+        std::function<std::unique_ptr<StatusItem>(const StatusItem::Options&)> makeStatusItem;
+        // Ends the main loop; the entry then runs applicationWillTerminate().
+        std::function<void()> terminate;
+        std::function<bool(const std::filesystem::path&)> setApplicationIcon;
+        // The service access token from the keychain, or nothing.
+        std::function<std::optional<std::string>()> readServiceToken;
+        // Starts the global open-shortcut monitor with the shortcut in the settings.
+        std::function<void()> startShortcutMonitor;
+        // Hands the shortcut in the settings to the running monitor.
+        std::function<void()> updateShortcutMonitor;
+        // Creates the update controller; nothing while the program has none.
+        std::function<std::unique_ptr<AppUpdating>(std::function<bool()> isGameActive)> makeUpdater;
+    };
+
+    // The state that the status menu shows.
+    struct StatusMenuState {
+        std::string displayName;
+        std::string version;
+        bool quietMode = false;
+        // The host view's last save or load problem; the line is hidden while there is none.
+        std::optional<std::string> saveError;
+        UpdateState updateState;
+    };
+    struct StatusMenuActions {
+        std::function<void()> play, openSettings, checkForUpdates, toggleQuietMode, quit;
+    };
+    // Positions of the entries whose state changes.
+    static constexpr std::size_t updateEntryIndex = 5;
+    static constexpr std::size_t quietModeEntryIndex = 6;
+    static constexpr std::size_t saveStatusEntryIndex = 7;
+
+    // The ten entries of the status menu, in order.
+    static std::vector<StatusMenuEntry> statusMenuEntries(const StatusMenuState& state,
+                                                          const StatusMenuActions& actions);
+    // The update entry: "Check for Updates…" while the button reads "Check", else "<button> Update";
+    // disabled only while checking.
+    struct UpdateEntry {
+        std::string title;
+        bool enabled;
+    };
+    static UpdateEntry updateEntry(const UpdateState& state);
+    // A program from before the onboarding stage existed, already signed in, has seen onboarding.
+    static bool shouldMigrateOnboarding(bool hasOnboardingStage, bool hasCompletedOnboarding, bool hasServiceToken);
+
+    // The display name and version the program shows ("Lumetto", "dev" when the build has none).
+    static std::string displayName();
+    static std::string version();
+    // "joystick-fill", or "hammer-fill" for the development identifier.
+    static std::string statusIconName(const std::string& bundleIdentifier);
+
+    AppDelegate(AppSettings& settings, Platform platform);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The start-up sequence; runs once, on the main loop.
+    void applicationDidFinishLaunching();
+    // The shut-down sequence: stops the network clients, pauses every game and saves. Runs once.
+    void applicationWillTerminate();
+    // Quit from any menu or the settings page.
+    void terminate();
+
+    // Starts what a normal run needs; safe to call again (the shortcut monitor starts only once).
+    void activateFeatures(bool closePanel);
+
+    // Brings the status menu up to date with the settings, the save state and the update state.
+    void refreshStatusMenu();
+    // Opens the status menu at the pointer (the way in on desktops without a tray).
+    void popUpStatusMenu();
+    // Runs a main-menu command that a key equivalent in the panel asked for. False when nothing took it.
+    bool performMainMenuCommand(MainMenuCommand command);
+
+    // Status-menu actions.
+    void play();
+    void openSettings();
+    void toggleQuietMode();
+    void checkForUpdates();
+
+    void handleUpdateState(const UpdateState& state);
+
+    StatusMenuState statusMenuState() const;
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    AppUpdating* updater() const { return updater_.get(); }
+    bool shortcutInstalled() const { return shortcutInstalled_; }
+    bool hasLaunched() const { return launched_; }
+    bool hasTerminated() const { return terminated_; }
+
+private:
+    void installSettingsChangeHook();
+    void migrateOnboarding();
+
+    AppSettings& settings_;
+    Platform platform_;
+    std::unique_ptr<StatusItem> statusItem_;
+    bool shortcutInstalled_ = false;
+    std::unique_ptr<AppUpdating> updater_;
+    UpdateState updateState_;
+    bool launched_ = false;
+    bool terminated_ = false;
+    // Guards every callback handed out, so none runs on a delegate that is gone.
+    std::shared_ptr<AppDelegate*> self_;
+};
+
+}  // namespace lumetto

@@ -1,0 +1,241 @@
+// The status item over libayatana-appindicator3: a StatusNotifierItem whose GtkMenu is exported over
+// com.canonical.dbusmenu, with the library's own XEmbed tray icon where only an old tray runs.
+#include "platform/host/StatusItem.h"
+
+#include "platform/host/TrayIcons.h"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
+
+#include <cctype>
+#include <utility>
+
+namespace lumetto {
+
+namespace {
+
+// Light, for the dark panels most desktops draw; the host cannot recolour a bitmap.
+constexpr tray::Tint trayTint{0.96, 0.96, 0.96, 1.0};
+constexpr int menuImagePixels = 16;
+
+std::string themeIconName(const std::string& phosphorName) { return "lumetto-" + phosphorName; }
+
+class DesktopStatusItem final : public StatusItem {
+public:
+    explicit DesktopStatusItem(const Options& options) {
+        auto folder = tray::iconFolder();
+        std::string icon = themeIconName(options.iconName);
+        bool rendered = tray::writeThemeIcon(folder, icon, options.iconName, trayTint);
+        indicator_ = app_indicator_new_with_path(options.identifier.c_str(), rendered ? icon.c_str() : "",
+                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
+        app_indicator_set_icon_full(indicator_, rendered ? icon.c_str() : "", options.title.c_str());
+        app_indicator_set_title(indicator_, options.title.c_str());
+        g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&onConnectionChanged),
+                         this);
+        app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    }
+
+    ~DesktopStatusItem() override {
+        g_signal_handlers_disconnect_by_data(indicator_, this);
+        disconnectRoot();
+        if (menu_) {
+            g_signal_handlers_disconnect_by_data(menu_, this);
+            for (auto& row : rows_) g_signal_handlers_disconnect_by_data(row.widget, this);
+        }
+        g_object_unref(indicator_);
+        if (menu_) g_object_unref(menu_);
+    }
+
+    void setMenu(const std::vector<StatusMenuEntry>& entries) override {
+        if (sameShape(entries)) {
+            for (std::size_t i = 0; i < entries.size(); ++i) update(rows_[i], entries[i]);
+            return;
+        }
+        build(entries);
+    }
+
+    void popUpMenu() override {
+        if (!menu_) return;
+        gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr);
+    }
+
+    bool isShownByHost() const override { return hosted_; }
+
+private:
+    struct Row {
+        StatusMenuEntry::Kind kind;
+        bool checkable;
+        std::string iconName;
+        GtkWidget* widget;
+        std::function<void()> action;
+    };
+
+    bool sameShape(const std::vector<StatusMenuEntry>& entries) const {
+        if (!menu_ || entries.size() != rows_.size()) return false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& row = rows_[i];
+            const auto& entry = entries[i];
+            if (row.kind != entry.kind) return false;
+            if (entry.kind == StatusMenuEntry::Kind::item &&
+                (row.checkable != entry.checkable || row.iconName != entry.iconName))
+                return false;
+        }
+        return true;
+    }
+
+    // Our own changes to the widgets emit "activate" too (a check item's set_active does); those run no action.
+    void update(Row& row, const StatusMenuEntry& entry) {
+        row.action = entry.onActivate;
+        GtkWidget* widget = row.widget;
+        if (entry.kind == StatusMenuEntry::Kind::item) {
+            const char* shown = gtk_menu_item_get_label(GTK_MENU_ITEM(widget));
+            if (!shown || entry.title != shown) gtk_menu_item_set_label(GTK_MENU_ITEM(widget), entry.title.c_str());
+            if (gtk_widget_get_sensitive(widget) != entry.enabled) gtk_widget_set_sensitive(widget, entry.enabled);
+            if (entry.checkable &&
+                gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)) != static_cast<gboolean>(entry.checked)) {
+                applyingState_ = true;
+                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), entry.checked);
+                applyingState_ = false;
+            }
+        }
+        if (gtk_widget_get_visible(widget) == static_cast<gboolean>(entry.hidden))
+            gtk_widget_set_visible(widget, !entry.hidden);
+    }
+
+    GtkWidget* makeWidget(const StatusMenuEntry& entry) {
+        if (entry.kind == StatusMenuEntry::Kind::separator) return gtk_separator_menu_item_new();
+        if (entry.checkable) return gtk_check_menu_item_new_with_label(entry.title.c_str());
+        if (!entry.iconName.empty()) {
+            if (GdkPixbuf* pixbuf = tray::renderPixbuf(entry.iconName, menuImagePixels, menuTint())) {
+                GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
+                g_object_unref(pixbuf);
+                // The exported menu takes an item's picture only from an image menu item.
+                G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                GtkWidget* item = gtk_image_menu_item_new_with_label(entry.title.c_str());
+                gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(item), image);
+                gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(item), TRUE);
+                G_GNUC_END_IGNORE_DEPRECATIONS
+                return item;
+            }
+        }
+        return gtk_menu_item_new_with_label(entry.title.c_str());
+    }
+
+    void build(const std::vector<StatusMenuEntry>& entries) {
+        GtkWidget* menu = gtk_menu_new();
+        g_object_ref_sink(menu);
+        std::vector<Row> rows;
+        rows.reserve(entries.size());
+        for (const auto& entry : entries) {
+            GtkWidget* widget = makeWidget(entry);
+            if (entry.kind == StatusMenuEntry::Kind::item && entry.keyEquivalent) {
+                GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
+                if (GTK_IS_ACCEL_LABEL(label))
+                    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label),
+                                              gdk_unicode_to_keyval(static_cast<guint32>(
+                                                  std::tolower(static_cast<unsigned char>(entry.keyEquivalent)))),
+                                              GDK_CONTROL_MASK);
+            }
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+            rows.push_back(Row{entry.kind, entry.checkable, entry.iconName, widget, entry.onActivate});
+        }
+        if (menu_) {
+            g_signal_handlers_disconnect_by_data(menu_, this);
+            for (auto& row : rows_) g_signal_handlers_disconnect_by_data(row.widget, this);
+        }
+        rows_ = std::move(rows);
+        // Visible state first, so the exported menu starts out right.
+        applyingState_ = true;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            gtk_widget_show(rows_[i].widget);
+            update(rows_[i], entries[i]);
+        }
+        // Parsing the menu for export activates its top-level items once; that is not the user's choice.
+        disconnectRoot();
+        GtkWidget* old = menu_;
+        menu_ = menu;
+        app_indicator_set_menu(indicator_, GTK_MENU(menu_));
+        if (old) g_object_unref(old);
+        // The parse may have flipped check items: put the described state back.
+        for (std::size_t i = 0; i < entries.size(); ++i) update(rows_[i], entries[i]);
+        applyingState_ = false;
+        for (auto& row : rows_) g_signal_connect(row.widget, "activate", G_CALLBACK(&onActivate), this);
+        g_signal_connect(menu_, "show", G_CALLBACK(&onMenuShow), this);
+        connectRoot();
+    }
+
+    // The tray host asks the exported menu's root "about to show" before it draws the menu.
+    void connectRoot() {
+        DbusmenuServer* server = nullptr;
+        g_object_get(indicator_, "dbus-menu-server", &server, nullptr);
+        if (!server) return;
+        DbusmenuMenuitem* root = nullptr;
+        g_object_get(server, DBUSMENU_SERVER_PROP_ROOT_NODE, &root, nullptr);
+        g_object_unref(server);
+        if (!root) return;
+        root_ = root;  // our reference
+        g_signal_connect(root_, DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, G_CALLBACK(&onAboutToShow), this);
+    }
+
+    void disconnectRoot() {
+        if (!root_) return;
+        g_signal_handlers_disconnect_by_data(root_, this);
+        g_object_unref(root_);
+        root_ = nullptr;
+    }
+
+    tray::Tint menuTint() const {
+        GtkWidget* probe = gtk_menu_item_new_with_label("");
+        g_object_ref_sink(probe);
+        GdkRGBA color{0.2, 0.2, 0.2, 1.0};
+        gtk_style_context_get_color(gtk_widget_get_style_context(probe), GTK_STATE_FLAG_NORMAL, &color);
+        g_object_unref(probe);
+        return {color.red, color.green, color.blue, color.alpha};
+    }
+
+    void willOpen() {
+        if (onMenuWillOpen) onMenuWillOpen();
+    }
+
+    static void onActivate(GtkWidget* widget, gpointer data) {
+        auto* self = static_cast<DesktopStatusItem*>(data);
+        if (self->applyingState_) return;
+        for (auto& row : self->rows_) {
+            if (row.widget != widget) continue;
+            // A copy: the action may rebuild the menu and replace the rows.
+            auto action = row.action;
+            if (action) action();
+            return;
+        }
+    }
+
+    static void onMenuShow(GtkWidget*, gpointer data) { static_cast<DesktopStatusItem*>(data)->willOpen(); }
+
+    static gboolean onAboutToShow(DbusmenuMenuitem*, gpointer data) {
+        static_cast<DesktopStatusItem*>(data)->willOpen();
+        return FALSE;
+    }
+
+    static void onConnectionChanged(AppIndicator*, gboolean connected, gpointer data) {
+        auto* self = static_cast<DesktopStatusItem*>(data);
+        self->hosted_ = connected;
+        if (self->onHostChange) self->onHostChange(connected);
+    }
+
+    AppIndicator* indicator_ = nullptr;
+    GtkWidget* menu_ = nullptr;
+    DbusmenuMenuitem* root_ = nullptr;
+    std::vector<Row> rows_;
+    bool applyingState_ = false;
+    bool hosted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<StatusItem> StatusItem::create(const Options& options) {
+    return std::make_unique<DesktopStatusItem>(options);
+}
+
+}  // namespace lumetto

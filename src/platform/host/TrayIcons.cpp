@@ -1,0 +1,109 @@
+#include "platform/host/TrayIcons.h"
+
+#include "platform/base/Files.h"
+#include "platform/base/Paths.h"
+
+#include <cairo.h>
+#include <gdk/gdk.h>
+#include <glib.h>
+#include <librsvg/rsvg.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace lumetto::tray {
+
+namespace {
+
+std::filesystem::path svgFile(const std::string& phosphorName) {
+    auto folder = paths::resourceDirectory();
+    if (folder.empty()) return {};
+    return folder / "Phosphor" / (phosphorName + ".svg");
+}
+
+// Phosphor files carry only a viewBox and `currentColor`: render into an explicit viewport as a mask, then
+// fill the mask with the tint.
+cairo_surface_t* renderSurface(const std::string& phosphorName, int pixels, Tint tint) {
+    auto file = svgFile(phosphorName);
+    if (file.empty()) return nullptr;
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &error);
+    if (!handle) {
+        if (error) g_error_free(error);
+        return nullptr;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
+    cairo_t* cr = cairo_create(surface);
+    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+    RsvgRectangle viewport{0, 0, static_cast<double>(pixels), static_cast<double>(pixels)};
+    bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    cairo_pattern_t* mask = cairo_pop_group(cr);
+    cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
+    cairo_mask(cr, mask);
+    cairo_pattern_destroy(mask);
+    cairo_destroy(cr);
+    g_object_unref(handle);
+    if (!drawn) {
+        if (error) g_error_free(error);
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool writePng(cairo_surface_t* surface, const std::filesystem::path& file) {
+    std::vector<std::uint8_t> bytes;
+    if (cairo_surface_write_to_png_stream(surface, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS) return false;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) return false;
+    try {
+        files::writeAtomically(file, bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path iconFolder() {
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path base = runtime && *runtime ? std::filesystem::path(runtime)
+                                                     : std::filesystem::path(g_get_user_cache_dir());
+    return base / "lumetto" / "icons";
+}
+
+bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName,
+                    const std::string& phosphorName, Tint tint) {
+    // Hosts differ in how they search a theme path: some take the loose file, others a hicolor tree.
+    static constexpr std::array<int, 6> sizes{16, 22, 24, 32, 48, 64};
+    for (int size : sizes) {
+        cairo_surface_t* surface = renderSurface(phosphorName, size, tint);
+        if (!surface) return false;
+        auto sized = std::to_string(size) + "x" + std::to_string(size);
+        bool written = writePng(surface, folder / "hicolor" / sized / "apps" / (iconName + ".png"));
+        if (written && size == sizes.back()) written = writePng(surface, folder / (iconName + ".png"));
+        cairo_surface_destroy(surface);
+        if (!written) return false;
+    }
+    return true;
+}
+
+GdkPixbuf* renderPixbuf(const std::string& phosphorName, int pixels, Tint tint) {
+    cairo_surface_t* surface = renderSurface(phosphorName, pixels, tint);
+    if (!surface) return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, pixels, pixels);
+    cairo_surface_destroy(surface);
+    return pixbuf;
+}
+
+}  // namespace lumetto::tray

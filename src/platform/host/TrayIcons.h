@@ -1,0 +1,27 @@
+// Phosphor icons turned into what a tray host and menu items take: PNG files in an icon folder and pixbufs.
+// Internal to the GTK host.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <filesystem>
+#include <string>
+
+namespace lumetto::tray {
+
+struct Tint {
+    double red, green, blue, alpha;
+};
+
+// The folder the tray host reads the item's icons from: $XDG_RUNTIME_DIR/lumetto/icons, or the cache folder.
+std::filesystem::path iconFolder();
+
+// Renders resources/Phosphor/<phosphorName>.svg as <folder>/<iconName>.png and in the hicolor sizes under
+// <folder>/hicolor. False when the SVG is missing or a file cannot be written.
+bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName,
+                    const std::string& phosphorName, Tint tint);
+
+// The icon as a square pixbuf of `pixels`, or nullptr when the SVG is missing. The caller owns the reference.
+GdkPixbuf* renderPixbuf(const std::string& phosphorName, int pixels, Tint tint);
+
+}  // namespace lumetto::tray
