@@ -1,0 +1,117 @@
+// The saved-games store: one JSON envelope file per slot, a last good copy, recovery and newer-version marks,
+// and the snapshots that cloud sync uploads and applies.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "persistence/CloudSaveSnapshot.h"
+#include "persistence/Uuid.h"
+#include "platform/base/Clock.h"
+
+namespace lumetto {
+
+class GameSaveStore {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    using Restore = std::function<void(const Bytes& payload)>;
+    using Verifier = std::function<bool(const CloudSaveSnapshot&)>;
+
+    class SaveError : public std::runtime_error {
+    public:
+        enum class Kind {
+            // Unusable, too large, damaged, badly signed, or a key that is no slot.
+            invalid,
+            // Written by a newer version of the program.
+            newerVersion,
+        };
+        SaveError(Kind kind, const std::string& detail);
+        Kind kind() const { return kind_; }
+        static SaveError invalid(const std::string& detail = "The saved data is not usable.");
+        static SaveError newerVersion();
+
+    private:
+        Kind kind_;
+    };
+
+    // The JSON object of one slot file.
+    struct Envelope {
+        // Every writer stores 1; load understands exactly 1.
+        std::int64_t version = 1;
+        Bytes payload;
+        std::optional<Uuid> revision;
+        std::optional<Date> modifiedAt;
+        std::optional<std::string> payloadSha256;
+        std::optional<std::string> signature;
+
+        // Keys in the order version, payload, revision, modifiedAt, payloadSha256, signature; absent fields
+        // left out; compact.
+        std::string encode() const;
+        // Throws SaveError::invalid (with the reason) for anything but a well-typed object; a version other
+        // than 1 is returned as read, for the caller to judge.
+        static Envelope decode(std::string_view json);
+        friend bool operator==(const Envelope&, const Envelope&) = default;
+    };
+
+    static constexpr std::size_t maximumPayloadBytes = 6'000'000;
+    // A slot file of this size or more is refused before it is read.
+    static constexpr std::size_t refusedFileBytes = 8'100'001;
+    static constexpr std::int64_t understoodVersion = 1;
+
+    // $XDG_DATA_HOME/Lumetto/SavedGames, the system clock, and the verifier that reads the "cloud-sync-key"
+    // keychain item.
+    GameSaveStore();
+    GameSaveStore(std::filesystem::path directory, std::function<Date()> now, Verifier verifiesCloudSnapshot);
+
+    // Reads the current file, else the previous copy, and hands the payload to restore. Returns normally when
+    // the slot has no file. Throws SaveError::newerVersion at once for a slot a newer version wrote.
+    void load(const std::string& key, const Restore& restore);
+    // Stores a new version of the slot unless the payload equals the known-good one; calls onSave after a
+    // write.
+    void save(const Bytes& payload, const std::string& key);
+    // Verifies a downloaded snapshot, restores it and stores it; answers whether the slot changed.
+    [[nodiscard]] bool applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore);
+    std::vector<CloudSaveSnapshot> cloudSnapshots(const std::set<std::string>& keys) const;
+    std::optional<CloudSaveSnapshot> cloudSnapshot(const std::string& key) const;
+    // Copies a newer version's current file to "<key>.preserved.json" so that the slot may be overwritten.
+    void preserveNewerSave(const std::string& key);
+
+    const std::filesystem::path& directory() const { return directory_; }
+    const std::set<std::string>& recoveredGames() const { return recoveredGames_; }
+    const std::set<std::string>& newerVersionSlots() const { return newerVersionSlots_; }
+
+    // Told of every slot save that reached the disk through save; set and cleared by cloud sync.
+    std::function<void(const CloudSaveSnapshot&)> onSave;
+
+    std::filesystem::path currentFile(const std::string& key) const;
+    std::filesystem::path previousFile(const std::string& key) const;
+    std::filesystem::path preservedFile(const std::string& key) const;
+
+    // Slot keys name files, so only short names of letters, digits, "-" and "_" are slots.
+    static bool isValidKey(std::string_view key);
+
+private:
+    void writeEnvelope(const Envelope& envelope, const std::string& key);
+    void keepUnreadableCurrentFile(const std::string& key);
+    CloudSaveSnapshot snapshotOf(const std::string& key, const Envelope& envelope,
+                                 const std::filesystem::path& file) const;
+
+    std::filesystem::path directory_;
+    std::map<std::string, Envelope> knownGood_;
+    std::set<std::string> newerVersionSlots_;
+    std::set<std::string> recoveredGames_;
+    // Slots whose current file existed but failed to load this run: kept aside before the first write.
+    std::set<std::string> unreadableSlots_;
+    std::function<Date()> now_;
+    Verifier verifiesCloudSnapshot_;
+};
+
+}  // namespace lumetto
