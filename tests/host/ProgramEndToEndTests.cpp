@@ -1,0 +1,101 @@
+// The built program, started as users start it, seen only from outside: its tray item, its menu, its exit.
+#include "support/ChildProcess.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace lumetto {
+namespace {
+
+using testing::ChildProcess;
+using testing::FakeStatusNotifierWatcher;
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::permissions(home_.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        for (auto folder : {"config", "data", "cache", "runtime"})
+            std::filesystem::create_directories(home_.path() / folder);
+        std::filesystem::permissions(home_.path() / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+    }
+
+    std::unique_ptr<ChildProcess> start() {
+        std::map<std::string, std::string> environment{
+            {"HOME", home_.path().string()},
+            {"XDG_CONFIG_HOME", (home_.path() / "config").string()},
+            {"XDG_DATA_HOME", (home_.path() / "data").string()},
+            {"XDG_CACHE_HOME", (home_.path() / "cache").string()},
+            {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()},
+            {"NO_AT_BRIDGE", "1"},
+        };
+        return std::make_unique<ChildProcess>(std::string(LUMETTO_BINARY_DIR) + "/lumetto",
+                                              std::vector<std::string>{}, environment);
+    }
+
+    nlohmann::json storedDefaults() const {
+        std::ifstream in(home_.path() / "config" / "lumetto" / "defaults.json");
+        if (!in) return nlohmann::json::object();
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+
+    FakeStatusNotifierWatcher::MenuEntry entry(const FakeStatusNotifierWatcher::Item& item, const std::string& label) {
+        auto found = FakeStatusNotifierWatcher::entryLabelled(watcher_.menu(item), label);
+        EXPECT_TRUE(found) << "no menu entry " << label;
+        return found.value_or(FakeStatusNotifierWatcher::MenuEntry{});
+    }
+
+    TempDir home_;
+    FakeStatusNotifierWatcher watcher_;
+};
+
+TEST_F(ProgramTest, QuitFromTheTrayMenuEndsCleanlyAndQuietModeSurvivesARestart) {
+    auto program = start();
+    auto item = watcher_.waitForItem(20);
+    ASSERT_TRUE(item) << "the program registered no tray item";
+
+    auto menu = watcher_.menu(*item);
+    ASSERT_EQ(menu.size(), 10u);
+    EXPECT_EQ(menu[0].label.rfind("Lumetto v", 0), 0u);
+    EXPECT_FALSE(menu[0].enabled);
+    EXPECT_EQ(menu[2].label, "Open");
+    EXPECT_EQ(menu[3].label, "Settings");
+    EXPECT_EQ(menu[5].label, "Check for Updates…");
+    EXPECT_EQ(menu[6].label, "Quiet Mode");
+    EXPECT_EQ(menu[6].toggleState, 0);
+    EXPECT_FALSE(menu[7].visible) << "no save error yet";
+    EXPECT_EQ(menu[9].label, "Quit");
+    EXPECT_EQ(watcher_.itemProperty(*item, "IconName"), "lumetto-joystick-fill");
+
+    watcher_.click(*item, menu[6].id);
+    EXPECT_TRUE(testing::pumpUntil(10, [&] { return entry(*item, "Quiet Mode").toggleState == 1; }));
+
+    watcher_.click(*item, entry(*item, "Quit").id);
+    EXPECT_EQ(program->waitForExit(20), 0);
+    EXPECT_EQ(storedDefaults().value("quietMode", false), true);
+
+    auto again = start();
+    auto second = watcher_.waitForItem(20, item);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(entry(*second, "Quiet Mode").toggleState, 1) << "the stored setting is read back";
+    again->signal(SIGTERM);
+    EXPECT_EQ(again->waitForExit(20), 0);
+}
+
+TEST_F(ProgramTest, InterruptEndsCleanlyLikeQuit) {
+    auto program = start();
+    ASSERT_TRUE(watcher_.waitForItem(20));
+    program->signal(SIGINT);
+    EXPECT_EQ(program->waitForExit(20), 0);
+}
+
+}  // namespace
+}  // namespace lumetto

@@ -1,0 +1,161 @@
+// The tray item as a tray host sees it: registration, icon, exported menu, clicks, and the shell's status menu.
+#include "app/AppDelegate.h"
+#include "app/AppSettings.h"
+#include "platform/base/Defaults.h"
+#include "platform/host/Application.h"
+#include "platform/host/StatusItem.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace lumetto {
+namespace {
+
+using testing::FakeStatusNotifierWatcher;
+
+Application& application() {
+    static int argc = 1;
+    static char name[] = "tests_host";
+    static char* args[] = {name, nullptr};
+    static char** argv = args;
+    static Application app(argc, argv);
+    return app;
+}
+
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        application();
+        watcher_ = std::make_unique<FakeStatusNotifierWatcher>();
+    }
+    void TearDown() override {
+        watcher_.reset();
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    FakeStatusNotifierWatcher::MenuEntry entry(const FakeStatusNotifierWatcher::Item& item, const std::string& label) {
+        auto found = FakeStatusNotifierWatcher::entryLabelled(watcher_->menu(item), label);
+        EXPECT_TRUE(found) << label;
+        return found.value_or(FakeStatusNotifierWatcher::MenuEntry{});
+    }
+
+    TempDir runtime_;
+    std::unique_ptr<FakeStatusNotifierWatcher> watcher_;
+};
+
+TEST_F(TrayTest, RegistersWithRenderedIconAndExportsTheDescribedMenu) {
+    int opened = 0;
+    auto item = StatusItem::create({.identifier = "org.lumetto.test.tray", .title = "Lumetto", .iconName = "joystick-fill"});
+    std::vector<StatusMenuEntry> entries{
+        {.title = "Lumetto v1", .enabled = false},
+        StatusMenuEntry::separator(),
+        {.title = "Open", .iconName = "joystick-fill", .onActivate = [&] { ++opened; }},
+        {.title = "Quiet Mode", .checkable = true, .checked = true},
+        {.title = "hidden line", .hidden = true},
+    };
+    item->setMenu(entries);
+    auto registered = watcher_->waitForItem(10);
+    ASSERT_TRUE(registered);
+    EXPECT_TRUE(testing::pumpUntil(5, [&] { return item->isShownByHost(); }));
+
+    EXPECT_EQ(watcher_->itemProperty(*registered, "Title"), "Lumetto");
+    EXPECT_EQ(watcher_->itemProperty(*registered, "IconName"), "lumetto-joystick-fill");
+    auto themePath = watcher_->itemProperty(*registered, "IconThemePath");
+    ASSERT_TRUE(themePath);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(*themePath) / "lumetto-joystick-fill.png"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(*themePath) / "hicolor/22x22/apps/lumetto-joystick-fill.png"));
+
+    auto menu = watcher_->menu(*registered);
+    ASSERT_EQ(menu.size(), entries.size());
+    EXPECT_EQ(menu[0].label, "Lumetto v1");
+    EXPECT_FALSE(menu[0].enabled);
+    EXPECT_EQ(menu[1].type, "separator");
+    EXPECT_EQ(menu[2].label, "Open");
+    EXPECT_TRUE(menu[2].enabled);
+    EXPECT_TRUE(menu[2].hasIcon);
+    EXPECT_EQ(menu[3].toggleType, "checkmark");
+    EXPECT_EQ(menu[3].toggleState, 1);
+    EXPECT_FALSE(menu[4].visible);
+    // Exporting the menu must not count as choosing its entries.
+    EXPECT_EQ(opened, 0);
+
+    watcher_->click(*registered, menu[2].id);
+    EXPECT_TRUE(testing::pumpUntil(5, [&] { return opened == 1; }));
+}
+
+TEST_F(TrayTest, StateChangesReachTheExportedMenuInPlace) {
+    auto item = StatusItem::create({.identifier = "org.lumetto.test.update", .title = "Lumetto", .iconName = "gear-fill"});
+    std::vector<StatusMenuEntry> entries{
+        {.title = "Check for Updates…"},
+        {.title = "Quiet Mode", .checkable = true, .checked = false},
+        {.title = "", .enabled = false, .hidden = true},
+    };
+    item->setMenu(entries);
+    auto registered = watcher_->waitForItem(10);
+    ASSERT_TRUE(registered);
+    int firstId = watcher_->menu(*registered)[0].id;
+
+    entries[0].title = "Restart Update";
+    entries[0].enabled = false;
+    entries[1].checked = true;
+    entries[2].title = "Could not save progress.";
+    entries[2].hidden = false;
+    item->setMenu(entries);
+
+    auto menu = watcher_->menu(*registered);
+    ASSERT_EQ(menu.size(), 3u);
+    EXPECT_EQ(menu[0].id, firstId) << "updated in place, not rebuilt";
+    EXPECT_EQ(menu[0].label, "Restart Update");
+    EXPECT_FALSE(menu[0].enabled);
+    EXPECT_EQ(menu[1].toggleState, 1);
+    EXPECT_EQ(menu[2].label, "Could not save progress.");
+    EXPECT_TRUE(menu[2].visible);
+}
+
+TEST_F(TrayTest, ShellStatusMenuTogglesQuietModeAndQuits) {
+    TempDir config;
+    Defaults defaults(config.path() / "defaults.json");
+    AppSettings settings(defaults);
+    settings.setHasCompletedOnboarding(true);
+    int terminated = 0;
+    int monitorStarts = 0;
+    AppDelegate::Platform platform;
+    platform.makeStatusItem = &StatusItem::create;
+    platform.terminate = [&] { ++terminated; };
+    platform.startShortcutMonitor = [&] { ++monitorStarts; };
+    AppDelegate delegate(settings, platform);
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(monitorStarts, 1);
+
+    auto registered = watcher_->waitForItem(10);
+    ASSERT_TRUE(registered);
+    auto menu = watcher_->menu(*registered);
+    ASSERT_EQ(menu.size(), 10u);
+    EXPECT_EQ(menu[0].label, "Lumetto v" + AppDelegate::version());
+    EXPECT_FALSE(menu[0].enabled);
+    EXPECT_EQ(menu[2].label, "Open");
+    EXPECT_EQ(menu[3].label, "Settings");
+    EXPECT_EQ(menu[5].label, "Check for Updates…");
+    EXPECT_EQ(menu[6].label, "Quiet Mode");
+    EXPECT_EQ(menu[6].toggleState, 0);
+    EXPECT_FALSE(menu[7].visible);
+    EXPECT_EQ(menu[9].label, "Quit");
+
+    watcher_->click(*registered, menu[6].id);
+    EXPECT_TRUE(testing::pumpUntil(5, [&] { return settings.quietMode(); }));
+    EXPECT_EQ(entry(*registered, "Quiet Mode").toggleState, 1);
+    // A change made elsewhere (the settings page) shows too.
+    settings.setQuietMode(false);
+    EXPECT_EQ(entry(*registered, "Quiet Mode").toggleState, 0);
+
+    watcher_->click(*registered, entry(*registered, "Quit").id);
+    EXPECT_TRUE(testing::pumpUntil(5, [&] { return terminated == 1; }));
+}
+
+}  // namespace
+}  // namespace lumetto
