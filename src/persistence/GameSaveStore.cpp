@@ -1,0 +1,336 @@
+#include "persistence/GameSaveStore.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "persistence/CloudSaveSignature.h"
+#include "persistence/KeychainStore.h"
+#include "platform/base/Base64.h"
+#include "platform/base/Files.h"
+#include "platform/base/Paths.h"
+#include "platform/base/Random.h"
+
+namespace lumetto {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Base64 of the largest payload: a longer text is refused before it is decoded.
+constexpr std::size_t maximumPayloadText = (GameSaveStore::maximumPayloadBytes + 2) / 3 * 4;
+
+GameSaveStore::Envelope envelopeOf(const CloudSaveSnapshot& snapshot) {
+    GameSaveStore::Envelope envelope;
+    envelope.version = GameSaveStore::understoodVersion;
+    envelope.payload = snapshot.payload;
+    envelope.revision = snapshot.revision;
+    envelope.modifiedAt = snapshot.modifiedAt;
+    envelope.payloadSha256 = snapshot.payloadSha256;
+    envelope.signature = snapshot.signature;
+    return envelope;
+}
+
+std::optional<Date> fileModificationDate(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return Date::fromUnix(static_cast<double>(info.st_mtim.tv_sec) +
+                          static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
+}
+
+void syncPath(const fs::path& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) throw files::FileError("cannot open " + path.string() + ": " + std::strerror(errno));
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) throw files::FileError("cannot sync " + path.string() + ": " + std::strerror(error));
+}
+
+// A byte-for-byte copy that is never seen half written, without reading the file into memory.
+void copyAtomically(const fs::path& from, const fs::path& to) {
+    const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".tmp-" +
+                                              std::to_string(::getpid()) + "-" + std::to_string(systemRandom64()));
+    try {
+        fs::copy_file(from, temp, fs::copy_options::overwrite_existing);
+        syncPath(temp, O_RDONLY);
+        fs::rename(temp, to);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
+    }
+    syncPath(to.parent_path(), O_RDONLY | O_DIRECTORY);
+}
+
+// "20261218T195500Z": a file-name-friendly form of the time.
+std::string compactTime(Date date) {
+    std::string wire = cloudsig::formatWireDate(date);
+    std::string compact;
+    for (char c : wire.substr(0, 19))
+        if (c != '-' && c != ':') compact += c;
+    return compact + "Z";
+}
+
+template <class J>
+const J* optionalField(const J& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+}  // namespace
+
+// MARK: - Errors
+
+GameSaveStore::SaveError::SaveError(Kind kind, const std::string& detail) : std::runtime_error(detail), kind_(kind) {}
+
+GameSaveStore::SaveError GameSaveStore::SaveError::invalid(const std::string& detail) {
+    return SaveError(Kind::invalid, detail);
+}
+
+GameSaveStore::SaveError GameSaveStore::SaveError::newerVersion() {
+    return SaveError(Kind::newerVersion, "The save was written by a newer version of Lumetto.");
+}
+
+// MARK: - Envelope
+
+std::string GameSaveStore::Envelope::encode() const {
+    nlohmann::ordered_json object;
+    object["version"] = version;
+    object["payload"] = base64::encode(payload);
+    if (revision) object["revision"] = revision->upperString();
+    if (modifiedAt) object["modifiedAt"] = modifiedAt->sinceReference;
+    if (payloadSha256) object["payloadSha256"] = *payloadSha256;
+    if (signature) object["signature"] = *signature;
+    return object.dump();
+}
+
+GameSaveStore::Envelope GameSaveStore::Envelope::decode(std::string_view json) {
+    nlohmann::json object;
+    try {
+        object = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::exception& error) {
+        throw SaveError::invalid(std::string("The save file is not valid JSON: ") + error.what());
+    }
+    if (!object.is_object()) throw SaveError::invalid("The save file is not a JSON object.");
+
+    Envelope envelope;
+    auto version = object.find("version");
+    if (version == object.end()) throw SaveError::invalid("The save file has no version.");
+    if (version->is_number_unsigned()) {
+        // Any version too large for the field is still a version from the future.
+        const auto raw = version->get<std::uint64_t>();
+        envelope.version = raw > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(raw);
+    } else if (version->is_number_integer()) {
+        envelope.version = version->get<std::int64_t>();
+    } else {
+        throw SaveError::invalid("The save file's version is not an integer.");
+    }
+
+    auto payload = object.find("payload");
+    if (payload == object.end() || !payload->is_string())
+        throw SaveError::invalid("The save file has no payload text.");
+    const auto& payloadText = payload->get_ref<const std::string&>();
+    if (payloadText.size() > maximumPayloadText) throw SaveError::invalid("The saved payload is too large.");
+    auto bytes = base64::decode(payloadText);
+    if (!bytes) throw SaveError::invalid("The saved payload is not valid base64.");
+    envelope.payload = std::move(*bytes);
+
+    if (auto* revision = optionalField(object, "revision")) {
+        if (!revision->is_string()) throw SaveError::invalid("The save file's revision is not text.");
+        envelope.revision = Uuid::parse(revision->get_ref<const std::string&>());
+        if (!envelope.revision) throw SaveError::invalid("The save file's revision is not a UUID.");
+    }
+    if (auto* modifiedAt = optionalField(object, "modifiedAt")) {
+        if (!modifiedAt->is_number()) throw SaveError::invalid("The save file's time is not a number.");
+        const double seconds = modifiedAt->get<double>();
+        if (!std::isfinite(seconds)) throw SaveError::invalid("The save file's time is not finite.");
+        envelope.modifiedAt = Date{seconds};
+    }
+    if (auto* digest = optionalField(object, "payloadSha256")) {
+        if (!digest->is_string()) throw SaveError::invalid("The save file's digest is not text.");
+        envelope.payloadSha256 = digest->get<std::string>();
+    }
+    if (auto* signature = optionalField(object, "signature")) {
+        if (!signature->is_string()) throw SaveError::invalid("The save file's signature is not text.");
+        envelope.signature = signature->get<std::string>();
+    }
+    return envelope;
+}
+
+// MARK: - Store
+
+GameSaveStore::GameSaveStore()
+    : GameSaveStore(paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
+                    [](const CloudSaveSnapshot& snapshot) {
+                        const auto key = KeychainStore::shared().read(KeychainStore::shared().syncKeyAccount);
+                        return key && snapshot.hasValidSignature(*key);
+                    }) {}
+
+GameSaveStore::GameSaveStore(fs::path directory, std::function<Date()> now, Verifier verifiesCloudSnapshot)
+    : directory_(std::move(directory)), now_(std::move(now)), verifiesCloudSnapshot_(std::move(verifiesCloudSnapshot)) {}
+
+bool GameSaveStore::isValidKey(std::string_view key) {
+    if (key.empty() || key.size() > 64) return false;
+    for (char c : key) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '-' || c == '_';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+fs::path GameSaveStore::currentFile(const std::string& key) const { return directory_ / (key + ".json"); }
+fs::path GameSaveStore::previousFile(const std::string& key) const { return directory_ / (key + ".previous.json"); }
+fs::path GameSaveStore::preservedFile(const std::string& key) const {
+    return directory_ / (key + ".preserved.json");
+}
+
+CloudSaveSnapshot GameSaveStore::snapshotOf(const std::string& key, const Envelope& envelope,
+                                            const fs::path& file) const {
+    CloudSaveSnapshot snapshot;
+    snapshot.slotId = key;
+    snapshot.revision = envelope.revision ? *envelope.revision : Uuid::random();
+    if (envelope.modifiedAt) {
+        snapshot.modifiedAt = *envelope.modifiedAt;
+    } else if (auto fileDate = fileModificationDate(file)) {
+        snapshot.modifiedAt = *fileDate;
+    } else {
+        snapshot.modifiedAt = now_();
+    }
+    snapshot.payloadSha256 = envelope.payloadSha256 ? *envelope.payloadSha256 : cloudsig::payloadDigest(envelope.payload);
+    snapshot.signature = envelope.signature;
+    snapshot.payload = envelope.payload;
+    return snapshot;
+}
+
+void GameSaveStore::load(const std::string& key, const Restore& restore) {
+    if (!isValidKey(key)) throw SaveError::invalid("\"" + key + "\" is no save slot.");
+    std::exception_ptr lastError;
+    for (const bool isPrevious : {false, true}) {
+        const fs::path file = isPrevious ? previousFile(key) : currentFile(key);
+        auto read = files::readBounded(file, refusedFileBytes - 1);
+        if (read.status == files::ReadStatus::missing) continue;
+        try {
+            if (read.status == files::ReadStatus::tooLarge) throw SaveError::invalid("The save file is too large.");
+            if (read.status != files::ReadStatus::ok) throw files::FileError(read.error);
+            const Envelope envelope = Envelope::decode(
+                std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
+            if (envelope.version > understoodVersion) {
+                newerVersionSlots_.insert(key);
+                throw SaveError::newerVersion();
+            }
+            if (envelope.version != understoodVersion) throw SaveError::invalid("The save file's version is not valid.");
+            if (envelope.payload.size() > maximumPayloadBytes) throw SaveError::invalid("The saved payload is too large.");
+            // A digest that does not match means the payload changed after it was written.
+            if (envelope.payloadSha256 && *envelope.payloadSha256 != cloudsig::payloadDigest(envelope.payload))
+                throw SaveError::invalid("The saved payload does not match its digest.");
+            const CloudSaveSnapshot snapshot = snapshotOf(key, envelope, file);
+            if (snapshot.signature && !(verifiesCloudSnapshot_ && verifiesCloudSnapshot_(snapshot)))
+                throw SaveError::invalid("The save file's signature could not be verified.");
+            restore(snapshot.payload);
+            knownGood_[key] = envelopeOf(snapshot);
+            if (isPrevious) {
+                recoveredGames_.insert(key);
+            } else {
+                unreadableSlots_.erase(key);
+            }
+            return;
+        } catch (const SaveError& error) {
+            if (error.kind() == SaveError::Kind::newerVersion) throw;
+            lastError = std::current_exception();
+        } catch (...) {
+            lastError = std::current_exception();
+        }
+        if (!isPrevious) unreadableSlots_.insert(key);
+    }
+    if (lastError) std::rethrow_exception(lastError);
+}
+
+void GameSaveStore::save(const Bytes& payload, const std::string& key) {
+    if (!isValidKey(key)) throw SaveError::invalid("\"" + key + "\" is no save slot.");
+    if (newerVersionSlots_.count(key)) throw SaveError::newerVersion();
+    if (payload.size() > maximumPayloadBytes) throw SaveError::invalid("The payload is too large to save.");
+    auto known = knownGood_.find(key);
+    if (known != knownGood_.end() && known->second.payload == payload && !recoveredGames_.count(key)) return;
+
+    CloudSaveSnapshot snapshot;
+    snapshot.slotId = key;
+    snapshot.revision = Uuid::random();
+    snapshot.modifiedAt = now_();
+    snapshot.payload = payload;
+    snapshot.payloadSha256 = cloudsig::payloadDigest(payload);
+    writeEnvelope(envelopeOf(snapshot), key);
+    if (onSave) onSave(snapshot);
+}
+
+bool GameSaveStore::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore) {
+    const std::string& key = snapshot.slotId;
+    if (!isValidKey(key)) throw SaveError::invalid("\"" + key + "\" is no save slot.");
+    if (snapshot.payload.size() > maximumPayloadBytes) throw SaveError::invalid("The downloaded payload is too large.");
+    if (snapshot.payloadSha256 != cloudsig::payloadDigest(snapshot.payload))
+        throw SaveError::invalid("The downloaded payload does not match its digest.");
+    if (!snapshot.signature || !verifiesCloudSnapshot_ || !verifiesCloudSnapshot_(snapshot))
+        throw SaveError::invalid("The downloaded save's signature could not be verified.");
+    // A newer version's file stays until the user chooses to restart that game.
+    if (newerVersionSlots_.count(key)) throw SaveError::newerVersion();
+    auto known = knownGood_.find(key);
+    if (known != knownGood_.end() && known->second.revision == snapshot.revision) return false;
+    restore(snapshot.payload);
+    writeEnvelope(envelopeOf(snapshot), key);
+    return true;
+}
+
+std::optional<CloudSaveSnapshot> GameSaveStore::cloudSnapshot(const std::string& key) const {
+    auto known = knownGood_.find(key);
+    if (known == knownGood_.end()) return std::nullopt;
+    return snapshotOf(key, known->second, currentFile(key));
+}
+
+std::vector<CloudSaveSnapshot> GameSaveStore::cloudSnapshots(const std::set<std::string>& keys) const {
+    std::vector<CloudSaveSnapshot> snapshots;
+    for (const auto& key : keys)
+        if (auto snapshot = cloudSnapshot(key)) snapshots.push_back(std::move(*snapshot));
+    return snapshots;
+}
+
+void GameSaveStore::preserveNewerSave(const std::string& key) {
+    if (!newerVersionSlots_.count(key)) return;
+    copyAtomically(currentFile(key), preservedFile(key));
+    newerVersionSlots_.erase(key);
+}
+
+void GameSaveStore::keepUnreadableCurrentFile(const std::string& key) {
+    const fs::path current = currentFile(key);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(current, ec))) {
+        unreadableSlots_.erase(key);
+        return;
+    }
+    const std::string stem = key + ".unreadable-" + compactTime(now_());
+    fs::path aside = directory_ / (stem + ".json");
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = directory_ / (stem + "-" + std::to_string(n) + ".json");
+    // A second name for the same bytes: nothing is copied, and the rename that follows cannot lose them.
+    fs::create_hard_link(current, aside, ec);
+    if (ec) copyAtomically(current, aside);
+    unreadableSlots_.erase(key);
+}
+
+void GameSaveStore::writeEnvelope(const Envelope& envelope, const std::string& key) {
+    fs::create_directories(directory_);
+    if (unreadableSlots_.count(key)) keepUnreadableCurrentFile(key);
+    auto known = knownGood_.find(key);
+    if (known != knownGood_.end()) files::writeAtomically(previousFile(key), known->second.encode());
+    files::writeAtomically(currentFile(key), envelope.encode());
+    knownGood_[key] = envelope;
+    recoveredGames_.erase(key);
+}
+
+}  // namespace lumetto
