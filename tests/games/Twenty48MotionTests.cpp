@@ -1,0 +1,196 @@
+#include "games/puzzle/Twenty48Game.h"
+#include "games/puzzle/Twenty48Motion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace lumetto {
+namespace {
+
+using Board = std::array<std::int64_t, 16>;
+using Tile = Twenty48Motion::Tile;
+
+bool sameSpring(const ResponseSpring& a, const ResponseSpring& b) {
+    return a.value == b.value && a.velocity == b.velocity && a.target == b.target && a.duration == b.duration &&
+           a.bounce == b.bounce;
+}
+
+bool sameMotion(const Twenty48Motion& a, const Twenty48Motion& b) {
+    if (a.groups.size() != b.groups.size()) return false;
+    for (std::size_t g = 0; g < a.groups.size(); ++g) {
+        const auto& ga = a.groups[g];
+        const auto& gb = b.groups[g];
+        if (ga.index != gb.index || ga.value != gb.value || ga.tiles.size() != gb.tiles.size()) return false;
+        for (std::size_t t = 0; t < ga.tiles.size(); ++t) {
+            const Tile& ta = ga.tiles[t];
+            const Tile& tb = gb.tiles[t];
+            if (ta.value != tb.value || ta.opacity != tb.opacity || !sameSpring(ta.x, tb.x) ||
+                !sameSpring(ta.y, tb.y) || !sameSpring(ta.scale, tb.scale)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Row [2, 2, 0, 0] slid left: both tiles head for cell 0, and a new 2 appears in cell 9.
+Twenty48Motion mergingMotion() {
+    Twenty48Motion motion;
+    motion.rebuild({2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    motion.update({{0, 0}, {1, 0}}, {4, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0});
+    return motion;
+}
+
+TEST(Twenty48Motion, RebuildPlacesOneRestingTilePerOccupiedCell) {
+    Twenty48Motion motion;
+    motion.rebuild({0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0});
+    ASSERT_EQ(motion.groups.size(), 2u);
+    EXPECT_EQ(motion.groups[0].index, 1);
+    EXPECT_EQ(motion.groups[1].index, 14);
+    const Tile& tile = motion.groups[1].tiles.at(0);
+    EXPECT_EQ(tile.value, 8);
+    EXPECT_EQ(tile.x.value, 2);
+    EXPECT_EQ(tile.x.target, 2);
+    EXPECT_EQ(tile.y.value, 3);
+    EXPECT_EQ(tile.x.duration, 0.22);
+    EXPECT_EQ(tile.x.bounce, 0.12);
+    EXPECT_EQ(tile.scale.value, 1);
+    EXPECT_EQ(tile.scale.duration, 0.26);
+    EXPECT_EQ(tile.scale.bounce, 0.25);
+    EXPECT_EQ(tile.opacity, 1);
+
+    motion.rebuild(Board{});
+    EXPECT_TRUE(motion.groups.empty());
+}
+
+TEST(Twenty48Motion, AMergeSlidesTwoTilesThenPopsIntoOne) {
+    Twenty48Motion motion = mergingMotion();
+    ASSERT_EQ(motion.groups.size(), 2u);
+    const auto& merge = motion.groups[0];
+    ASSERT_EQ(merge.tiles.size(), 2u);
+    EXPECT_EQ(merge.value, 4);
+    EXPECT_EQ(merge.tiles[0].value, 2);
+    EXPECT_EQ(merge.tiles[1].value, 2);
+    EXPECT_EQ(merge.tiles[1].x.value, 1);  // travels from where it was
+    EXPECT_EQ(merge.tiles[1].x.target, 0);
+
+    double maxScale = 0;
+    bool popped = false;
+    for (int frame = 0; frame < 240; ++frame) {
+        motion.step(false, 1.0 / 60);
+        const auto& group = motion.groups[0];
+        if (group.tiles.size() == 1) {
+            if (!popped) {
+                EXPECT_EQ(group.tiles[0].value, 4);
+                EXPECT_EQ(group.tiles[0].x.value, 0);
+                EXPECT_GT(frame, 3);  // the slide takes a few frames
+                popped = true;
+            }
+            maxScale = std::max(maxScale, group.tiles[0].scale.value);
+        }
+    }
+    ASSERT_TRUE(popped);
+    EXPECT_GT(maxScale, 1.01);
+    EXPECT_EQ(motion.groups[0].tiles[0].scale.value, 1);
+    EXPECT_EQ(motion.groups[0].tiles[0].scale.velocity, 0);
+}
+
+TEST(Twenty48Motion, ANewTileGrowsAndFadesInOver012Seconds) {
+    for (bool reduce : {false, true}) {
+        Twenty48Motion motion = mergingMotion();
+        const Tile& fresh = motion.groups[1].tiles.at(0);
+        EXPECT_EQ(motion.groups[1].index, 9);
+        EXPECT_EQ(fresh.scale.value, 0.94);
+        EXPECT_EQ(fresh.scale.target, 1);
+        EXPECT_EQ(fresh.opacity, 0);
+        motion.step(reduce, 0.06);
+        EXPECT_NEAR(motion.groups[1].tiles[0].opacity, 0.5, 1e-12) << reduce;
+        motion.step(reduce, 0.06);
+        EXPECT_NEAR(motion.groups[1].tiles[0].opacity, 1, 1e-12) << reduce;
+        motion.step(reduce, 0.06);
+        EXPECT_EQ(motion.groups[1].tiles[0].opacity, 1) << reduce;
+    }
+}
+
+TEST(Twenty48Motion, ReduceMotionJumpsAndCompletesTheMergeWithoutAPop) {
+    Twenty48Motion motion = mergingMotion();
+    motion.step(true, 1.0 / 60);
+    const auto& merge = motion.groups[0];
+    ASSERT_EQ(merge.tiles.size(), 1u);
+    EXPECT_EQ(merge.tiles[0].value, 4);
+    EXPECT_EQ(merge.tiles[0].scale.velocity, 0);
+    EXPECT_EQ(motion.groups[1].tiles[0].scale.value, 1);
+}
+
+TEST(Twenty48Motion, UnusableFrameTimesChangeNothing) {
+    for (double dt : {0.0, -0.016, std::nan(""), std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity()}) {
+        for (bool reduce : {false, true}) {
+            Twenty48Motion motion = mergingMotion();
+            const Twenty48Motion before = motion;
+            motion.step(reduce, dt);
+            EXPECT_TRUE(sameMotion(motion, before)) << dt << " " << reduce;
+        }
+    }
+}
+
+TEST(Twenty48Motion, ALongFrameAdvancesOnlyATenthOfASecond) {
+    Twenty48Motion stalled = mergingMotion();
+    Twenty48Motion tenth = mergingMotion();
+    stalled.step(false, 5);
+    tenth.step(false, 0.1);
+    EXPECT_TRUE(sameMotion(stalled, tenth));
+    EXPECT_FALSE(sameMotion(stalled, mergingMotion()));
+}
+
+TEST(Twenty48Motion, ASecondMoveContinuesFromTheCurrentPositions) {
+    Twenty48Motion motion;
+    motion.rebuild({0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    motion.update({{3, 0}}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    motion.step(false, 0.05);
+    const double x = motion.groups[0].tiles[0].x.value;
+    const double velocity = motion.groups[0].tiles[0].x.velocity;
+    ASSERT_GT(x, 0.1);
+    ASSERT_LT(x, 2.9);
+
+    // Down: cell 0 moves to cell 12 while still sliding left.
+    motion.update({{0, 12}}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0});
+    ASSERT_EQ(motion.groups.size(), 1u);
+    const Tile& tile = motion.groups[0].tiles.at(0);
+    EXPECT_EQ(motion.groups[0].index, 12);
+    EXPECT_EQ(tile.x.value, x);
+    EXPECT_EQ(tile.x.velocity, velocity);
+    EXPECT_EQ(tile.x.target, 0);
+    EXPECT_EQ(tile.y.value, 0);
+    EXPECT_EQ(tile.y.target, 3);
+    EXPECT_EQ(tile.opacity, 1);
+}
+
+TEST(Twenty48Motion, TheGameReportsItsMovesToTheMotion) {
+    Twenty48Game game(0);
+    game.start();  // 2s in cells 14 and 15
+    ASSERT_TRUE(game.move(Twenty48Game::Direction::left));
+    const auto& groups = game.motion().groups;
+    ASSERT_EQ(groups.size(), 2u);
+    // Cell 10 holds the spawned tile, cell 12 the merge of the two 2s.
+    EXPECT_EQ(groups[0].index, 10);
+    EXPECT_EQ(groups[0].tiles.size(), 1u);
+    EXPECT_EQ(groups[0].tiles[0].opacity, 0);
+    EXPECT_EQ(groups[1].index, 12);
+    EXPECT_EQ(groups[1].value, 4);
+    ASSERT_EQ(groups[1].tiles.size(), 2u);
+    EXPECT_EQ(groups[1].tiles[0].x.value, 2);
+    EXPECT_EQ(groups[1].tiles[1].x.value, 3);
+
+    bool reduce = true;
+    game.reduceMotion = [&] { return reduce; };
+    game.tick(1.0 / 60);
+    EXPECT_EQ(game.motion().groups[1].tiles.size(), 1u);
+    EXPECT_EQ(game.motion().allTiles().size(), 2u);
+}
+
+}  // namespace
+}  // namespace lumetto
