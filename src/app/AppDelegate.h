@@ -36,12 +36,12 @@ public:
 
     // The state that the status menu shows.
     struct StatusMenuState {
-        std::string displayName;
-        std::string version;
+        std::string displayName{};
+        std::string version{};
         bool quietMode = false;
         // The host view's last save or load problem; the line is hidden while there is none.
-        std::optional<std::string> saveError;
-        UpdateState updateState;
+        std::optional<std::string> saveError{};
+        UpdateState updateState{};
     };
     struct StatusMenuActions {
         std::function<void()> play, openSettings, checkForUpdates, toggleQuietMode, quit;

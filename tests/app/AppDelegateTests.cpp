@@ -1,0 +1,275 @@
+// The shell's start-up rules and status menu, with the desktop's services replaced by test seams.
+#include "app/AppDelegate.h"
+#include "app/AppSettings.h"
+#include "platform/base/Defaults.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetto {
+namespace {
+
+// Shows nothing: keeps what the shell asked to show.
+class RecordingStatusItem final : public StatusItem {
+public:
+    void setMenu(const std::vector<StatusMenuEntry>& entries) override {
+        shown = entries;
+        ++updates;
+    }
+    void popUpMenu() override { ++popUps; }
+    bool isShownByHost() const override { return false; }
+
+    std::vector<StatusMenuEntry> shown;
+    int updates = 0;
+    int popUps = 0;
+};
+
+class TestUpdater final : public AppUpdating {
+public:
+    const UpdateState& state() const override { return current; }
+    void checkForUpdates() override { ++checks; }
+    void refreshInstallState() override {}
+    void report(UpdateState state) {
+        current = std::move(state);
+        if (onStateChange) onStateChange(current);
+    }
+    UpdateState current;
+    int checks = 0;
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    AppDelegate::Platform platform() {
+        AppDelegate::Platform p;
+        p.makeStatusItem = [this](const StatusItem::Options& options) -> std::unique_ptr<StatusItem> {
+            shownOptions = options;
+            auto item = std::make_unique<RecordingStatusItem>();
+            item_ = item.get();
+            return item;
+        };
+        p.terminate = [this] { ++terminations; };
+        p.readServiceToken = [this] { return token; };
+        p.startShortcutMonitor = [this] { ++monitorStarts; };
+        p.updateShortcutMonitor = [this] { ++monitorUpdates; };
+        return p;
+    }
+
+    const StatusMenuEntry& shown(std::size_t index) const { return item_->shown.at(index); }
+
+    TempDir folder_;
+    Defaults defaults_{folder_.path() / "defaults.json"};
+    AppSettings settings_{defaults_};
+    RecordingStatusItem* item_ = nullptr;
+    StatusItem::Options shownOptions;
+    std::optional<std::string> token;
+    int terminations = 0;
+    int monitorStarts = 0;
+    int monitorUpdates = 0;
+};
+
+TEST_F(AppDelegateTest, OnboardingMigrationAppliesOnlyToSignedInProgramsWithoutAStage) {
+    struct Case {
+        bool storeStage;
+        bool completed;
+        bool hasToken;
+        bool completedAfter;
+    };
+    const Case cases[] = {
+        {false, false, true, true},    // signed in before the stage existed: no onboarding again
+        {false, false, false, false},  // a true first run
+        {true, false, true, false},    // a stage present means onboarding is under way: never migrate
+        {false, true, false, true},    // already done stays done
+    };
+    for (const auto& c : cases) {
+        defaults_.remove(AppSettings::onboardingStageKey);
+        defaults_.remove(AppSettings::hasCompletedOnboardingKey);
+        if (c.storeStage) settings_.setOnboardingStage(0);
+        if (c.completed) settings_.setHasCompletedOnboarding(true);
+        token = c.hasToken ? std::optional<std::string>("token") : std::nullopt;
+        EXPECT_EQ(AppDelegate::shouldMigrateOnboarding(c.storeStage, c.completed, c.hasToken),
+                  c.completedAfter && !c.completed);
+        monitorStarts = 0;
+        {
+            AppDelegate delegate(settings_, platform());
+            delegate.applicationDidFinishLaunching();
+            EXPECT_EQ(settings_.hasCompletedOnboarding(), c.completedAfter);
+            // A normal start activates the features at once; a first run waits for onboarding.
+            EXPECT_EQ(monitorStarts, c.completedAfter ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(AppDelegateTest, ActivatingTwiceStartsTheShortcutMonitorOnce) {
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_TRUE(delegate.shortcutInstalled());
+    delegate.activateFeatures(false);  // onboarding finishing later in the same run
+    delegate.activateFeatures(true);
+    EXPECT_EQ(monitorStarts, 1);
+}
+
+TEST_F(AppDelegateTest, LaunchAndTerminationRunOnce) {
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    auto* first = item_;
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(item_, first) << "a second launch builds nothing again";
+    delegate.applicationWillTerminate();
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(delegate.hasTerminated());
+}
+
+TEST(AppDelegateUpdateEntry, TitleAndEnablementFollowTheUpdateButton) {
+    struct Case {
+        UpdateState state;
+        const char* title;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {UpdateState::idle(), "Check for Updates…", true},
+        {UpdateState::upToDate(), "Check for Updates…", true},
+        {UpdateState::failed(), "Check for Updates…", true},
+        {UpdateState::checking(), "Checking Update", false},
+        {UpdateState::available("2.0"), "Downloading Update", true},
+        {UpdateState::downloading("2.0"), "Downloading Update", true},
+        {UpdateState::readyToInstall("2.0", false), "Restart Update", true},
+        {UpdateState::readyToInstall("2.0", true), "Restart Update", true},
+    };
+    for (const auto& c : cases) {
+        auto entry = AppDelegate::updateEntry(c.state);
+        EXPECT_EQ(entry.title, c.title) << c.state.buttonTitle();
+        EXPECT_EQ(entry.enabled, c.enabled) << c.state.buttonTitle();
+    }
+}
+
+TEST(AppDelegateUpdateEntry, StateTextsAndEquality) {
+    EXPECT_EQ(UpdateState::idle().statusText(), "Check for a new version");
+    EXPECT_EQ(UpdateState::readyToInstall("2.1", true).statusText(), "Version 2.1 will install after this game");
+    EXPECT_EQ(UpdateState::readyToInstall("2.1", false).statusText(), "Restart to install version 2.1");
+    EXPECT_EQ(UpdateState::available("2.1").statusText(), "Version 2.1 is ready to download");
+    EXPECT_NE(UpdateState::readyToInstall("2.1", true), UpdateState::readyToInstall("2.1", false));
+    EXPECT_NE(UpdateState::downloading("2.1"), UpdateState::downloading("2.2"));
+    EXPECT_EQ(UpdateState::checking(), UpdateState::checking());
+}
+
+TEST_F(AppDelegateTest, UpdateStatesRetitleTheMenuEntryAndChecksReachTheUpdater) {
+    TestUpdater* updater = nullptr;
+    auto p = platform();
+    p.makeUpdater = [&](std::function<bool()>) -> std::unique_ptr<AppUpdating> {
+        auto made = std::make_unique<TestUpdater>();
+        updater = made.get();
+        return made;
+    };
+    AppDelegate delegate(settings_, std::move(p));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(updater, nullptr);
+    EXPECT_EQ(shown(AppDelegate::updateEntryIndex).title, "Check for Updates…");
+
+    shown(AppDelegate::updateEntryIndex).onActivate();
+    EXPECT_EQ(updater->checks, 1);
+    updater->report(UpdateState::checking());
+    EXPECT_EQ(shown(AppDelegate::updateEntryIndex).title, "Checking Update");
+    EXPECT_FALSE(shown(AppDelegate::updateEntryIndex).enabled);
+    updater->report(UpdateState::readyToInstall("2.0", false));
+    EXPECT_EQ(shown(AppDelegate::updateEntryIndex).title, "Restart Update");
+    EXPECT_TRUE(shown(AppDelegate::updateEntryIndex).enabled);
+}
+
+TEST_F(AppDelegateTest, WithoutAnUpdaterCheckingDoesNothing) {
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(delegate.updater(), nullptr);
+    shown(AppDelegate::updateEntryIndex).onActivate();
+    EXPECT_EQ(shown(AppDelegate::updateEntryIndex).title, "Check for Updates…");
+    EXPECT_TRUE(shown(AppDelegate::updateEntryIndex).enabled);
+}
+
+TEST(AppDelegateStatusMenu, SaveErrorLineIsShownOnlyWhileThereIsAnError) {
+    AppDelegate::StatusMenuState state{.displayName = "Lumetto", .version = "1.2"};
+    auto entries = AppDelegate::statusMenuEntries(state, {});
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_TRUE(entries[AppDelegate::saveStatusEntryIndex].hidden);
+    EXPECT_EQ(entries[AppDelegate::saveStatusEntryIndex].title, "");
+
+    state.saveError = "Could not save progress. Check free disk space and folder access.";
+    entries = AppDelegate::statusMenuEntries(state, {});
+    EXPECT_FALSE(entries[AppDelegate::saveStatusEntryIndex].hidden);
+    EXPECT_FALSE(entries[AppDelegate::saveStatusEntryIndex].enabled);
+    EXPECT_EQ(entries[AppDelegate::saveStatusEntryIndex].title, *state.saveError);
+}
+
+TEST(AppDelegateStatusMenu, EntriesInOrder) {
+    AppDelegate::StatusMenuState state{.displayName = "Lumetto", .version = "1.2", .quietMode = true};
+    auto entries = AppDelegate::statusMenuEntries(state, {});
+    using Kind = StatusMenuEntry::Kind;
+    struct Expected {
+        Kind kind;
+        const char* title;
+        const char* icon;
+        bool enabled;
+    };
+    const Expected expected[] = {
+        {Kind::item, "Lumetto v1.2", "", false},   {Kind::separator, "", "", true},
+        {Kind::item, "Open", "joystick-fill", true}, {Kind::item, "Settings", "gear-fill", true},
+        {Kind::separator, "", "", true},           {Kind::item, "Check for Updates…", "", true},
+        {Kind::item, "Quiet Mode", "moon-fill", true}, {Kind::item, "", "", false},
+        {Kind::separator, "", "", true},           {Kind::item, "Quit", "", true},
+    };
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(entries[i].title, expected[i].title) << i;
+        EXPECT_EQ(entries[i].iconName, expected[i].icon) << i;
+        EXPECT_EQ(entries[i].enabled, expected[i].enabled) << i;
+    }
+    EXPECT_TRUE(entries[AppDelegate::quietModeEntryIndex].checkable);
+    EXPECT_TRUE(entries[AppDelegate::quietModeEntryIndex].checked);
+    EXPECT_EQ(entries[9].keyEquivalent, 'q');
+}
+
+TEST_F(AppDelegateTest, QuietModeFromTheMenuFlipsTheSettingAndTheCheckMark) {
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_FALSE(shown(AppDelegate::quietModeEntryIndex).checked);
+    shown(AppDelegate::quietModeEntryIndex).onActivate();
+    EXPECT_TRUE(settings_.quietMode());
+    EXPECT_TRUE(shown(AppDelegate::quietModeEntryIndex).checked);
+    // The settings-change hook also hands the shortcut to the monitor.
+    EXPECT_EQ(monitorUpdates, 1);
+    shown(AppDelegate::quietModeEntryIndex).onActivate();
+    EXPECT_FALSE(settings_.quietMode());
+    EXPECT_FALSE(shown(AppDelegate::quietModeEntryIndex).checked);
+}
+
+TEST_F(AppDelegateTest, QuitEntryAndTheQuitKeyTerminate) {
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    item_->shown.back().onActivate();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(delegate.performMainMenuCommand(MainMenuCommand::quit));
+    EXPECT_EQ(terminations, 2);
+}
+
+TEST_F(AppDelegateTest, StatusItemNamesTheProgram) {
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(shownOptions.title, AppDelegate::displayName());
+    EXPECT_EQ(AppDelegate::statusIconName("com.orvandel.lumetto"), "joystick-fill");
+    EXPECT_EQ(AppDelegate::statusIconName("com.orvandel.lumetto.dev"), "hammer-fill");
+    EXPECT_EQ(shown(0).title, AppDelegate::displayName() + " v" + AppDelegate::version());
+}
+
+TEST_F(AppDelegateTest, MenuActionsDoNothingOnceTheDelegateIsGone) {
+    std::function<void()> quit;
+    {
+        AppDelegate delegate(settings_, platform());
+        delegate.applicationDidFinishLaunching();
+        quit = item_->shown.back().onActivate;
+    }
+    quit();
+    EXPECT_EQ(terminations, 0);
+}
+
+}  // namespace
+}  // namespace lumetto

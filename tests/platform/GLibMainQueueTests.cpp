@@ -1,0 +1,112 @@
+// The program's main queue on the GLib loop: order, delays, cancellation, and posting from other threads.
+#include "platform/host/GLibClock.h"
+#include "platform/host/GLibMainQueue.h"
+
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace lumetto {
+namespace {
+
+// Runs the default main context until `done` or a generous bound.
+template <typename Done>
+bool runUntil(Done done) {
+    GLibClock clock;
+    double end = clock.monotonicNow() + 10;
+    while (!done() && clock.monotonicNow() < end) g_main_context_iteration(nullptr, FALSE);
+    return done();
+}
+
+TEST(GLibMainQueue, PostedTasksRunLaterInOrder) {
+    GLibMainQueue queue;
+    std::vector<int> ran;
+    queue.post([&] { ran.push_back(1); });
+    queue.post([&] {
+        ran.push_back(2);
+        queue.post([&] { ran.push_back(4); });
+    });
+    queue.post([&] { ran.push_back(3); });
+    EXPECT_TRUE(ran.empty()) << "nothing runs inside post";
+    EXPECT_TRUE(runUntil([&] { return ran.size() == 4; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+TEST(GLibMainQueue, DelayedTaskWaitsAtLeastItsDelay) {
+    GLibClock clock;
+    GLibMainQueue queue;
+    double postedAt = clock.monotonicNow();
+    double ranAt = 0;
+    queue.postAfter(0.05, [&] { ranAt = clock.monotonicNow(); });
+    EXPECT_TRUE(runUntil([&] { return ranAt > 0; }));
+    EXPECT_GE(ranAt - postedAt, 0.05);
+}
+
+TEST(GLibMainQueue, CancelledTasksNeverRunAndCancellingTwiceIsHarmless) {
+    GLibMainQueue queue;
+    bool cancelledRan = false;
+    bool otherRan = false;
+    auto id = queue.post([&] { cancelledRan = true; });
+    auto later = queue.postAfter(0.01, [&] { cancelledRan = true; });
+    queue.post([&] { otherRan = true; });
+    queue.cancel(id);
+    queue.cancel(later);
+    queue.cancel(id);
+    EXPECT_TRUE(runUntil([&] { return otherRan; }));
+    GLibClock clock;
+    double until = clock.monotonicNow() + 0.05;
+    while (clock.monotonicNow() < until) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(cancelledRan);
+    auto done = queue.post([] {});
+    EXPECT_TRUE(runUntil([&] { return queue.pendingCount() == 0; }));
+    queue.cancel(done);  // already ran
+}
+
+TEST(GLibMainQueue, TasksPostedFromWorkerThreadsRunOnTheLoopThread) {
+    GLibMainQueue queue;
+    auto loopThread = std::this_thread::get_id();
+    std::atomic<int> wrongThread{0};
+    int ran = 0;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                queue.post([&] {
+                    if (std::this_thread::get_id() != loopThread) ++wrongThread;
+                    ++ran;
+                });
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_TRUE(runUntil([&] { return ran == 200; }));
+    EXPECT_EQ(wrongThread.load(), 0);
+}
+
+TEST(GLibMainQueue, TasksLeftWhenTheQueueEndsDoNotRun) {
+    bool ran = false;
+    {
+        GLibMainQueue queue;
+        queue.post([&] { ran = true; });
+    }
+    for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(ran);
+}
+
+TEST(GLibClock, DatesFollowTheWallClockAndMonotonicTimeNeverFalls) {
+    GLibClock clock;
+    SystemClock system;
+    EXPECT_NEAR(clock.now().sinceReference, system.now().sinceReference, 5.0);
+    double previous = clock.monotonicNow();
+    for (int i = 0; i < 1000; ++i) {
+        double now = clock.monotonicNow();
+        EXPECT_GE(now, previous);
+        previous = now;
+    }
+}
+
+}  // namespace
+}  // namespace lumetto
