@@ -196,7 +196,6 @@ void Game::spawnObstacle(double playfieldWidth) {
     spawnTimer = obstacleGap(difficulty, time, size.width, speed, r);
 }
 
-// Rectangles that only touch do not collide.
 bool Game::collides(const Rect& box) const {
     const StreetSprites& table = sprites ? *sprites : StreetSprites::shared();
     for (const Obstacle& o : obstacles) {

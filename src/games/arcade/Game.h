@@ -123,6 +123,9 @@ public:
 
     // The part of the runner that collides: (X + 3, runnerY + 1, 12, 16).
     Rect hitBox(double runnerX) const;
+    // Whether the hit box touches an obstacle's solid pixels (a rolling ball as a circle); rectangles that
+    // only share an edge do not collide.
+    bool collides(const Rect& hitBox) const;
 
     nlohmann::ordered_json toJson() const;
     std::string encode() const;
@@ -133,7 +136,6 @@ public:
 private:
     double drawRealInRange(double lo, double hi);
     void spawnObstacle(double playfieldWidth);
-    bool collides(const Rect& hitBox) const;
     void endRun();
 };
 
