@@ -3,6 +3,7 @@
 
 #include "app/GameCatalogue.h"
 #include "platform/base/Defaults.h"
+#include "platform/gfx/Color.h"
 
 #include <array>
 #include <cstdint>
@@ -20,6 +21,8 @@ inline constexpr std::array<BuddyColor, 5> allBuddyColors{BuddyColor::orange, Bu
                                                           BuddyColor::green, BuddyColor::purple};
 std::string_view toString(BuddyColor color);
 std::optional<BuddyColor> buddyColorFromString(std::string_view text);
+// The body colour of the buddy in that colour (sRGB, opaque).
+gfx::Color buddyBodyColor(BuddyColor color);
 
 // The screen that carries the panel.
 enum class DisplayChoice : std::uint8_t { builtIn, external };

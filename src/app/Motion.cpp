@@ -163,8 +163,6 @@ void HighlightAnimator::stop() {
     if (onChange) onChange();
 }
 
-double HighlightAnimator::highlightWhite() const { return baseWhite + (fullWhite - baseWhite) * progress(); }
-
 void HighlightAnimator::startTimer() {
     if (timer_) return;
     queue_ = &MainQueue::shared();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/MainQueue.h"
+#include "platform/gfx/Color.h"
 
 #include <functional>
 #include <limits>
@@ -84,9 +85,9 @@ class HighlightAnimator {
 public:
     static constexpr double duration = 0.15;
     static constexpr double tickInterval = 1.0 / 120.0;
-    // The grey of the fill at progress 0 and at progress 1 (white level, alpha 1).
-    static constexpr double baseWhite = 0.09;
-    static constexpr double fullWhite = 0.2;
+    // The fill at progress 0 and at progress 1.
+    static constexpr gfx::Color baseFill = gfx::Color::white(0.09);
+    static constexpr gfx::Color fullFill = gfx::Color::white(0.2);
 
     HighlightAnimator();
     ~HighlightAnimator();
@@ -106,8 +107,8 @@ public:
 
     // 0…1; kept current by the ticks while animating.
     double progress() const { return tween_.value(); }
-    // The fill's white level, from `baseWhite` at progress 0 to `fullWhite` at 1.
-    double highlightWhite() const;
+    // The fill, from `baseFill` at progress 0 to `fullFill` at 1.
+    gfx::Color highlightColor() const { return baseFill.blended(progress(), fullFill); }
     bool isAnimating() const { return timer_.has_value(); }
     const EasedTween& tween() const { return tween_; }
 

@@ -296,6 +296,12 @@ TEST(BuddyColorAndDisplay, RawValuesAndTitles) {
         EXPECT_EQ(buddyColorFromString(colors[i].second), colors[i].first);
     }
     EXPECT_FALSE(buddyColorFromString("Orange").has_value());
+    EXPECT_EQ(buddyBodyColor(BuddyColor::orange), gfx::Color::rgb(224 / 255.0, 85 / 255.0, 39 / 255.0));
+    EXPECT_EQ(buddyBodyColor(BuddyColor::red), gfx::Color::rgb(0.85, 0.24, 0.27));
+    EXPECT_EQ(buddyBodyColor(BuddyColor::blue), gfx::Color::rgb(0.27, 0.55, 0.90));
+    EXPECT_EQ(buddyBodyColor(BuddyColor::green), gfx::Color::rgb(0.33, 0.70, 0.40));
+    EXPECT_EQ(buddyBodyColor(BuddyColor::purple), gfx::Color::rgb(0.60, 0.42, 0.85));
+    for (auto color : allBuddyColors) EXPECT_EQ(buddyBodyColor(color).alpha, 1);
     EXPECT_EQ(toString(DisplayChoice::builtIn), "builtIn");
     EXPECT_EQ(toString(DisplayChoice::external), "external");
     EXPECT_EQ(title(DisplayChoice::builtIn), "Built-in");

@@ -226,7 +226,7 @@ TEST_F(HighlightAnimatorTest, AnimatesToSelectedOverADuration) {
     EXPECT_EQ(animator.progress(), 1);
     EXPECT_FALSE(animator.isAnimating());
     EXPECT_EQ(queue.pendingCount(), 0u);
-    EXPECT_DOUBLE_EQ(animator.highlightWhite(), HighlightAnimator::fullWhite);
+    EXPECT_EQ(animator.highlightColor(), HighlightAnimator::fullFill);
 }
 
 TEST_F(HighlightAnimatorTest, TicksEvery120thOfASecondUntilDone) {
@@ -239,7 +239,10 @@ TEST_F(HighlightAnimatorTest, TicksEvery120thOfASecondUntilDone) {
     EXPECT_GE(ticks, 18);
     EXPECT_LE(ticks, 19);
     EXPECT_EQ(animator.progress(), 0.5);
-    EXPECT_DOUBLE_EQ(animator.highlightWhite(), 0.145);
+    auto half = animator.highlightColor();
+    EXPECT_DOUBLE_EQ(half.red, 0.145);
+    EXPECT_DOUBLE_EQ(half.blue, 0.145);
+    EXPECT_EQ(half.alpha, 1);
 }
 
 TEST_F(HighlightAnimatorTest, SelectionWinsOverHover) {
@@ -313,6 +316,7 @@ TEST_F(HighlightAnimatorTest, TimeBeforeAnUpdateDoesNotCountTowardsIt) {
     animator.selected = true;
     animator.update(true);
     EXPECT_EQ(animator.progress(), 0);
+    EXPECT_EQ(animator.highlightColor(), HighlightAnimator::baseFill);
 }
 
 TEST_F(HighlightAnimatorTest, DestroyingItCancelsItsTimer) {
