@@ -1,0 +1,70 @@
+// Turns the open shortcut, a hot key or a double tap of one modifier, into opening the panel.
+#pragma once
+
+#include "app/DoubleTapDetector.h"
+#include "app/OpenShortcut.h"
+#include "platform/hotkey/HotKeyService.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumetto {
+
+class ShortcutMonitor {
+public:
+    using ServiceFactory = std::function<std::unique_ptr<hotkey::HotKeyService>()>;
+
+    // The service is made by `start`; by default the X11 one.
+    explicit ShortcutMonitor(ServiceFactory makeService = hotkey::makeHotKeyService);
+    ~ShortcutMonitor();
+    ShortcutMonitor(const ShortcutMonitor&) = delete;
+    ShortcutMonitor& operator=(const ShortcutMonitor&) = delete;
+
+    static ShortcutMonitor& shared();
+
+    // Set by the settings page while it records a new shortcut: no hot key, no double tap. After clearing it
+    // the page calls `registerHotKey`.
+    bool isPaused = false;
+
+    // Run on the main queue when the shortcut fires, never inside the key event. Empty: the focus controller
+    // opens the panel.
+    std::function<void()> onOpen;
+
+    // Connects to the display and watches keys; once per run.
+    void start(const OpenShortcut& shortcut);
+    // Stores a changed shortcut and registers it again; nothing before `start`.
+    void update(const OpenShortcut& shortcut);
+    // Releases the hot key and the display connection.
+    void stop();
+
+    // Drops any hot key and, for a key combination while running and not paused, registers it again.
+    // The outcome is kept in `hotKeyStatus`.
+    hotkey::Registration registerHotKey();
+
+    const OpenShortcut& shortcut() const { return shortcut_; }
+    const DoubleTapDetector& detector() const { return detector_; }
+    bool isInstalled() const { return installed_; }
+    bool hasHotKey() const;
+    // The last registration attempt; none when no hot key was asked for (a double tap, paused, not started).
+    std::optional<hotkey::Registration> hotKeyStatus() const { return hotKeyStatus_; }
+    // False where keys pressed in other programs cannot be seen, so a double tap works only in ours.
+    bool observesAllKeys() const;
+
+    // One key change from the service (or from our own window's key events).
+    void handle(const hotkey::KeyTransition& transition);
+
+private:
+    void postOpen();
+
+    ServiceFactory makeService_;
+    OpenShortcut shortcut_;
+    DoubleTapDetector detector_;
+    std::unique_ptr<hotkey::HotKeyService> service_;
+    std::optional<hotkey::Registration> hotKeyStatus_;
+    bool installed_ = false;
+    // Lets queued open actions notice that their monitor is gone.
+    std::shared_ptr<ShortcutMonitor*> self_;
+};
+
+}  // namespace lumetto

@@ -1,0 +1,127 @@
+// The monitor's double-tap rule over key transitions, and its registration bookkeeping without a display.
+#include "app/ShortcutMonitor.h"
+
+#include "platform/base/Clock.h"
+#include "platform/base/MainQueue.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumetto;
+using Kind = hotkey::KeyTransition::Kind;
+
+namespace {
+
+class ShortcutMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainQueue::setShared(&queue);
+        monitor.onOpen = [this] { ++opened; };
+    }
+    void TearDown() override { MainQueue::setShared(nullptr); }
+
+    void send(Kind kind, keys::KeyCode key, keys::ModifierFlags held, double time) {
+        monitor.handle({kind, key, held, time});
+    }
+    // A full tap of one modifier key with nothing else held.
+    void tap(keys::KeyCode key, keys::ModifierFlags flag, double time, keys::ModifierFlags alsoHeld = 0) {
+        send(Kind::modifierDown, key, flag | alsoHeld, time);
+        send(Kind::modifierUp, key, alsoHeld, time + 0.1);
+    }
+    int openedAfterDrain() {
+        queue.drain();
+        return opened;
+    }
+
+    ManualClock clock;
+    ManualQueue queue{clock};
+    ShortcutMonitor monitor{[] { return std::unique_ptr<hotkey::HotKeyService>(); }};
+    int opened = 0;
+};
+
+}  // namespace
+
+TEST_F(ShortcutMonitorTest, DoubleTapOfEitherAltOpensThroughTheQueue) {
+    monitor.start(OpenShortcut::defaultShortcut());
+    tap(keys::option, keys::optionFlag, 0);
+    tap(keys::option, keys::optionFlag, 0.2);
+    EXPECT_EQ(opened, 0) << "the open action never runs inside the key event";
+    EXPECT_EQ(openedAfterDrain(), 1);
+    tap(keys::rightOption, keys::optionFlag, 1);
+    tap(keys::rightOption, keys::optionFlag, 1.2);
+    EXPECT_EQ(openedAfterDrain(), 2);
+}
+
+TEST_F(ShortcutMonitorTest, InterruptedOrSlowTapsDoNotOpen) {
+    monitor.start(OpenShortcut::defaultShortcut());
+    // A key pressed between the taps.
+    tap(keys::option, keys::optionFlag, 0);
+    send(Kind::otherKeyDown, 0, 0, 0.15);
+    tap(keys::option, keys::optionFlag, 0.2);
+    // Shift held during the second tap.
+    tap(keys::option, keys::optionFlag, 1);
+    tap(keys::option, keys::optionFlag, 1.2, keys::shiftFlag);
+    // A tap of Shift in between.
+    tap(keys::option, keys::optionFlag, 2);
+    tap(keys::shift, keys::shiftFlag, 2.12);
+    tap(keys::option, keys::optionFlag, 2.24);
+    // The first press held half a second.
+    send(Kind::modifierDown, keys::option, keys::optionFlag, 3);
+    send(Kind::modifierUp, keys::option, 0, 3.5);
+    tap(keys::option, keys::optionFlag, 3.6);
+    EXPECT_EQ(openedAfterDrain(), 0);
+    // What follows a broken sequence still works.
+    tap(keys::option, keys::optionFlag, 5);
+    tap(keys::option, keys::optionFlag, 5.2);
+    EXPECT_EQ(openedAfterDrain(), 1);
+}
+
+TEST_F(ShortcutMonitorTest, InertWhilePausedOrForAKeyCombination) {
+    monitor.start(OpenShortcut::defaultShortcut());
+    monitor.isPaused = true;
+    tap(keys::option, keys::optionFlag, 0);
+    tap(keys::option, keys::optionFlag, 0.2);
+    EXPECT_EQ(openedAfterDrain(), 0);
+    monitor.isPaused = false;
+    monitor.update({keys::controlFlag | keys::optionFlag, keys::f5, false});
+    tap(keys::option, keys::optionFlag, 1);
+    tap(keys::option, keys::optionFlag, 1.2);
+    EXPECT_EQ(openedAfterDrain(), 0);
+}
+
+TEST_F(ShortcutMonitorTest, UpdateBeforeStartDoesNothingAndADoubleTapUpdateResets) {
+    OpenShortcut superTwice{keys::commandFlag, keys::command, true};
+    monitor.update(superTwice);
+    EXPECT_EQ(monitor.shortcut(), OpenShortcut::defaultShortcut());
+    monitor.start(OpenShortcut::defaultShortcut());
+    tap(keys::option, keys::optionFlag, 0);
+    EXPECT_TRUE(monitor.detector().lastTapTime);
+    monitor.update(OpenShortcut::defaultShortcut());
+    EXPECT_FALSE(monitor.detector().lastTapTime);
+    monitor.update(superTwice);
+    EXPECT_EQ(monitor.shortcut(), superTwice);
+    tap(keys::command, keys::commandFlag, 1);
+    tap(keys::command, keys::commandFlag, 1.2);
+    EXPECT_EQ(openedAfterDrain(), 1);
+}
+
+TEST_F(ShortcutMonitorTest, WithoutADisplayTheHotKeyIsReportedUnavailable) {
+    monitor.start({keys::controlFlag, keys::k, false});
+    EXPECT_EQ(monitor.hotKeyStatus(), hotkey::Registration::unavailable);
+    EXPECT_FALSE(monitor.hasHotKey());
+    monitor.update(OpenShortcut::defaultShortcut());
+    EXPECT_EQ(monitor.hotKeyStatus(), std::nullopt);
+    monitor.stop();
+    EXPECT_FALSE(monitor.isInstalled());
+}
+
+TEST_F(ShortcutMonitorTest, QueuedOpenIsDroppedWhenTheMonitorIsGone) {
+    auto shortLived = std::make_unique<ShortcutMonitor>([] { return std::unique_ptr<hotkey::HotKeyService>(); });
+    shortLived->onOpen = [this] { ++opened; };
+    shortLived->start(OpenShortcut::defaultShortcut());
+    shortLived->handle({Kind::modifierDown, keys::option, keys::optionFlag, 0});
+    shortLived->handle({Kind::modifierUp, keys::option, 0, 0.1});
+    shortLived->handle({Kind::modifierDown, keys::option, keys::optionFlag, 0.2});
+    shortLived->handle({Kind::modifierUp, keys::option, 0, 0.3});
+    shortLived.reset();
+    EXPECT_EQ(openedAfterDrain(), 0);
+}
