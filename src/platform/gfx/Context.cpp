@@ -1,0 +1,593 @@
+#include "platform/gfx/Context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <optional>
+
+#include "platform/gfx/CairoBridge.h"
+#include "platform/gfx/GfxPrivate.h"
+#include "platform/gfx/ShadowBlur.h"
+#include "platform/gfx/SvgIcon.h"
+
+namespace lumetto::gfx {
+
+namespace {
+
+// Every drawing operation: given a cairo context and the alpha to apply, it builds its own path and source.
+using Operation = std::function<void(cairo_t*, double alpha)>;
+
+// Shadows larger than this many pixels are skipped rather than allocating without bound.
+constexpr double maxShadowPixels = 64.0 * 1024 * 1024;
+
+void appendPath(cairo_t* cr, const Path& path) {
+    cairo_new_path(cr);
+    for (const Path::Element& e : path.elements()) {
+        switch (e.verb) {
+        case Path::Verb::move: cairo_move_to(cr, e.points[0].x, e.points[0].y); break;
+        case Path::Verb::line: cairo_line_to(cr, e.points[0].x, e.points[0].y); break;
+        case Path::Verb::curve:
+            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                           e.points[2].y);
+            break;
+        case Path::Verb::close: cairo_close_path(cr); break;
+        }
+    }
+}
+
+cairo_fill_rule_t cairoRule(FillRule rule) {
+    return rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
+
+void setColor(cairo_t* cr, Color c, double alpha) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
+}
+
+// The box, in the context's device-independent space, that covers a user-space rectangle.
+Rect deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1, double y1) {
+    double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        double x = xs[i], y = ys[i];
+        cairo_matrix_transform_point(&m, &x, &y);
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+cairo_filter_t cairoFilter(Interpolation quality) {
+    switch (quality) {
+    case Interpolation::none: return CAIRO_FILTER_NEAREST;
+    case Interpolation::low: return CAIRO_FILTER_BILINEAR;
+    case Interpolation::high: return CAIRO_FILTER_GOOD;
+    }
+    return CAIRO_FILTER_GOOD;
+}
+
+}  // namespace
+
+struct Context::Impl {
+    struct State {
+        double alpha = 1;
+        std::optional<Shadow> shadow;
+        Interpolation interpolation = Interpolation::high;
+        bool flipped = false;
+    };
+    struct Layer {
+        double alpha;
+        std::size_t depth;  // saved states below the layer
+    };
+
+    cairo_t* cr = nullptr;
+    Size size;
+    double scale = 1;
+    cairo_matrix_t base{};  // the y-up space the context started in
+    State state;
+    std::vector<State> saved;
+    std::vector<Layer> layers;
+
+    ~Impl() {
+        if (!cr) return;
+        while (!layers.empty()) {
+            while (saved.size() > layers.back().depth + 1) {
+                cairo_restore(cr);
+                saved.pop_back();
+            }
+            cairo_pattern_destroy(cairo_pop_group(cr));
+            saved.pop_back();
+            layers.pop_back();
+        }
+        while (!saved.empty()) {
+            cairo_restore(cr);
+            saved.pop_back();
+        }
+        cairo_restore(cr);  // the host's own state, saved at creation
+        cairo_destroy(cr);
+    }
+
+    std::size_t layerFloor() const { return layers.empty() ? 0 : layers.back().depth + 1; }
+
+    void draw(Rect userExtents, const Operation& op) {
+        if (state.alpha <= 0) return;
+        if (state.shadow && state.shadow->color.alpha > 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER)
+            drawShadow(userExtents, op, *state.shadow);
+        op(cr, state.alpha);
+    }
+
+    // Renders the operation alone, unclipped, into a scratch surface, blurs its coverage and paints the shadow
+    // colour through it, so a shape outside the clip still casts a shadow inside it.
+    void drawShadow(Rect userExtents, const Operation& op, const Shadow& shadow) {
+        if (userExtents.isEmpty()) return;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        Rect shape = deviceBox(m, userExtents.minX(), userExtents.minY(), userExtents.maxX(), userExtents.maxY());
+        double cx0, cy0, cx1, cy1;
+        cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+        Rect clip = deviceBox(m, cx0, cy0, cx1, cy1);
+        double sigma = std::max(shadow.blurRadius, 0.0) / 2;
+        double pad = std::ceil(3 * sigma);
+        // Device space has y down, the offset is y up on screen.
+        Point offset{shadow.offset.x, -shadow.offset.y};
+        Rect reach = clip.insetBy(-(pad + std::abs(offset.x)), -(pad + std::abs(offset.y)));
+        Rect source = shape.intersection(reach);
+        if (source.isEmpty()) return;
+        Rect maskArea = source.insetBy(-pad, -pad);
+        double x0 = std::floor(maskArea.minX() * scale) / scale, y0 = std::floor(maskArea.minY() * scale) / scale;
+        int pw = static_cast<int>(std::ceil((maskArea.maxX() - x0) * scale));
+        int ph = static_cast<int>(std::ceil((maskArea.maxY() - y0) * scale));
+        if (pw <= 0 || ph <= 0 || double(pw) * ph > maxShadowPixels) return;
+
+        cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        cairo_surface_set_device_scale(scratch, scale, scale);
+        cairo_surface_set_device_offset(scratch, -x0 * scale, -y0 * scale);
+        cairo_t* sc = cairo_create(scratch);
+        cairo_set_matrix(sc, &m);
+        cairo_set_line_width(sc, cairo_get_line_width(cr));
+        cairo_set_line_cap(sc, cairo_get_line_cap(cr));
+        cairo_set_line_join(sc, cairo_get_line_join(cr));
+        cairo_set_miter_limit(sc, cairo_get_miter_limit(cr));
+        int dashCount = cairo_get_dash_count(cr);
+        if (dashCount > 0) {
+            std::vector<double> dashes(static_cast<std::size_t>(dashCount));
+            double phase = 0;
+            cairo_get_dash(cr, dashes.data(), &phase);
+            cairo_set_dash(sc, dashes.data(), dashCount, phase);
+        }
+        op(sc, state.alpha);
+        cairo_destroy(sc);
+        cairo_surface_flush(scratch);
+
+        cairo_surface_t* mask = blurredAlpha(scratch, sigma * scale);
+        cairo_surface_destroy(scratch);
+        if (!mask) return;
+        cairo_surface_set_device_scale(mask, scale, scale);
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        setColor(cr, shadow.color, 1);
+        cairo_mask_surface(cr, mask, x0 + offset.x, y0 + offset.y);
+        cairo_restore(cr);
+        cairo_surface_destroy(mask);
+    }
+
+    Rect fillExtents(const Path& path) {
+        appendPath(cr, path);
+        double x0, y0, x1, y1;
+        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+        cairo_new_path(cr);
+        return Rect(x0, y0, x1 - x0, y1 - y0);
+    }
+
+    Rect strokeExtents(const Path& path) {
+        appendPath(cr, path);
+        double x0, y0, x1, y1;
+        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+        cairo_new_path(cr);
+        return Rect(x0, y0, x1 - x0, y1 - y0);
+    }
+
+    // Places a user-space rectangle so that an upright picture of the given pixel size, or the pixel box
+    // `source` of it, fills dest with its top row at dest's visual top.
+    cairo_matrix_t pictureMatrix(const Rect& source, const Rect& dest) const {
+        double sx = source.width() / dest.width(), sy = source.height() / dest.height();
+        cairo_matrix_t pm;
+        if (state.flipped)
+            cairo_matrix_init(&pm, sx, 0, 0, sy, source.minX() - dest.minX() * sx, source.minY() - dest.minY() * sy);
+        else
+            cairo_matrix_init(&pm, sx, 0, 0, -sy, source.minX() - dest.minX() * sx, source.minY() + dest.maxY() * sy);
+        return pm;
+    }
+
+    void paintPicture(cairo_surface_t* surface, const Rect& sourcePixels, const Rect& dest, double alpha,
+                      std::optional<Color> maskColor) {
+        if (dest.isEmpty() || sourcePixels.isEmpty()) return;
+        Rect d(dest.minX(), dest.minY(), std::abs(dest.width()), std::abs(dest.height()));
+        cairo_matrix_t pm = pictureMatrix(sourcePixels, d);
+        Interpolation quality = state.interpolation;
+        draw(d, [=](cairo_t* c, double a) {
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+            cairo_pattern_set_matrix(pattern, &pm);
+            cairo_pattern_set_filter(pattern, cairoFilter(quality));
+            // Padding keeps the edges of a scaled picture hard instead of fading into transparency.
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            cairo_save(c);
+            cairo_rectangle(c, d.minX(), d.minY(), d.width(), d.height());
+            cairo_clip(c);
+            if (maskColor) {
+                setColor(c, *maskColor, a * alpha);
+                cairo_mask(c, pattern);
+            } else {
+                cairo_set_source(c, pattern);
+                cairo_paint_with_alpha(c, a * alpha);
+            }
+            cairo_restore(c);
+            cairo_pattern_destroy(pattern);
+        });
+    }
+
+    // Moves the origin to the corner of a text block whose top edge is at `top`, so Pango (which lays out
+    // downwards) draws upright in both orientations.
+    void placeTextTop(cairo_t* c, double x, double top) const {
+        cairo_translate(c, x, top);
+        if (!state.flipped) cairo_scale(c, 1, -1);
+    }
+
+    void showLayout(PangoLayout* layout, Color color, double x, double top, Rect extents) {
+        g_object_ref(layout);
+        draw(extents, [=, this](cairo_t* c, double a) {
+            cairo_save(c);
+            placeTextTop(c, x, top);
+            setColor(c, color, a);
+            cairo_move_to(c, 0, 0);
+            pango_cairo_show_layout(c, layout);
+            cairo_restore(c);
+        });
+        g_object_unref(layout);
+    }
+
+    // The top edge in current coordinates of a box whose lowest-y corner is at y.
+    double topOf(double y, double height) const { return state.flipped ? y : y + height; }
+};
+
+Context::Context(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Context::~Context() = default;
+Context::Context(Context&&) noexcept = default;
+Context& Context::operator=(Context&&) noexcept = default;
+
+Context contextForCairo(cairo_t* cr, Size size) {
+    auto impl = std::make_unique<Context::Impl>();
+    impl->cr = cairo_reference(cr);
+    impl->size = size;
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    impl->scale = sx > 0 ? sx : 1;
+    cairo_save(cr);
+    cairo_translate(cr, 0, size.height);
+    cairo_scale(cr, 1, -1);
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 10);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_get_matrix(cr, &impl->base);
+    return Context(std::move(impl));
+}
+
+Size Context::size() const { return impl_->size; }
+double Context::deviceScale() const { return impl_->scale; }
+double Context::roundToPixel(double value) const { return std::round(value * impl_->scale) / impl_->scale; }
+
+void Context::save() {
+    cairo_save(impl_->cr);
+    impl_->saved.push_back(impl_->state);
+}
+
+void Context::restore() {
+    if (impl_->saved.size() <= impl_->layerFloor()) return;
+    cairo_restore(impl_->cr);
+    impl_->state = impl_->saved.back();
+    impl_->saved.pop_back();
+}
+
+void Context::translate(double dx, double dy) { cairo_translate(impl_->cr, dx, dy); }
+void Context::scale(double sx, double sy) { cairo_scale(impl_->cr, sx, sy); }
+void Context::rotate(double radians) { cairo_rotate(impl_->cr, radians); }
+
+void Context::concat(const Transform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(impl_->cr, &m);
+}
+
+Transform Context::currentTransform() const {
+    cairo_matrix_t m, inverseBase = impl_->base, result;
+    cairo_get_matrix(impl_->cr, &m);
+    if (cairo_matrix_invert(&inverseBase) != CAIRO_STATUS_SUCCESS) return Transform{};
+    cairo_matrix_multiply(&result, &m, &inverseBase);
+    return Transform{result.xx, result.yx, result.xy, result.yy, result.x0, result.y0};
+}
+
+void Context::flip(double height) {
+    cairo_translate(impl_->cr, 0, height);
+    cairo_scale(impl_->cr, 1, -1);
+    impl_->state.flipped = !impl_->state.flipped;
+}
+
+bool Context::isFlipped() const { return impl_->state.flipped; }
+
+void Context::setGlobalAlpha(double alpha) { impl_->state.alpha = std::clamp(alpha, 0.0, 1.0); }
+double Context::globalAlpha() const { return impl_->state.alpha; }
+
+void Context::setBlendMode(BlendMode mode) {
+    cairo_operator_t op = mode == BlendMode::clear  ? CAIRO_OPERATOR_CLEAR
+                          : mode == BlendMode::copy ? CAIRO_OPERATOR_SOURCE
+                                                    : CAIRO_OPERATOR_OVER;
+    cairo_set_operator(impl_->cr, op);
+}
+
+void Context::setInterpolation(Interpolation quality) { impl_->state.interpolation = quality; }
+
+void Context::setShadow(const Shadow& shadow) { impl_->state.shadow = shadow; }
+void Context::clearShadow() { impl_->state.shadow.reset(); }
+
+void Context::beginTransparencyLayer(double alpha) {
+    impl_->saved.push_back(impl_->state);
+    impl_->layers.push_back({std::clamp(alpha, 0.0, 1.0), impl_->saved.size() - 1});
+    cairo_push_group(impl_->cr);
+    impl_->state.alpha = 1;
+    impl_->state.shadow.reset();
+}
+
+void Context::endTransparencyLayer() {
+    if (impl_->layers.empty()) return;
+    Impl::Layer layer = impl_->layers.back();
+    // States saved inside the layer and never restored end with it.
+    while (impl_->saved.size() > layer.depth + 1) {
+        cairo_restore(impl_->cr);
+        impl_->saved.pop_back();
+    }
+    cairo_pattern_t* group = cairo_pop_group(impl_->cr);
+    impl_->state = impl_->saved.back();
+    impl_->saved.pop_back();
+    impl_->layers.pop_back();
+    double x0, y0, x1, y1;
+    cairo_clip_extents(impl_->cr, &x0, &y0, &x1, &y1);
+    impl_->draw(Rect(x0, y0, x1 - x0, y1 - y0), [group, layer](cairo_t* c, double a) {
+        cairo_set_source(c, group);
+        cairo_paint_with_alpha(c, a * layer.alpha);
+    });
+    cairo_pattern_destroy(group);
+}
+
+void Context::setLineWidth(double width) { cairo_set_line_width(impl_->cr, std::max(width, 0.0)); }
+
+void Context::setLineCap(LineCap cap) {
+    cairo_set_line_cap(impl_->cr, cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                                  : cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                           : CAIRO_LINE_CAP_BUTT);
+}
+
+void Context::setLineJoin(LineJoin join) {
+    cairo_set_line_join(impl_->cr, join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                                   : join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                             : CAIRO_LINE_JOIN_MITER);
+}
+
+void Context::setLineDash(const std::vector<double>& dashes, double phase) {
+    bool usable = !dashes.empty() && std::all_of(dashes.begin(), dashes.end(), [](double d) { return d >= 0; }) &&
+                  std::any_of(dashes.begin(), dashes.end(), [](double d) { return d > 0; });
+    if (!usable)
+        cairo_set_dash(impl_->cr, nullptr, 0, 0);
+    else
+        cairo_set_dash(impl_->cr, dashes.data(), static_cast<int>(dashes.size()), phase);
+}
+
+void Context::fill(const Path& path, Color color, FillRule rule) {
+    if (path.isEmpty()) return;
+    impl_->draw(impl_->fillExtents(path), [&](cairo_t* c, double a) {
+        appendPath(c, path);
+        cairo_set_fill_rule(c, cairoRule(rule));
+        setColor(c, color, a);
+        cairo_fill(c);
+    });
+}
+
+void Context::fillRect(const Rect& r, Color color) { fill(Path::rect(r), color); }
+void Context::fillRoundedRect(const Rect& r, double radius, Color color) { fill(Path::roundedRect(r, radius), color); }
+void Context::fillEllipse(const Rect& r, Color color) { fill(Path::ellipse(r), color); }
+
+void Context::stroke(const Path& path, Color color) {
+    if (path.isEmpty()) return;
+    impl_->draw(impl_->strokeExtents(path), [&](cairo_t* c, double a) {
+        appendPath(c, path);
+        setColor(c, color, a);
+        cairo_stroke(c);
+    });
+}
+
+void Context::strokeLine(Point from, Point to, Color color) {
+    Path p;
+    p.moveTo(from);
+    p.lineTo(to);
+    stroke(p, color);
+}
+
+void Context::clearRect(const Rect& r) {
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(cr, r.minX(), r.minY(), std::abs(r.width()), std::abs(r.height()));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+namespace {
+
+void addStops(cairo_pattern_t* pattern, const Gradient& stops, double alpha) {
+    for (const GradientStop& s : stops)
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(s.location, 0.0, 1.0), s.color.red, s.color.green,
+                                          s.color.blue, s.color.alpha * alpha);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+}
+
+}  // namespace
+
+void Context::fillLinearGradient(const Path& path, const Gradient& stops, Point start, Point end, FillRule rule) {
+    if (path.isEmpty() || stops.empty()) return;
+    impl_->draw(impl_->fillExtents(path), [&](cairo_t* c, double a) {
+        cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+        addStops(pattern, stops, a);
+        appendPath(c, path);
+        cairo_set_fill_rule(c, cairoRule(rule));
+        cairo_set_source(c, pattern);
+        cairo_fill(c);
+        cairo_pattern_destroy(pattern);
+    });
+}
+
+void Context::fillLinearGradient(const Rect& rect, const Gradient& stops, double angleDegrees) {
+    double radians = angleDegrees * std::numbers::pi / 180;
+    double dx = std::cos(radians), dy = std::sin(radians);
+    // Half the extent of the rectangle along the gradient's direction, so the stops span it corner to corner.
+    double half = (std::abs(rect.width() * dx) + std::abs(rect.height() * dy)) / 2;
+    Point center{rect.midX(), rect.midY()};
+    fillLinearGradient(Path::rect(rect), stops, {center.x - dx * half, center.y - dy * half},
+                       {center.x + dx * half, center.y + dy * half});
+}
+
+void Context::fillRadialGradient(const Path& path, const Gradient& stops, Point startCenter, double startRadius,
+                                 Point endCenter, double endRadius, FillRule rule) {
+    if (path.isEmpty() || stops.empty()) return;
+    impl_->draw(impl_->fillExtents(path), [&](cairo_t* c, double a) {
+        cairo_pattern_t* pattern = cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(startRadius, 0.0),
+                                                               endCenter.x, endCenter.y, std::max(endRadius, 0.0));
+        addStops(pattern, stops, a);
+        appendPath(c, path);
+        cairo_set_fill_rule(c, cairoRule(rule));
+        cairo_set_source(c, pattern);
+        cairo_fill(c);
+        cairo_pattern_destroy(pattern);
+    });
+}
+
+void Context::clip(const Path& path, FillRule rule) {
+    appendPath(impl_->cr, path);
+    cairo_set_fill_rule(impl_->cr, cairoRule(rule));
+    cairo_clip(impl_->cr);
+}
+
+void Context::clipToRect(const Rect& r) { clip(Path::rect(r)); }
+
+Rect Context::clipBounds() const {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(impl_->cr, &x0, &y0, &x1, &y1);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void Context::drawImage(const Image& image, const Rect& dest, double alpha) {
+    impl_->paintPicture(image.impl().surface, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest,
+                        std::clamp(alpha, 0.0, 1.0), std::nullopt);
+}
+
+void Context::drawImage(const Image& image, const Rect& source, const Rect& dest, double alpha) {
+    double s = image.scale();
+    Rect pixels(source.minX() * s, source.minY() * s, std::abs(source.width()) * s, std::abs(source.height()) * s);
+    impl_->paintPicture(image.impl().surface, pixels, dest, std::clamp(alpha, 0.0, 1.0), std::nullopt);
+}
+
+void Context::fillImageMask(const Image& mask, const Rect& dest, Color color) {
+    impl_->paintPicture(mask.impl().surface, Rect(0, 0, mask.pixelWidth(), mask.pixelHeight()), dest, 1, color);
+}
+
+namespace {
+
+// Pixels per user unit along the current transform, for rendering vector pictures sharp.
+double pixelsPerUnit(cairo_t* cr, double deviceScale) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double det = std::abs(m.xx * m.yy - m.xy * m.yx);
+    return deviceScale * (det > 0 ? std::sqrt(det) : 1);
+}
+
+}  // namespace
+
+void Context::drawTemplateIcon(const SvgIcon& icon, const Rect& dest, Color tint) {
+    if (dest.isEmpty()) return;
+    auto mask = icon.templateImage(Size{std::abs(dest.width()), std::abs(dest.height())},
+                                   pixelsPerUnit(impl_->cr, impl_->scale), Color::black());
+    if (mask) fillImageMask(*mask, dest, tint);
+}
+
+void Context::drawSvg(const SvgIcon& icon, const Rect& dest) {
+    if (dest.isEmpty()) return;
+    auto picture = icon.image(Size{std::abs(dest.width()), std::abs(dest.height())},
+                              pixelsPerUnit(impl_->cr, impl_->scale));
+    if (picture) drawImage(*picture, dest);
+}
+
+void Context::drawText(std::string_view text, const Font& font, Color color, Point origin) {
+    if (text.empty()) return;
+    LayoutPtr layout = makeLayout(text, font);
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout.get(), &ink, &logical);
+    double height = static_cast<double>(logical.height) / PANGO_SCALE;
+    double top = impl_->topOf(origin.y, height);
+    // The ink can reach beyond the line box (accents, italics): shadows take the union.
+    double x0 = std::min(logical.x, ink.x) / double(PANGO_SCALE);
+    double x1 = std::max(logical.x + logical.width, ink.x + ink.width) / double(PANGO_SCALE);
+    double up = std::min(logical.y, ink.y) / double(PANGO_SCALE);
+    double down = std::max(logical.y + logical.height, ink.y + ink.height) / double(PANGO_SCALE);
+    Rect extents = impl_->state.flipped ? Rect(origin.x + x0, top + up, x1 - x0, down - up)
+                                        : Rect(origin.x + x0, top - down, x1 - x0, down - up);
+    impl_->showLayout(layout.get(), color, origin.x, top, extents);
+}
+
+void Context::drawTextAtBaseline(std::string_view text, const Font& font, Color color, Point baseline) {
+    TextMetrics m = measureText(text, font);
+    double y = impl_->state.flipped ? baseline.y - m.ascent : baseline.y - m.descent;
+    drawText(text, font, color, {baseline.x, y});
+}
+
+void Context::drawTextCentered(std::string_view text, const Font& font, Color color, const Rect& rect) {
+    TextMetrics m = measureText(text, font);
+    drawText(text, font, color, {rect.midX() - m.width / 2, rect.midY() - m.height / 2});
+}
+
+void Context::drawTextTruncated(std::string_view text, const Font& font, Color color, Point origin,
+                                double maxWidth) {
+    if (text.empty() || maxWidth <= 0) return;
+    LayoutPtr layout = makeLayout(text, font);
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    pango_layout_set_width(layout.get(), static_cast<int>(maxWidth * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    double height = static_cast<double>(logical.height) / PANGO_SCALE;
+    double top = impl_->topOf(origin.y, height);
+    Rect extents(origin.x, origin.y, maxWidth, height);
+    impl_->showLayout(layout.get(), color, origin.x, top, extents);
+}
+
+void Context::drawWrappedText(std::string_view text, const Font& font, Color color, const Rect& rect,
+                              TextAlignment alignment, double lineSpacing) {
+    if (text.empty() || rect.width() <= 0) return;
+    LayoutPtr layout = makeLayout(text, font);
+    pango_layout_set_width(layout.get(), static_cast<int>(rect.width() * PANGO_SCALE));
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_spacing(layout.get(), static_cast<int>(lineSpacing * PANGO_SCALE));
+    pango_layout_set_alignment(layout.get(), alignment == TextAlignment::center  ? PANGO_ALIGN_CENTER
+                                             : alignment == TextAlignment::right ? PANGO_ALIGN_RIGHT
+                                                                                 : PANGO_ALIGN_LEFT);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    double height = static_cast<double>(logical.height) / PANGO_SCALE;
+    double top = impl_->state.flipped ? rect.minY() : rect.maxY();
+    Rect extents = impl_->state.flipped ? Rect(rect.minX(), top, rect.width(), height)
+                                        : Rect(rect.minX(), top - height, rect.width(), height);
+    impl_->showLayout(layout.get(), color, rect.minX(), top, extents);
+}
+
+cairo_surface_t* cairoSurface(const Image& image) { return image.impl().surface; }
+
+}  // namespace lumetto::gfx

@@ -1,0 +1,103 @@
+#include "platform/gfx/SvgIcon.h"
+
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/gfx/GfxPrivate.h"
+
+namespace lumetto::gfx {
+
+struct SvgIcon::Impl {
+    std::filesystem::path file;
+    RsvgHandle* handle = nullptr;
+    std::mutex mutex;
+    // Renderings in the picture's own colours, by pixel size; templates use their alpha.
+    std::map<std::pair<int, int>, std::shared_ptr<Image>> renderings;
+
+    ~Impl() {
+        if (handle) g_object_unref(handle);
+    }
+
+    std::shared_ptr<Image> render(Size size, double scale) {
+        if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+        int pw = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+        int ph = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+        if (pw > 8192 || ph > 8192) return nullptr;
+        std::lock_guard lock(mutex);
+        auto key = std::make_pair(pw, ph);
+        if (auto found = renderings.find(key); found != renderings.end()) return found->second;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        cairo_t* cr = cairo_create(surface);
+        // The viewport is given explicitly because icon files carry only a viewBox, no size of their own.
+        RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
+        GError* error = nullptr;
+        bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+        if (error) g_error_free(error);
+        cairo_destroy(cr);
+        if (!ok) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        cairo_surface_flush(surface);
+        auto image = imageFromSurface(surface, static_cast<double>(pw) / std::max(size.width, 1e-9));
+        renderings[key] = image;
+        return image;
+    }
+};
+
+namespace {
+
+std::mutex cacheMutex;
+std::map<std::filesystem::path, std::shared_ptr<SvgIcon>>& iconCache() {
+    static std::map<std::filesystem::path, std::shared_ptr<SvgIcon>> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<SvgIcon> SvgIcon::load(const std::filesystem::path& file) {
+    std::lock_guard lock(cacheMutex);
+    auto& cache = iconCache();
+    if (auto found = cache.find(file); found != cache.end()) return found->second;
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &error);
+    if (error) g_error_free(error);
+    if (!handle) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->file = file;
+    impl->handle = handle;
+    auto icon = std::make_shared<SvgIcon>(std::move(impl));
+    cache[file] = icon;
+    return icon;
+}
+
+void SvgIcon::clearCache() {
+    std::lock_guard lock(cacheMutex);
+    iconCache().clear();
+}
+
+SvgIcon::SvgIcon(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SvgIcon::~SvgIcon() = default;
+
+const std::filesystem::path& SvgIcon::file() const { return impl_->file; }
+
+std::shared_ptr<Image> SvgIcon::image(Size size, double scale) const { return impl_->render(size, scale); }
+
+std::shared_ptr<Image> SvgIcon::templateImage(Size size, double scale, Color tint) const {
+    std::shared_ptr<Image> coverage = impl_->render(size, scale);
+    if (!coverage) return nullptr;
+    int w = coverage->pixelWidth(), h = coverage->pixelHeight();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
+    cairo_mask_surface(cr, coverage->impl().surface, 0, 0);
+    cairo_destroy(cr);
+    return imageFromSurface(surface, coverage->scale());
+}
+
+}  // namespace lumetto::gfx
