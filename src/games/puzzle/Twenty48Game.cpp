@@ -1,5 +1,6 @@
 #include "games/puzzle/Twenty48Game.h"
 
+#include "app/Motion.h"
 #include "platform/keys/KeyCodes.h"
 #include "platform/view/Events.h"
 
@@ -248,7 +249,8 @@ void Twenty48Game::reset() {
     start();
 }
 
-void Twenty48Game::tick(double dt) { motion_.step(reducesMotion(), dt); }
+// The desktop's reduce-motion setting is read on every frame, so a change applies at once.
+void Twenty48Game::tick(double dt) { motion_.step(reduceMotion(), dt); }
 
 bool Twenty48Game::handleKey(const KeyEvent& event) {
     const std::string characters = lowercasedAscii(event.charactersIgnoringModifiers);

@@ -75,8 +75,6 @@ public:
 
     // Width in points that the host gives the game.
     double layoutWidth = 320;
-    // The system's reduce-motion setting, read on every tick and draw; absent means off.
-    std::function<bool()> reduceMotion;
 
     // One line slid towards its first entry: equal neighbours merge once, pairs taken from the leading edge.
     static std::array<std::int64_t, 4> slideLine(const std::array<std::int64_t, 4>& line);
@@ -87,7 +85,6 @@ private:
     std::uint32_t nextRandom();
     void spawnTile();
     void updateBest();
-    bool reducesMotion() const { return reduceMotion && reduceMotion(); }
     void changed() {
         if (onChange) onChange();
     }
