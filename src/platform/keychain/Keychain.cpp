@@ -41,7 +41,7 @@ struct ErrorRef {
     }
 };
 
-// The session bus as the environment names it. Unlike GLib's default, never launches a bus of its own.
+// Whether the environment names a session bus. GLib would otherwise launch a bus of its own.
 std::optional<std::string> sessionBusAddress() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
@@ -52,29 +52,19 @@ std::optional<std::string> sessionBusAddress() {
     return std::nullopt;
 }
 
-// A private connection per call: no process-wide bus that would end the program when it closes, and each
-// call sees the bus that the environment names now.
+// A service object of its own per call, so nothing outlives the call: once it is dropped, the next call
+// connects afresh to the bus that the environment names then.
 struct Session {
-    GObjectRef<GDBusConnection> connection;
     GObjectRef<SecretService> service;
 
     bool open(GCancellable* cancellable) {
-        auto address = sessionBusAddress();
-        if (!address) return false;
+        if (!sessionBusAddress()) return false;
         ErrorRef error;
-        connection.object = g_dbus_connection_new_for_address_sync(
-            address->c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, cancellable, &error.error);
-        if (!connection.object) return false;
-        g_dbus_connection_set_exit_on_close(connection.object, FALSE);
-        ErrorRef serviceError;
-        service.object = static_cast<SecretService*>(g_initable_new(
-            SECRET_TYPE_SERVICE, cancellable, &serviceError.error, "g-flags", G_DBUS_PROXY_FLAGS_NONE, "g-connection",
-            connection.object, "g-name", "org.freedesktop.secrets", "g-object-path", "/org/freedesktop/secrets",
-            "g-interface-name", "org.freedesktop.Secret.Service", "flags", SECRET_SERVICE_OPEN_SESSION, nullptr));
+        service.object =
+            secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, &error.error);
         if (!service.object) return false;
+        // A keyring that goes away must not end the program, which GLib's bus connection does by default.
+        g_dbus_connection_set_exit_on_close(g_dbus_proxy_get_connection(G_DBUS_PROXY(service.object)), FALSE);
         g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service.object), static_cast<gint>(timeoutMs.load()));
         return true;
     }
