@@ -1,0 +1,282 @@
+#include "app/GameView.h"
+
+#include "app/AppUpdating.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Random.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace lumetto {
+
+namespace {
+
+using Screen = GameView::Screen;
+
+constexpr std::array<std::pair<Screen, std::string_view>, 15> screenNames{{
+    {Screen::menu, "menu"},
+    {Screen::onboarding, "onboarding"},
+    {Screen::runner, "runner"},
+    {Screen::pong, "pong"},
+    {Screen::snake, "snake"},
+    {Screen::breakout, "breakout"},
+    {Screen::shooter, "shooter"},
+    {Screen::blocks, "blocks"},
+    {Screen::twenty48, "twenty48"},
+    {Screen::solitaire, "solitaire"},
+    {Screen::wordScramble, "wordScramble"},
+    {Screen::miner, "miner"},
+    {Screen::farm, "farm"},
+    {Screen::settings, "settings"},
+    {Screen::leaderboard, "leaderboard"},
+}};
+
+constexpr std::array<std::pair<Screen, ArcadeGame>, 11> screenGames{{
+    {Screen::runner, ArcadeGame::runner},
+    {Screen::pong, ArcadeGame::pong},
+    {Screen::snake, ArcadeGame::snake},
+    {Screen::breakout, ArcadeGame::breakout},
+    {Screen::shooter, ArcadeGame::shooter},
+    {Screen::blocks, ArcadeGame::fallingBlocks},
+    {Screen::twenty48, ArcadeGame::twenty48},
+    {Screen::solitaire, ArcadeGame::solitaire},
+    {Screen::wordScramble, ArcadeGame::wordScramble},
+    {Screen::miner, ArcadeGame::miner},
+    {Screen::farm, ArcadeGame::farm},
+}};
+
+std::optional<ArcadeGame> gameOfScreen(Screen screen) {
+    for (auto [s, g] : screenGames) {
+        if (s == screen) return g;
+    }
+    return std::nullopt;
+}
+
+// 1 + a draw below 2^64 − 1, so never 0.
+std::uint64_t puzzleSeed() {
+    constexpr std::uint64_t bound = ~std::uint64_t{0};
+    // Rejection keeps the draw uniform below the bound; only the all-ones word is refused.
+    for (;;) {
+        std::uint64_t word = systemRandom64();
+        if (word < bound) return word + 1;
+    }
+}
+
+// The page views report their own heights when they land; until then the menu and the settings page rest at
+// the height the onboarding page uses without its view.
+constexpr double pageHeightFallback = 156;
+
+}  // namespace
+
+std::string_view toString(GameView::Screen screen) {
+    for (auto [s, name] : screenNames) {
+        if (s == screen) return name;
+    }
+    return "menu";
+}
+
+std::optional<GameView::Screen> gameScreenFromString(std::string_view raw) {
+    for (auto [s, name] : screenNames) {
+        if (name == raw) return s;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t GameView::nextModelSeed() {
+    static std::uint64_t lastSeed = 0;
+    auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    lastSeed = ms > lastSeed ? ms : lastSeed + 1;
+    return lastSeed;
+}
+
+bool GameView::isPageScreen(Screen screen) {
+    return screen == Screen::menu || screen == Screen::onboarding || screen == Screen::settings ||
+           screen == Screen::leaderboard;
+}
+
+GameView::GameView(Rect frame, AppSettings& settings, std::function<int()> screenCount, GameSaveStore* saveStore,
+                   UsageRecording* usageStatistics)
+    : View(frame),
+      settings_(settings),
+      screenCount_(std::move(screenCount)),
+      saveStore_(saveStore),
+      usageStatistics_(usageStatistics) {
+    // Seeded arcade models each take nextModelSeed() when they land; the runner draws from the system source.
+    game_ = std::make_unique<Game>(Difficulty::medium);
+    twenty48_ = std::make_unique<Twenty48Game>(puzzleSeed());
+    puzzleSessions_ = {{{Screen::twenty48, twenty48_.get()}, {Screen::solitaire, nullptr},
+                        {Screen::wordScramble, nullptr}}};
+    mediaTime = [] { return Clock::shared().monotonicNow(); };
+    last_ = mediaTime();
+
+    loadSavedGames();
+    bindGameCallbacks();
+    saveReady_ = true;
+    applySettings();
+}
+
+GameView::~GameView() = default;
+
+PuzzleSession* GameView::puzzleSession(Screen screen) const { return lumetto::puzzleSession(puzzleSessions_, screen); }
+
+std::optional<ArcadeGame> GameView::currentArcadeGame() const { return gameOfScreen(screen_); }
+
+void GameView::showGame(ArcadeGame game) {
+    for (auto [s, g] : screenGames) {
+        if (g == game) {
+            setScreen(s);
+            return;
+        }
+    }
+}
+
+void GameView::setScreen(Screen screen) {
+    if (screen == screen_) return;
+    previousScreen_ = screen_;
+    screen_ = screen;
+    screenDidChange();
+}
+
+void GameView::screenDidChange() {
+    // The celebration overlay and interface sounds join here when they land.
+    wake();
+    releaseAllKeys();
+    pauseAllAndSave();
+    transition_ = focused_ && !reduceMotion() ? 0 : std::numeric_limits<double>::infinity();
+    if (onContentHeightChange) onContentHeightChange();
+    if (auto* host = window()) host->makeFirstResponder(this);
+    if (updater) updater->refreshInstallState();
+    layoutChrome(mediaTime());
+    if (isPageScreen(screen_)) {
+        accessibilityLabel_ = "Lumetto games";
+    } else if (auto* session = currentPuzzleSession()) {
+        accessibilityLabel_ = session->accessibilitySummary();
+    } else {
+        accessibilityLabel_ = std::string(toString(screen_)) + " game";
+    }
+    setNeedsDisplay();
+}
+
+Screen GameView::layoutScreen() const {
+    if (!isPageScreen(screen_)) return screen_;
+    if (transition_ < screenTransitionDuration && previousScreen_ && !isPageScreen(*previousScreen_)) {
+        return *previousScreen_;
+    }
+    return Screen::runner;
+}
+
+Game::State GameView::currentGameState() const {
+    if (auto* session = puzzleSession(layoutScreen())) return session->state();
+    return game_->state;
+}
+
+std::int64_t GameView::currentScore() const {
+    if (auto* session = puzzleSession(layoutScreen())) return session->score();
+    return game_->score;
+}
+
+std::int64_t GameView::currentBest() const {
+    if (auto* session = puzzleSession(layoutScreen())) return session->best();
+    return game_->best;
+}
+
+bool GameView::currentDidBeatBest() const {
+    if (auto* session = puzzleSession(layoutScreen())) return session->didBeatBest();
+    return game_->didBeatBest;
+}
+
+bool GameView::isGameActive() const {
+    if (isPageScreen(screen_)) return false;
+    auto state = currentGameState();
+    return state == Game::State::running || state == Game::State::paused;
+}
+
+bool GameView::hasActiveGame() const {
+    for (const auto& entry : puzzleSessions_) {
+        if (entry.session && entry.session->supportsPause() && entry.session->state() == Game::State::running) {
+            return true;
+        }
+    }
+    return game_->state == Game::State::running;
+}
+
+double GameView::contentWidth() const {
+    const double nw = notchWidth_;
+    switch (screen_) {
+        case Screen::miner:
+            return std::max(nw + 120, 500.0);
+        case Screen::settings:
+            return nw + 180;
+        case Screen::leaderboard:
+            return std::max(nw + 120, 340.0);
+        default:
+            break;
+    }
+    if (auto* session = currentPuzzleSession()) return std::max(nw + 120, session->preferredSize().width);
+    return nw + 120;
+}
+
+double GameView::contentHeight() const {
+    switch (screen_) {
+        case Screen::menu:
+            return pageHeightFallback;
+        case Screen::onboarding:
+            return 156;
+        case Screen::settings:
+            return pageHeightFallback;
+        case Screen::leaderboard:
+            return 340;
+        case Screen::runner:
+            return 105;
+        case Screen::pong:
+            return 142;
+        case Screen::snake:
+            return 132;
+        case Screen::breakout:
+            return 166;
+        case Screen::shooter:
+            return 152;
+        case Screen::blocks:
+            return 212;
+        case Screen::miner:
+            return 314;
+        case Screen::farm:
+            return 372;
+        default:
+            break;
+    }
+    if (auto* session = currentPuzzleSession()) return session->preferredSize().height + 15;
+    return 105;
+}
+
+void GameView::setNotchSize(double width, double height) {
+    notchWidth_ = width;
+    notchHeight_ = height;
+    twenty48_->layoutWidth = width + 120;
+}
+
+void GameView::setFocused(bool focused) {
+    focused_ = focused;
+    if (!focused) dismissCelebration();
+}
+
+void GameView::applySettings() {
+    auto color = settings_.buddyColor();
+    runnerAppearance_.bodyColor = buddyBodyColor(color);
+    if (onContentHeightChange) onContentHeightChange();
+    setNeedsDisplay();
+}
+
+}  // namespace lumetto
+
+namespace lumetto {
+
+void GameView::layoutChrome(double) {
+    // The page views, the header buttons, the best badge and the control bar are placed here when they land.
+}
+
+}  // namespace lumetto

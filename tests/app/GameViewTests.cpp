@@ -1,0 +1,409 @@
+// The host view: screens and navigation, content sizes, key routing, the frame loop's order and idle rule,
+// game actions with the run end, and the save and restore passes.
+#include "app/AppSettings.h"
+#include "app/GameView.h"
+#include "app/UsageRecording.h"
+#include "leaderboard/LeaderboardRun.h"
+#include "persistence/GameSaveStore.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Defaults.h"
+#include "platform/base/Files.h"
+#include "platform/view/DisplayLink.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+using namespace lumetto;
+using Screen = GameView::Screen;
+namespace k = keys;
+
+namespace {
+
+struct RecordedUsage final : UsageRecording {
+    struct RunEnd {
+        ArcadeGame game;
+        std::optional<std::int64_t> score;
+        bool finished;
+    };
+    std::vector<ArcadeGame> visits;
+    double activeSeconds = 0;
+    std::vector<RunEnd> runEnds;
+    void recordVisit(ArcadeGame game, Date) override { visits.push_back(game); }
+    void addActiveTime(double seconds, ArcadeGame) override { activeSeconds += seconds; }
+    void recordRunEnd(ArcadeGame game, std::optional<std::int64_t> score, bool finished) override {
+        runEnds.push_back({game, score, finished});
+    }
+};
+
+struct RecordedRuns final : LeaderboardSubmitting {
+    std::vector<LeaderboardRun> runs;
+    void submit(const LeaderboardRun& run, std::optional<std::string>,
+                std::function<void(std::optional<LeaderboardSubmission>)> done) override {
+        runs.push_back(run);
+        done(std::nullopt);
+    }
+};
+
+KeyEvent key(k::KeyCode code, k::ModifierFlags modifiers = 0, std::string characters = "", bool repeat = false) {
+    KeyEvent event;
+    event.keyCode = code;
+    event.modifiers = modifiers;
+    event.characters = characters;
+    event.charactersIgnoringModifiers = characters;
+    event.isRepeat = repeat;
+    return event;
+}
+
+class GameViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setShared(&clock);
+        Defaults::setShared(&defaults);
+    }
+    void TearDown() override {
+        view.reset();
+        Clock::setShared(nullptr);
+        Defaults::setShared(nullptr);
+    }
+
+    GameSaveStore& store() {
+        if (!store_) {
+            store_ = std::make_unique<GameSaveStore>(dir.path() / "SavedGames", [this] { return clock.now(); },
+                                                     [](const CloudSaveSnapshot&) { return false; });
+        }
+        return *store_;
+    }
+
+    GameView& make(bool withStore = false) {
+        view = std::make_unique<GameView>(Rect(0, 0, 288, 32), settings, [] { return 1; },
+                                          withStore ? &store() : nullptr, &usage);
+        view->panel.open = [this] { ++opens; view->setFocused(true); };
+        view->panel.close = [this] { ++closes; view->setFocused(false); };
+        view->leaderboard = &runs;
+        return *view;
+    }
+
+    // Advances the clock and runs one frame.
+    void frame(double dt = 1.0 / 60) {
+        clock.advance(dt);
+        view->tick(clock.monotonicNow());
+    }
+
+    TempDir dir;
+    ManualClock clock;
+    Defaults defaults{dir.path() / "defaults.json"};
+    AppSettings settings{defaults};
+    RecordedUsage usage;
+    RecordedRuns runs;
+    std::unique_ptr<GameSaveStore> store_;
+    std::unique_ptr<GameView> view;
+    int opens = 0, closes = 0;
+};
+
+TEST(GameViewScreen, RawValuesRoundTripAndUnknownNamesFail) {
+    const std::vector<std::pair<Screen, const char*>> table{
+        {Screen::menu, "menu"},       {Screen::onboarding, "onboarding"},     {Screen::runner, "runner"},
+        {Screen::pong, "pong"},       {Screen::snake, "snake"},               {Screen::breakout, "breakout"},
+        {Screen::shooter, "shooter"}, {Screen::blocks, "blocks"},             {Screen::twenty48, "twenty48"},
+        {Screen::solitaire, "solitaire"}, {Screen::wordScramble, "wordScramble"}, {Screen::miner, "miner"},
+        {Screen::farm, "farm"},       {Screen::settings, "settings"},         {Screen::leaderboard, "leaderboard"},
+    };
+    for (auto [screen, raw] : table) {
+        EXPECT_EQ(toString(screen), raw);
+        EXPECT_EQ(gameScreenFromString(raw), screen);
+    }
+    EXPECT_FALSE(gameScreenFromString("fallingBlocks"));
+    EXPECT_FALSE(gameScreenFromString("Menu"));
+}
+
+TEST_F(GameViewTest, ContentSizesFollowTheScreenAndNotchWidth) {
+    auto& v = make();
+    v.setNotchSize(200, 32);
+    struct Case {
+        Screen screen;
+        double width, height;
+    };
+    for (auto c : std::vector<Case>{{Screen::runner, 320, 105}, {Screen::settings, 380, 156},
+                                    {Screen::miner, 500, 314}, {Screen::leaderboard, 340, 340},
+                                    {Screen::onboarding, 320, 156}}) {
+        v.setScreen(c.screen);
+        EXPECT_EQ(v.contentWidth(), c.width) << toString(c.screen);
+        EXPECT_EQ(v.contentHeight(), c.height) << toString(c.screen);
+    }
+    v.setScreen(Screen::twenty48);
+    EXPECT_EQ(v.twenty48().layoutWidth, 320);
+    EXPECT_EQ(v.contentHeight(), v.twenty48().preferredSize().height + 15);
+    v.setNotchSize(260, 32);
+    EXPECT_EQ(v.twenty48().layoutWidth, 380);
+}
+
+TEST_F(GameViewTest, ScreenChangeRunsOnlyForANewScreen) {
+    auto& v = make();
+    int heightChanges = 0;
+    v.onContentHeightChange = [&] { ++heightChanges; };
+    v.setScreen(Screen::runner);
+    EXPECT_EQ(heightChanges, 1);
+    EXPECT_EQ(v.previousScreen(), Screen::menu);
+    EXPECT_EQ(v.accessibilityLabel(), "runner game");
+    v.setScreen(Screen::runner);
+    EXPECT_EQ(heightChanges, 1);
+    v.goToMenu();
+    EXPECT_EQ(v.accessibilityLabel(), "Lumetto games");
+}
+
+TEST_F(GameViewTest, LayoutScreenKeepsThePreviousGameOnlyDuringTheFade) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::twenty48);
+    v.setScreen(Screen::settings);
+    EXPECT_EQ(v.transition(), 0);
+    EXPECT_EQ(v.layoutScreen(), Screen::twenty48);
+    frame(0.1);
+    EXPECT_EQ(v.layoutScreen(), Screen::twenty48);
+    frame(0.1);
+    EXPECT_EQ(v.layoutScreen(), Screen::runner);
+
+    v.setFocused(false);
+    v.setScreen(Screen::runner);
+    EXPECT_TRUE(std::isinf(v.transition())) << "no cross-fade while the panel is closed";
+}
+
+TEST_F(GameViewTest, RunnerScreenKeys) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    Game& runner = v.runner();
+
+    EXPECT_TRUE(v.keyDown(key(k::space, 0, " ", true)));
+    EXPECT_EQ(runner.state, Game::State::idle) << "a repeat does not start the run";
+    v.keyDown(key(k::space, 0, " "));
+    EXPECT_EQ(runner.state, Game::State::running);
+    v.keyDown(key(k::up));
+    EXPECT_EQ(v.jumpInputs().size(), 2u);
+    v.keyUp(key(k::space));
+    EXPECT_TRUE(runner.jumpHeld) << "the jump ends only when both keys are up";
+    v.keyUp(key(k::up));
+    EXPECT_FALSE(runner.jumpHeld);
+
+    v.keyDown(key(k::p, 0, "p"));
+    EXPECT_EQ(runner.state, Game::State::paused);
+    EXPECT_EQ(runner.bufferedJump, 0);
+    v.keyDown(key(k::p, 0, "p"));
+    EXPECT_EQ(runner.state, Game::State::running);
+    v.keyDown(key(k::r, k::controlFlag, "r"));
+    EXPECT_EQ(runner.state, Game::State::running) << "Ctrl+R is not the runner's restart";
+    v.keyDown(key(k::r, 0, "r"));
+    EXPECT_EQ(runner.state, Game::State::idle);
+
+    v.keyDown(key(k::escape));
+    EXPECT_EQ(closes, 1);
+    v.keyDown(key(k::backtick, 0, "`"));
+    EXPECT_EQ(v.screen(), Screen::menu);
+}
+
+TEST_F(GameViewTest, OnboardingKeysNeverReachTheRunner) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::onboarding);
+    for (auto code : {k::space, k::up, k::r, k::p, k::backtick}) v.keyDown(key(code));
+    EXPECT_EQ(v.runner().state, Game::State::idle);
+    EXPECT_EQ(v.screen(), Screen::onboarding);
+    v.keyDown(key(k::escape));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(GameViewTest, PuzzleScreenKeys) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::twenty48);
+    auto& game = v.twenty48();
+
+    EXPECT_TRUE(v.keyDown(key(k::left)));
+    EXPECT_EQ(game.state(), Game::State::running) << "a direction key starts an idle game";
+    EXPECT_FALSE(v.keyDown(key(k::p, k::controlFlag, "p"))) << "2048 has no pause: Ctrl+P travels on";
+    EXPECT_EQ(game.state(), Game::State::running);
+
+    auto tiles = [&] {
+        int n = 0;
+        for (auto cell : game.board()) n += cell != 0;
+        return n;
+    };
+    auto playUntilMoreTiles = [&] {
+        for (auto code : {k::left, k::up, k::right, k::down, k::left, k::up}) v.keyDown(key(code));
+        ASSERT_GT(tiles(), 2);
+    };
+    // A restart deals a fresh board of two tiles.
+    for (auto modifiers : {k::controlFlag, k::commandFlag, k::ModifierFlags{0}}) {
+        playUntilMoreTiles();
+        v.keyDown(key(k::r, modifiers, "r"));
+        EXPECT_EQ(tiles(), 2) << "modifiers " << modifiers;
+    }
+    playUntilMoreTiles();
+    auto board = game.board();
+    v.keyDown(key(k::r, k::optionFlag, "r"));
+    EXPECT_EQ(game.board(), board) << "Alt+R does nothing";
+}
+
+TEST_F(GameViewTest, ClosedRunningRunnerWaitsAndLoopPausesAtRest) {
+    auto& v = make();
+    ManualDisplayLink link;
+    v.startLoop(link);
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    frame();
+    const double timeBefore = v.runner().time;
+    EXPECT_GT(timeBefore, 0);
+
+    // Closing pauses every game, so the loop comes to rest and pauses itself after half a second.
+    v.setFocused(false);
+    v.pauseAllAndSave();
+    for (int i = 0; i < 120 && !link.isPaused(); ++i) {
+        clock.advance(1.0 / 60);
+        link.fire(clock.monotonicNow());
+    }
+    EXPECT_TRUE(link.isPaused());
+    EXPECT_EQ(v.runner().time, timeBefore);
+    EXPECT_GT(v.idleTime(), 0.5);
+    EXPECT_FALSE(link.fire(clock.monotonicNow()));
+
+    v.wake();
+    EXPECT_FALSE(link.isPaused());
+    EXPECT_EQ(v.idleTime(), 0);
+}
+
+TEST_F(GameViewTest, RunnerKeepsRunningWhileOpenAndIsHeldWhileClosed) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    frame();
+    const double t = v.runner().time;
+    v.setFocused(false);  // closed without the pause: the loop must still hold the runner
+    frame();
+    EXPECT_EQ(v.runner().time, t);
+    v.setFocused(true);
+    frame();
+    EXPECT_GT(v.runner().time, t);
+}
+
+TEST_F(GameViewTest, OnlyARunThatEndedWhileTrackedIsSubmitted) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+    // Play until the runner hits an obstacle.
+    for (int i = 0; i < 60 * 120 && v.runner().state != Game::State::dead; ++i) frame();
+    ASSERT_EQ(v.runner().state, Game::State::dead);
+    frame();
+    ASSERT_EQ(runs.runs.size(), 1u);
+    const auto& run = runs.runs[0];
+    EXPECT_EQ(run.gameId, "runner");
+    EXPECT_EQ(run.difficulty, "medium");
+    EXPECT_EQ(run.score, v.runner().score);
+    EXPECT_EQ(run.phase, std::max<std::int64_t>(1, static_cast<std::int64_t>(v.runner().time / 30) + 1));
+    EXPECT_GT(run.durationMs, 0);
+    ASSERT_FALSE(usage.runEnds.empty());
+    EXPECT_TRUE(usage.runEnds.back().finished);
+
+    // A run interrupted by closing the panel is recorded unfinished and never submitted.
+    v.keyDown(key(k::space));
+    frame();
+    v.setFocused(false);
+    v.pauseAllAndSave();
+    EXPECT_EQ(runs.runs.size(), 1u);
+    EXPECT_FALSE(usage.runEnds.back().finished);
+}
+
+TEST_F(GameViewTest, PerformDrivesThePuzzleOrTheRunner) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::twenty48);
+    v.perform(GameControlAction::start);
+    EXPECT_EQ(v.twenty48().state(), Game::State::running);
+    EXPECT_EQ(v.runner().state, Game::State::idle);
+    v.perform(GameControlAction::pause);
+    EXPECT_EQ(v.twenty48().state(), Game::State::running) << "2048 does not pause";
+
+    v.setScreen(Screen::runner);
+    v.perform(GameControlAction::start);
+    EXPECT_EQ(v.runner().state, Game::State::running);
+    EXPECT_FALSE(v.runner().jumpHeld);
+    v.perform(GameControlAction::pause);
+    EXPECT_EQ(v.runner().state, Game::State::paused);
+    v.perform(GameControlAction::resume);
+    EXPECT_EQ(v.runner().state, Game::State::running);
+    v.perform(GameControlAction::restart);
+    EXPECT_EQ(v.runner().state, Game::State::idle);
+}
+
+TEST_F(GameViewTest, SavePassWritesChangedSlotsAndTheScreen) {
+    auto& v = make(true);
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    auto runnerFile = store().currentFile("runner");
+    auto navigationFile = store().currentFile("navigation");
+    ASSERT_TRUE(std::filesystem::exists(runnerFile));
+    ASSERT_TRUE(std::filesystem::exists(navigationFile));
+    auto stamp = std::filesystem::last_write_time(runnerFile);
+    v.saveProgress();
+    EXPECT_EQ(std::filesystem::last_write_time(runnerFile), stamp) << "an unchanged runner is not rewritten";
+    EXPECT_FALSE(v.lastSaveError());
+
+    // A restart program finds the screen and the paused runner again.
+    v.keyDown(key(k::space));
+    frame();
+    v.pauseAllAndSave();
+    const auto time = v.runner().time;
+    view.reset();
+    store_.reset();
+    auto& again = make(true);
+    EXPECT_EQ(again.screen(), Screen::runner);
+    EXPECT_EQ(again.runner().state, Game::State::paused);
+    EXPECT_EQ(again.runner().time, time);
+}
+
+TEST_F(GameViewTest, NavigationRestoreRules) {
+    struct Case {
+        const char* payload;
+        Screen expected;
+        bool notice;
+    };
+    for (auto c : std::vector<Case>{{"\"settings\"", Screen::menu, false},
+                                    {"\"twenty48\"", Screen::twenty48, false},
+                                    {"\"nowhere\"", Screen::menu, true},
+                                    {"[1]", Screen::menu, true}}) {
+        view.reset();
+        store_.reset();
+        std::filesystem::remove_all(dir.path() / "SavedGames");
+        store().save(files::Bytes(c.payload, c.payload + std::strlen(c.payload)), "navigation");
+        store_.reset();
+        auto& v = make(true);
+        EXPECT_EQ(v.screen(), c.expected) << c.payload;
+        EXPECT_EQ(v.lastSaveError().has_value(), c.notice) << c.payload;
+        if (c.notice) {
+            EXPECT_EQ(*v.lastSaveError(), "A saved game could not be loaded. The other games are available.");
+        }
+    }
+}
+
+TEST_F(GameViewTest, StoredBestsRaiseTheGamesAndA2048BestIsRecorded) {
+    settings.recordBest(500, ArcadeGame::runner);
+    auto& v = make();
+    EXPECT_EQ(v.runner().best, 500);
+    EXPECT_EQ(v.twenty48().best(), 0);
+    v.runner().onNewBest(900);
+    EXPECT_EQ(settings.bestScore(ArcadeGame::runner), 900);
+}
+
+TEST(GameViewSeeds, ModelsMadeInOneMillisecondGetDistinctSeeds) {
+    std::set<std::uint64_t> seeds;
+    for (int i = 0; i < 50; ++i) seeds.insert(GameView::nextModelSeed());
+    EXPECT_EQ(seeds.size(), 50u);
+}
+
+}  // namespace
