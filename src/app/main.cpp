@@ -1,6 +1,8 @@
 // Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "app/OpenShortcut.h"
+#include "app/ShortcutMonitor.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/host/Application.h"
@@ -14,11 +16,19 @@
 
 namespace {
 
+lumetto::OpenShortcut storedShortcut() {
+    auto data = lumetto::AppSettings::shared().openShortcutData();
+    auto decoded = data ? lumetto::OpenShortcut::decode(*data) : std::nullopt;
+    return decoded.value_or(lumetto::OpenShortcut::defaultShortcut());
+}
+
 lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application) {
     lumetto::AppDelegate::Platform platform;
     platform.makeStatusItem = &lumetto::StatusItem::create;
     platform.terminate = [&application] { application.quit(); };
     platform.setApplicationIcon = &lumetto::Application::setIcon;
+    platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
+    platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };
     return platform;
 }
 

@@ -90,6 +90,18 @@ TEST_F(ProgramTest, QuitFromTheTrayMenuEndsCleanlyAndQuietModeSurvivesARestart) 
     EXPECT_EQ(again->waitForExit(20), 0);
 }
 
+TEST_F(ProgramTest, NormalStartAfterOnboardingRunsAndTerminatesCleanly) {
+    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
+    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    auto program = start();
+    auto item = watcher_.waitForItem(20);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(watcher_.menu(*item).size(), 10u);
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20), 0);
+    EXPECT_EQ(storedDefaults().value("hasCompletedOnboarding", false), true);
+}
+
 TEST_F(ProgramTest, InterruptEndsCleanlyLikeQuit) {
     auto program = start();
     ASSERT_TRUE(watcher_.waitForItem(20));
