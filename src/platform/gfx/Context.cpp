@@ -73,6 +73,9 @@ struct Context::Impl {
         std::optional<Shadow> shadow;
         Interpolation interpolation = Interpolation::high;
         bool flipped = false;
+        // A transform that cannot be inverted (a zero scale) would put cairo into a permanent error state;
+        // instead nothing is drawn until the state is restored.
+        bool degenerate = false;
     };
     struct Layer {
         double alpha;
@@ -89,15 +92,6 @@ struct Context::Impl {
 
     ~Impl() {
         if (!cr) return;
-        while (!layers.empty()) {
-            while (saved.size() > layers.back().depth + 1) {
-                cairo_restore(cr);
-                saved.pop_back();
-            }
-            cairo_pattern_destroy(cairo_pop_group(cr));
-            saved.pop_back();
-            layers.pop_back();
-        }
         while (!saved.empty()) {
             cairo_restore(cr);
             saved.pop_back();
@@ -108,8 +102,23 @@ struct Context::Impl {
 
     std::size_t layerFloor() const { return layers.empty() ? 0 : layers.back().depth + 1; }
 
+    void transform(const cairo_matrix_t& m) {
+        if (state.degenerate) return;
+        cairo_matrix_t current, combined;
+        cairo_get_matrix(cr, &current);
+        cairo_matrix_multiply(&combined, &m, &current);
+        cairo_matrix_t check = combined;
+        bool finite = std::isfinite(combined.xx) && std::isfinite(combined.yx) && std::isfinite(combined.xy) &&
+                      std::isfinite(combined.yy) && std::isfinite(combined.x0) && std::isfinite(combined.y0);
+        if (!finite || cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) {
+            state.degenerate = true;
+            return;
+        }
+        cairo_set_matrix(cr, &combined);
+    }
+
     void draw(Rect userExtents, const Operation& op) {
-        if (state.alpha <= 0) return;
+        if (state.alpha <= 0 || state.degenerate) return;
         if (state.shadow && state.shadow->color.alpha > 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER)
             drawShadow(userExtents, op, *state.shadow);
         op(cr, state.alpha);
@@ -250,7 +259,10 @@ struct Context::Impl {
 };
 
 Context::Context(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Context::~Context() = default;
+Context::~Context() {
+    // A layer left open still shows what was drawn into it.
+    while (impl_ && !impl_->layers.empty()) endTransparencyLayer();
+}
 Context::Context(Context&&) noexcept = default;
 Context& Context::operator=(Context&&) noexcept = default;
 
@@ -289,14 +301,14 @@ void Context::restore() {
     impl_->saved.pop_back();
 }
 
-void Context::translate(double dx, double dy) { cairo_translate(impl_->cr, dx, dy); }
-void Context::scale(double sx, double sy) { cairo_scale(impl_->cr, sx, sy); }
-void Context::rotate(double radians) { cairo_rotate(impl_->cr, radians); }
+void Context::translate(double dx, double dy) { concat(Transform::translation(dx, dy)); }
+void Context::scale(double sx, double sy) { concat(Transform::scaling(sx, sy)); }
+void Context::rotate(double radians) { concat(Transform::rotation(radians)); }
 
 void Context::concat(const Transform& t) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-    cairo_transform(impl_->cr, &m);
+    impl_->transform(m);
 }
 
 Transform Context::currentTransform() const {
@@ -308,8 +320,7 @@ Transform Context::currentTransform() const {
 }
 
 void Context::flip(double height) {
-    cairo_translate(impl_->cr, 0, height);
-    cairo_scale(impl_->cr, 1, -1);
+    concat(Transform{1, 0, 0, -1, 0, height});
     impl_->state.flipped = !impl_->state.flipped;
 }
 
@@ -413,6 +424,7 @@ void Context::strokeLine(Point from, Point to, Color color) {
 }
 
 void Context::clearRect(const Rect& r) {
+    if (impl_->state.degenerate) return;
     cairo_t* cr = impl_->cr;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -471,6 +483,7 @@ void Context::fillRadialGradient(const Path& path, const Gradient& stops, Point 
 }
 
 void Context::clip(const Path& path, FillRule rule) {
+    if (impl_->state.degenerate) return;
     appendPath(impl_->cr, path);
     cairo_set_fill_rule(impl_->cr, cairoRule(rule));
     cairo_clip(impl_->cr);

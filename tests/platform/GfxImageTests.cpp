@@ -1,0 +1,158 @@
+// Images: PNG decoding and its failures, raw pixel buffers, alpha probes, upright drawing with a chosen
+// interpolation, snapshots of offscreen surfaces.
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageSurface.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace lumetto;
+using namespace lumetto::gfx;
+
+namespace {
+
+// 2 × 2 straight RGBA: red, green on the top row; blue, half-transparent white below.
+const std::vector<std::uint8_t> quad = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+
+std::vector<std::uint8_t> readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST(GfxImage, RgbaBufferKeepsPixelsAndChecksItsSize) {
+    auto image = Image::fromRgba(2, 2, quad, false, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 2);
+    EXPECT_EQ(image->size(), (Size{1, 1}));
+    EXPECT_EQ(image->alphaAt(1, 1), 128);
+    EXPECT_EQ(image->alphaAt(0, 0), 255);
+    EXPECT_EQ(image->alphaAt(5, 0), 0);
+    std::vector<std::uint8_t> premultiplied = image->premultipliedRgba();
+    EXPECT_EQ(std::vector<std::uint8_t>(premultiplied.begin(), premultiplied.begin() + 12),
+              std::vector<std::uint8_t>(quad.begin(), quad.begin() + 12));
+    EXPECT_EQ(premultiplied[12], 128);  // white at half alpha, premultiplied
+    EXPECT_EQ(premultiplied[15], 128);
+
+    EXPECT_FALSE(Image::fromRgba(2, 2, std::span(quad).first(12), false));
+    EXPECT_FALSE(Image::fromRgba(0, 4, {}, false));
+    EXPECT_FALSE(Image::fromRgba(-1, -4, quad, false));
+    // A premultiplied buffer whose colour exceeds its alpha is made valid, not passed on.
+    std::vector<std::uint8_t> invalid = {255, 255, 255, 10};
+    auto clamped = Image::fromRgba(1, 1, invalid, true);
+    ASSERT_TRUE(clamped);
+    EXPECT_EQ(clamped->premultipliedRgba(), (std::vector<std::uint8_t>{10, 10, 10, 10}));
+}
+
+TEST(GfxImage, PngRoundTripThroughAFile) {
+    TempDir dir;
+    ImageSurface surface(Size{6, 4}, 2);
+    {
+        Context c = surface.context();
+        c.fillRect(Rect(0, 0, 3, 4), Color::rgb(1, 0, 0));
+        c.fillRect(Rect(3, 0, 3, 2), Color::rgb(0, 0, 1, 0.5));
+    }
+    auto file = dir.path() / "picture.png";
+    ASSERT_TRUE(surface.writePng(file));
+    auto fromFile = Image::fromPngFile(file, 2);
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(fromFile->pixelWidth(), 12);
+    EXPECT_EQ(fromFile->pixelHeight(), 8);
+    EXPECT_EQ(fromFile->size(), (Size{6, 4}));
+    auto fromBytes = Image::fromPngBytes(readAll(file), 2);
+    ASSERT_TRUE(fromBytes);
+    EXPECT_EQ(fromBytes->premultipliedRgba(), surface.toImage()->premultipliedRgba());
+    EXPECT_EQ(fromBytes->alphaAt(0, 0), 255);
+    EXPECT_EQ(fromBytes->alphaAt(11, 0), 0);   // top right: nothing drawn
+    EXPECT_EQ(fromBytes->alphaAt(11, 7), 128);  // bottom right: the half-transparent blue
+
+    EXPECT_FALSE(surface.writePng(dir.path() / "missing-folder" / "x.png"));
+}
+
+TEST(GfxImage, UndecodableBytesGiveNoImage) {
+    TempDir dir;
+    ImageSurface surface(Size{4, 4}, 1);
+    ASSERT_TRUE(surface.writePng(dir.path() / "ok.png"));
+    std::vector<std::uint8_t> png = readAll(dir.path() / "ok.png");
+    std::vector<std::uint8_t> truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+    std::vector<std::uint8_t> garbage(64, 0x5a);
+    EXPECT_FALSE(Image::fromPngBytes({}));
+    EXPECT_FALSE(Image::fromPngBytes(garbage));
+    EXPECT_FALSE(Image::fromPngBytes(truncated));
+    EXPECT_FALSE(Image::fromPngFile(dir.path() / "none.png"));
+    EXPECT_TRUE(Image::fromPngBytes(png));
+}
+
+class GfxImageDrawing : public ::testing::TestWithParam<double> {};
+INSTANTIATE_TEST_SUITE_P(Scales, GfxImageDrawing, ::testing::Values(1.0, 2.0));
+
+TEST_P(GfxImageDrawing, PixelArtStaysHardAndUprightInBothOrientations) {
+    auto image = Image::fromRgba(2, 2, quad, false);
+    ASSERT_TRUE(image);
+    for (bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "y up");
+        ImageSurface surface(Size{20, 20}, GetParam());
+        {
+            Context c = surface.context();
+            if (flipped) c.flip(20);
+            c.setInterpolation(Interpolation::none);
+            c.drawImage(*image, Rect(0, 0, 20, 20));
+        }
+        // The image's top row shows at the top of the picture, with hard edges between the pixels.
+        EXPECT_EQ(surface.pixel(0, 0), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(surface.pixelAt({9.5, 19}), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(surface.pixelAt({10.5, 19}), (Pixel{0, 255, 0, 255}));
+        EXPECT_EQ(surface.pixelAt({9.5, 1}), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(surface.pixelAt({15, 5}).alpha, 128);
+    }
+}
+
+TEST_P(GfxImageDrawing, SourceRectangleAlphaAndMaskFill) {
+    auto image = Image::fromRgba(2, 2, quad, false);
+    ASSERT_TRUE(image);
+    ImageSurface surface(Size{30, 10}, GetParam());
+    {
+        Context c = surface.context();
+        c.setInterpolation(Interpolation::none);
+        // The green pixel alone: column 1 of the top row.
+        c.drawImage(*image, Rect(1, 0, 1, 1), Rect(0, 0, 10, 10));
+        c.drawImage(*image, Rect(1, 0, 1, 1), Rect(10, 0, 10, 10), 0.5);
+        c.fillImageMask(*image, Rect(20, 0, 10, 10), Color::rgb(1, 0, 1));
+    }
+    EXPECT_EQ(surface.pixelAt({5, 5}), (Pixel{0, 255, 0, 255}));
+    EXPECT_NEAR(surface.pixelAt({15, 5}).alpha, 128, 1);
+    EXPECT_EQ(surface.pixelAt({22, 8}), (Pixel{255, 0, 255, 255}));
+    EXPECT_NEAR(surface.pixelAt({28, 2}).alpha, 128, 1);
+}
+
+TEST_P(GfxImageDrawing, SnapshotIsACopy) {
+    ImageSurface surface(Size{10, 10}, GetParam());
+    {
+        Context c = surface.context();
+        c.fillRect(Rect(0, 0, 10, 10), Color::rgb(1, 0, 0));
+    }
+    auto snapshot = surface.toImage();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->scale(), GetParam());
+    EXPECT_EQ(snapshot->size(), (Size{10, 10}));
+    {
+        Context c = surface.context();
+        c.clearRect(Rect(0, 0, 10, 10));
+    }
+    EXPECT_EQ(snapshot->alphaAt(0, 0), 255);
+    EXPECT_EQ(surface.pixel(0, 0).alpha, 0);
+
+    // Drawn back at its point size it covers the same area with smooth interpolation.
+    ImageSurface target(Size{10, 10}, GetParam());
+    {
+        Context c = target.context();
+        c.drawImage(*snapshot, Rect(0, 0, 10, 10));
+    }
+    EXPECT_EQ(target.pixelAt({0.2, 0.2}), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(target.pixelAt({9.8, 9.8}), (Pixel{255, 0, 0, 255}));
+}
