@@ -124,6 +124,14 @@ void AppSettings::setFarmNotifications(bool on) {
     changed();
 }
 
+OpenShortcut AppSettings::openShortcut() const {
+    auto data = openShortcutData();
+    if (!data) return OpenShortcut::defaultShortcut();
+    return OpenShortcut::decode(*data).value_or(OpenShortcut::defaultShortcut());
+}
+
+void AppSettings::setOpenShortcut(const OpenShortcut& shortcut) { setOpenShortcutData(shortcut.encode()); }
+
 std::optional<Defaults::Bytes> AppSettings::openShortcutData() const { return store().dataValue(openShortcutKey); }
 
 void AppSettings::setOpenShortcutData(const std::optional<Defaults::Bytes>& json) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/GameCatalogue.h"
+#include "app/OpenShortcut.h"
 #include "platform/base/Defaults.h"
 #include "platform/gfx/Color.h"
 
@@ -63,6 +64,10 @@ public:
 
     bool farmNotifications() const;
     void setFarmNotifications(bool on);  // notifies
+
+    // A missing or undecodable stored shortcut reads as the default double tap of Alt.
+    OpenShortcut openShortcut() const;
+    void setOpenShortcut(const OpenShortcut& shortcut);  // notifies
 
     // The stored JSON encoding of the open shortcut (a data value), or nothing when missing or not data.
     std::optional<Defaults::Bytes> openShortcutData() const;

@@ -28,6 +28,7 @@ TEST_F(AppSettingsTest, FreshStoreReadsTheDefaults) {
     EXPECT_EQ(settings.buddyColor(), BuddyColor::orange);
     EXPECT_TRUE(settings.farmNotifications());
     EXPECT_FALSE(settings.openShortcutData().has_value());
+    EXPECT_EQ(settings.openShortcut(), (OpenShortcut{0x80000, 58, true}));
     EXPECT_EQ(settings.onboardingStage(), 0);
     EXPECT_FALSE(settings.hasOnboardingStage());
     EXPECT_FALSE(settings.hasCompletedOnboarding());
@@ -82,7 +83,8 @@ TEST_F(AppSettingsTest, OnlyTheMarkedSettersNotify) {
     const std::vector<Case> cases{
         {"buddyColor", [](AppSettings& s) { s.setBuddyColor(BuddyColor::green); }, 1},
         {"farmNotifications", [](AppSettings& s) { s.setFarmNotifications(false); }, 1},
-        {"openShortcut", [](AppSettings& s) { s.setOpenShortcutData(Defaults::Bytes{'{', '}'}); }, 1},
+        {"openShortcut", [](AppSettings& s) { s.setOpenShortcut(OpenShortcut{0x100000, 49, false}); }, 1},
+        {"openShortcut data", [](AppSettings& s) { s.setOpenShortcutData(Defaults::Bytes{'{', '}'}); }, 1},
         {"openShortcut removed", [](AppSettings& s) { s.setOpenShortcutData(std::nullopt); }, 1},
         {"hasCompletedOnboarding", [](AppSettings& s) { s.setHasCompletedOnboarding(true); }, 1},
         {"display", [](AppSettings& s) { s.setDisplay(DisplayChoice::external); }, 1},
@@ -208,6 +210,29 @@ TEST_F(AppSettingsTest, OpenShortcutIsStoredAsDataAndRemovedWhenEmpty) {
     EXPECT_FALSE(settings.openShortcutData().has_value());
     defaults.setValue("openShortcut", json::object({{"keyCode", 58}}));
     EXPECT_FALSE(settings.openShortcutData().has_value());
+}
+
+TEST_F(AppSettingsTest, TypedOpenShortcutRoundTripsAndFallsBackToTheDefault) {
+    OpenShortcut custom{0x40000 | 0x80000, 96, false};
+    settings.setOpenShortcut(custom);
+    EXPECT_EQ(settings.openShortcut(), custom);
+    Defaults reread(defaults.file());
+    EXPECT_EQ(AppSettings(reread).openShortcut(), custom);
+
+    const auto fallback = OpenShortcut::defaultShortcut();
+    auto storeText = [&](const std::string& text) {
+        defaults.setData("openShortcut", Defaults::Bytes(text.begin(), text.end()));
+    };
+    storeText("not json");
+    EXPECT_EQ(settings.openShortcut(), fallback);
+    storeText(R"({"modifiers":524288,"keyCode":58})");
+    EXPECT_EQ(settings.openShortcut(), fallback);
+    storeText(R"({"modifiers":"524288","keyCode":58,"isDoubleTap":true})");
+    EXPECT_EQ(settings.openShortcut(), fallback);
+    defaults.setValue("openShortcut", "%%%");
+    EXPECT_EQ(settings.openShortcut(), fallback);
+    defaults.setValue("openShortcut", 12);
+    EXPECT_EQ(settings.openShortcut(), fallback);
 }
 
 TEST_F(AppSettingsTest, FavouritesSkipForeignIdentifiersAndAreWrittenInCatalogueOrder) {
