@@ -4,6 +4,7 @@
 #include "app/OpenShortcut.h"
 #include "app/ShortcutMonitor.h"
 #include "platform/base/Clock.h"
+#include "persistence/KeychainStore.h"
 #include "platform/base/MainQueue.h"
 #include "platform/host/Application.h"
 #include "platform/host/GLibClock.h"
@@ -27,6 +28,10 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.makeStatusItem = &lumetto::StatusItem::create;
     platform.terminate = [&application] { application.quit(); };
     platform.setApplicationIcon = &lumetto::Application::setIcon;
+    platform.readServiceToken = [] {
+        auto& keychain = lumetto::KeychainStore::shared();
+        return keychain.read(keychain.deviceTokenAccount);
+    };
     platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
     platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };
     return platform;
