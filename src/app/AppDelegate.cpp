@@ -2,7 +2,9 @@
 
 #include "BuildInfo.h"
 #include "app/AppSettings.h"
-#include "platform/base/Log.h"
+#include "app/GameView.h"
+#include "persistence/GameSaveStore.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Paths.h"
 
 #include <array>
@@ -24,6 +26,10 @@ auto weakly(const std::shared_ptr<AppDelegate*>& self, Function function) {
 
 // Looked up beside the program; Linux desktops take PNG or SVG window icons.
 constexpr std::array<std::string_view, 2> appIconFiles{"AppIcon.png", "AppIcon.svg"};
+
+// The notch band of a screen without a notch, until the panel measures the chosen screen.
+constexpr double defaultNotchWidth = 200;
+constexpr double defaultNotchHeight = 32;
 
 }  // namespace
 
@@ -100,16 +106,33 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // 3–5. Screen choice, notch size and the panel window come with the panel (screenForChoice, notchSize,
     //      PanelWindow); without any screen the start-up ends before the panel and the status item.
-    // 6–8. Usage statistics (records the launch), the save store and the host view come with them.
+    double notchWidth = defaultNotchWidth;
+    double notchHeight = defaultNotchHeight;
+    double closedWidth = notchWidth + 88;
 
-    // 9. The update controller, when the program has one. The host view's active-game test joins with it.
+    // 6. Usage statistics (which record the launch) join here with their store.
+    // 7. The save store on its default folder.
+    saveStore_ = std::make_unique<GameSaveStore>();
+    // 8. The host view restores every saved game and the last screen.
+    hostView_ = std::make_unique<GameView>(Rect{0, 0, closedWidth, notchHeight}, settings_, [] { return 1; },
+                                           saveStore_.get(), nullptr);
+    hostView_->setNotchSize(notchWidth, notchHeight);
+    hostView_->tokenProvider = platform_.readServiceToken;
+    hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
+
+    // 9. The update controller, when the program has one.
     if (platform_.makeUpdater) {
-        updater_ = platform_.makeUpdater([] { return false; });
+        GameView* view = hostView_.get();
+        updater_ = platform_.makeUpdater([weak = std::weak_ptr<AppDelegate*>(self_), view] {
+            auto strong = weak.lock();
+            return strong && *strong && view->isGameActive();
+        });
         if (updater_) {
             updater_->onStateChange = weakly(self_, [](AppDelegate& delegate, const UpdateState& state) {
                 delegate.handleUpdateState(state);
             });
             updateState_ = updater_->state();
+            hostView_->updater = updater_.get();
         }
     }
 
@@ -135,14 +158,18 @@ void AppDelegate::applicationDidFinishLaunching() {
         }
     }
 
-    // 19. The host view's onboarding-finished callback calls activateFeatures(false), once the host view exists.
+    // 19. Finishing onboarding starts the features and leaves the panel open.
+    hostView_->onOnboardingFinished = weakly(self_, [](AppDelegate& delegate) { delegate.activateFeatures(false); });
 
     // 20. Onboarding migration.
     migrateOnboarding();
 
-    // 21. First run or normal start. The onboarding screen belongs to the host view; until it exists a first run
-    //     waits for it with the features off.
-    if (settings_.hasCompletedOnboarding()) activateFeatures(true);
+    // 21. First run or normal start.
+    if (settings_.hasCompletedOnboarding()) {
+        activateFeatures(true);
+    } else {
+        hostView_->setScreen(GameView::Screen::onboarding);
+    }
 }
 
 void AppDelegate::installSettingsChangeHook() {
@@ -164,8 +191,8 @@ void AppDelegate::activateFeatures(bool closePanel) {
         if (platform_.startShortcutMonitor) platform_.startShortcutMonitor();
         shortcutInstalled_ = true;
     }
-    // The host view goes to the menu screen; with closePanel the panel snaps shut (FocusController::setFocused
-    // false, not animated, silent). Both join with the panel.
+    if (hostView_) hostView_->setScreen(GameView::Screen::menu);
+    // With closePanel the panel snaps shut (not animated, silent); that joins with the focus controller.
     (void)closePanel;
     // The live leaderboard feed (with the service token) and cloud sync start here once their clients exist.
 }
@@ -173,8 +200,11 @@ void AppDelegate::activateFeatures(bool closePanel) {
 void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
-    // Stops the live leaderboard feed and cloud sync, then pauses every game and saves, as those parts join.
-    logLine(displayName() + " is quitting");
+    // The live leaderboard feed and cloud sync stop here first, once they exist.
+    if (hostView_) {
+        hostView_->pauseAllAndSave();
+        hostView_->saveProgress();
+    }
 }
 
 void AppDelegate::terminate() {
@@ -186,7 +216,7 @@ AppDelegate::StatusMenuState AppDelegate::statusMenuState() const {
     state.displayName = displayName();
     state.version = version();
     state.quietMode = settings_.quietMode();
-    // The host view's lastSaveError joins here with the host view.
+    if (hostView_) state.saveError = hostView_->lastSaveError();
     state.updateState = updateState_;
     return state;
 }
@@ -240,7 +270,7 @@ void AppDelegate::checkForUpdates() {
 }
 
 void AppDelegate::handleUpdateState(const UpdateState& state) {
-    // The host view forwards the state to its settings page, once it exists.
+    // The host view forwards the state to its settings page once the page exists.
     updateState_ = state;
     refreshStatusMenu();
 }

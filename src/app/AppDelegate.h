@@ -15,6 +15,8 @@
 namespace lumetto {
 
 class AppSettings;
+class GameSaveStore;
+class GameView;
 
 class AppDelegate {
 public:
@@ -101,6 +103,8 @@ public:
     void handleUpdateState(const UpdateState& state);
 
     StatusMenuState statusMenuState() const;
+    // The host view, from start-up on.
+    GameView* hostView() const { return hostView_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     AppUpdating* updater() const { return updater_.get(); }
     bool shortcutInstalled() const { return shortcutInstalled_; }
@@ -113,6 +117,9 @@ private:
 
     AppSettings& settings_;
     Platform platform_;
+    std::unique_ptr<GameSaveStore> saveStore_;
+    // Held here until the panel window takes it as its content view.
+    std::unique_ptr<GameView> hostView_;
     std::unique_ptr<StatusItem> statusItem_;
     bool shortcutInstalled_ = false;
     std::unique_ptr<AppUpdating> updater_;

@@ -1,10 +1,14 @@
 // The shell's start-up rules and status menu, with the desktop's services replaced by test seams.
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "app/GameView.h"
 #include "platform/base/Defaults.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace lumetto {
 namespace {
@@ -258,6 +262,43 @@ TEST_F(AppDelegateTest, StatusItemNamesTheProgram) {
     EXPECT_EQ(AppDelegate::statusIconName("com.orvandel.lumetto"), "joystick-fill");
     EXPECT_EQ(AppDelegate::statusIconName("com.orvandel.lumetto.dev"), "hammer-fill");
     EXPECT_EQ(shown(0).title, AppDelegate::displayName() + " v" + AppDelegate::version());
+}
+
+TEST_F(AppDelegateTest, SaveErrorLineFollowsTheHostViewsLastSave) {
+    // The data folder is a plain file, so no save can be written.
+    TempDir data;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    std::string restore = previous ? previous : "";
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    std::ofstream(data.path() / "Lumetto") << "not a folder";
+    {
+        AppDelegate delegate(settings_, platform());
+        delegate.applicationDidFinishLaunching();
+        ASSERT_NE(delegate.hostView(), nullptr);
+        delegate.hostView()->saveProgress();
+        delegate.refreshStatusMenu();
+        const auto& line = shown(AppDelegate::saveStatusEntryIndex);
+        EXPECT_FALSE(line.hidden);
+        EXPECT_EQ(line.title.rfind("Could not save progress.", 0), 0u) << line.title;
+
+        std::filesystem::remove(data.path() / "Lumetto");
+        delegate.hostView()->saveProgress();
+        delegate.refreshStatusMenu();
+        EXPECT_TRUE(shown(AppDelegate::saveStatusEntryIndex).hidden) << "a successful save clears the line";
+    }
+    ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
+}
+
+TEST_F(AppDelegateTest, FirstRunShowsOnboardingAndFinishingItStartsTheFeatures) {
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.hostView(), nullptr);
+    EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::onboarding);
+    EXPECT_EQ(monitorStarts, 0);
+    ASSERT_TRUE(delegate.hostView()->onOnboardingFinished);
+    delegate.hostView()->onOnboardingFinished();
+    EXPECT_EQ(monitorStarts, 1);
+    EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::menu);
 }
 
 TEST_F(AppDelegateTest, MenuActionsDoNothingOnceTheDelegateIsGone) {

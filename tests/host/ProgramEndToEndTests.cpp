@@ -81,6 +81,10 @@ TEST_F(ProgramTest, QuitFromTheTrayMenuEndsCleanlyAndQuietModeSurvivesARestart) 
     watcher_.click(*item, entry(*item, "Quit").id);
     EXPECT_EQ(program->waitForExit(20), 0);
     EXPECT_EQ(storedDefaults().value("quietMode", false), true);
+    // The shut-down sequence saved every game and the screen.
+    auto saves = home_.path() / "data" / "Lumetto" / "SavedGames";
+    EXPECT_TRUE(std::filesystem::exists(saves / "navigation.json"));
+    EXPECT_TRUE(std::filesystem::exists(saves / "runner.json"));
 
     auto again = start();
     auto second = watcher_.waitForItem(20, item);
@@ -100,6 +104,8 @@ TEST_F(ProgramTest, NormalStartAfterOnboardingRunsAndTerminatesCleanly) {
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20), 0);
     EXPECT_EQ(storedDefaults().value("hasCompletedOnboarding", false), true);
+    EXPECT_TRUE(std::filesystem::exists(home_.path() / "data" / "Lumetto" / "SavedGames" / "navigation.json"))
+        << "a termination signal runs the same shut-down as Quit";
 }
 
 TEST_F(ProgramTest, InterruptEndsCleanlyLikeQuit) {
