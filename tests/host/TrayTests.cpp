@@ -117,6 +117,26 @@ TEST_F(TrayTest, StateChangesReachTheExportedMenuInPlace) {
     EXPECT_TRUE(menu[2].visible);
 }
 
+TEST_F(TrayTest, HostOpeningTheMenuAsksItsOwnerToRefresh) {
+    auto item = StatusItem::create({.identifier = "org.lumetto.test.open", .title = "Lumetto", .iconName = "moon-fill"});
+    int refreshes = 0;
+    std::vector<StatusMenuEntry> entries{{.title = "", .hidden = true}};
+    item->onMenuWillOpen = [&] {
+        ++refreshes;
+        entries[0] = {.title = "Recovered a previous save.", .enabled = false, .hidden = false};
+        item->setMenu(entries);
+    };
+    item->setMenu(entries);
+    auto registered = watcher_->waitForItem(10);
+    ASSERT_TRUE(registered);
+    watcher_->aboutToShow(*registered);
+    EXPECT_GE(refreshes, 1);
+    auto menu = watcher_->menu(*registered);
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_TRUE(menu[0].visible);
+    EXPECT_EQ(menu[0].label, "Recovered a previous save.");
+}
+
 TEST_F(TrayTest, ShellStatusMenuTogglesQuietModeAndQuits) {
     TempDir config;
     Defaults defaults(config.path() / "defaults.json");
