@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "persistence/GameSaveStore.h"
 #include "persistence/KeychainStore.h"
+#include "persistence/SaveTestSupport.h"
+#include "platform/base/Paths.h"
 #include "platform/keychain/Keychain.h"
 #include "support/Keyring.h"
 
@@ -135,6 +138,31 @@ TEST_F(KeychainScenario, ABusThatNeverAnswersRunsIntoTheTimeOut) {
     // Within the back-off the next calls give up at once.
     EXPECT_FALSE(store.write("secret", store.syncKeyAccount));
     EXPECT_EQ(store.read(store.deviceTokenAccount), std::nullopt);
+}
+
+TEST(KeychainStore, TheDefaultStoreVerifiesSignedFilesWithTheSyncKey) {
+    expectScenarioPasses("KeyringScenario.TheDefaultStoreVerifiesSignedFilesWithTheSyncKey");
+}
+TEST_F(KeyringScenario, TheDefaultStoreVerifiesSignedFilesWithTheSyncKey) {
+    using namespace savetest;
+    const auto folder = paths::applicationSupport() / "SavedGames";
+    const auto signedSnapshot = snapshotFor("twenty48", "signed", Date{800000000}, std::string("the sync key"));
+    writeFile(folder / "twenty48.json", envelopeOf(signedSnapshot).encode());
+    writeFile(folder / "twenty48.previous.json",
+              envelopeOf(snapshotFor("twenty48", "unsigned", Date{1}, std::nullopt)).encode());
+    auto loadWithDefaults = [] {
+        GameSaveStore store;
+        std::string payload;
+        store.load("twenty48", [&](const GameSaveStore::Bytes& data) { payload = text(data); });
+        return std::make_pair(payload, store.recoveredGames().count("twenty48") == 1);
+    };
+
+    // No key yet: the signed file cannot be checked, so the unsigned previous copy is used.
+    EXPECT_EQ(loadWithDefaults(), std::make_pair(std::string("unsigned"), true));
+    ASSERT_TRUE(store.write("another key", store.syncKeyAccount));
+    EXPECT_EQ(loadWithDefaults(), std::make_pair(std::string("unsigned"), true));
+    ASSERT_TRUE(store.write("the sync key", store.syncKeyAccount));
+    EXPECT_EQ(loadWithDefaults(), std::make_pair(std::string("signed"), false));
 }
 
 TEST(Utf8Check, AcceptsWellFormedTextOnly) {
