@@ -64,8 +64,8 @@ std::uint64_t puzzleSeed() {
     }
 }
 
-// The page views report their own heights when they land; until then the menu and the settings page rest at
-// the height the onboarding page uses without its view.
+// The settings page reports its own height when it lands; until then it rests at the height the onboarding
+// page uses without its view.
 constexpr double pageHeightFallback = 156;
 
 }  // namespace
@@ -112,6 +112,7 @@ GameView::GameView(Rect frame, AppSettings& settings, std::function<int()> scree
                         {Screen::wordScramble, nullptr}}};
     mediaTime = [] { return Clock::shared().monotonicNow(); };
     last_ = mediaTime();
+    installPageViews();
 
     loadSavedGames();
     bindGameCallbacks();
@@ -120,6 +121,37 @@ GameView::GameView(Rect frame, AppSettings& settings, std::function<int()> scree
 }
 
 GameView::~GameView() = default;
+
+void GameView::installPageViews() {
+    menuView_ = std::make_unique<GameMenuView>(settings_);
+    GameMenuView& menu = *menuView_;
+    menu.onHeightChange = [this] {
+        if (onContentHeightChange) onContentHeightChange();
+    };
+    menu.onActivate = [this](ArcadeGame game) { showGame(game); };
+    menu.onSettingsSelectionChange = [this](bool selected) { settingsButton_.setSelected(selected); };
+    menu.onOpenSettings = [this] { setScreen(Screen::settings); };
+    menu.onLeaderboardSelectionChange = [this](bool selected) { leaderboardButton_.setSelected(selected); };
+    menu.onOpenLeaderboard = [this] { showLeaderboard(); };
+    addSubview(&menu);
+
+    backButton_.onClick = [this] { setScreen(Screen::menu); };
+    settingsButton_.onClick = [this] {
+        menuView_->focusSettings();
+        setScreen(Screen::settings);
+    };
+    leaderboardButton_.playsPressSound = false;
+    leaderboardButton_.onClick = [this] {
+        menuView_->focusLeaderboard();
+        showLeaderboard();
+    };
+    for (SettingsButton* button : {&backButton_, &settingsButton_, &leaderboardButton_}) addSubview(button);
+}
+
+void GameView::showLeaderboard() {
+    // The leaderboard page reloads its board here when it lands.
+    setScreen(Screen::leaderboard);
+}
 
 PuzzleSession* GameView::puzzleSession(Screen screen) const { return lumetto::puzzleSession(puzzleSessions_, screen); }
 
@@ -147,6 +179,10 @@ void GameView::screenDidChange() {
     releaseAllKeys();
     pauseAllAndSave();
     transition_ = focused_ && !reduceMotion() ? 0 : std::numeric_limits<double>::infinity();
+    if (screen_ == Screen::menu && previousScreen_ &&
+        (*previousScreen_ == Screen::settings || *previousScreen_ == Screen::leaderboard)) {
+        menuView_->resetSelection();
+    }
     if (onContentHeightChange) onContentHeightChange();
     if (auto* host = window()) host->makeFirstResponder(this);
     if (updater) updater->refreshInstallState();
@@ -223,7 +259,7 @@ double GameView::contentWidth() const {
 double GameView::contentHeight() const {
     switch (screen_) {
         case Screen::menu:
-            return pageHeightFallback;
+            return menuView_->preferredHeight();
         case Screen::onboarding:
             return 156;
         case Screen::settings:
@@ -267,6 +303,7 @@ void GameView::setFocused(bool focused) {
 void GameView::applySettings() {
     auto color = settings_.buddyColor();
     runnerAppearance_.bodyColor = buddyBodyColor(color);
+    menuView_->reloadTiles(false);
     if (onContentHeightChange) onContentHeightChange();
     setNeedsDisplay();
 }
@@ -276,7 +313,40 @@ void GameView::applySettings() {
 namespace lumetto {
 
 void GameView::layoutChrome(double) {
-    // The page views, the header buttons, the best badge and the control bar are placed here when they land.
+    const double W = bounds().width(), H = bounds().height(), nh = notchHeight_;
+    const double visible = std::max(H - nh, 0.0);
+    const double s = std::min(nh - 12, 20.0);
+
+    // The menu hangs from the bottom of the notch band; while the panel is short its lower part is cut off.
+    GameMenuView& menu = *menuView_;
+    const double h = menu.preferredHeight();
+    const double a = screenAlpha(Screen::menu);
+    menu.setFrame(Rect(0, visible - h, W, h));
+    menu.setHidden(a <= 0 || !focused_ || visible < 1);
+    const double reveal = h <= 0 ? 1 : std::clamp(visible / h, 0.0, 1.0);
+    menuRevealAlpha_ = focused_ && a > 0 ? std::max(menuRevealAlpha_, reveal) : 0;
+    menu.setAlpha(a * menuRevealAlpha_);
+
+    const Rect settingsFrame(W - 10 - s, H - nh / 2 - s / 2, s, s);
+    settingsButton_.cornerRadius = s / 2;
+    settingsButton_.setFrame(settingsFrame);
+    settingsButton_.setHidden(menu.isHidden());
+    settingsButton_.setAlpha(menu.alpha());
+    leaderboardButton_.cornerRadius = s / 2;
+    leaderboardButton_.setFrame(settingsFrame.offsetBy(-(s + 6), 0));
+    leaderboardButton_.setHidden(menu.isHidden());
+    leaderboardButton_.setAlpha(menu.alpha());
+
+    // The back button shows on the settings page and the two idle games; the settings page's own alpha joins
+    // here when that page lands.
+    const double settingsAlpha = screenAlpha(Screen::settings) * (focused_ ? 1 : 0);
+    const double backAlpha =
+        std::max(settingsAlpha, focused_ ? std::max(screenAlpha(Screen::miner), screenAlpha(Screen::farm)) : 0.0);
+    backButton_.cornerRadius = s / 2;
+    backButton_.setFrame(settingsFrame);
+    backButton_.setAlpha(backAlpha);
+    backButton_.setHidden(backAlpha <= 0);
+    // The best badge and the control bar are placed here when they land.
 }
 
 }  // namespace lumetto

@@ -14,6 +14,8 @@
 #include "platform/gfx/Image.h"
 #include "platform/view/DisplayLink.h"
 #include "platform/view/View.h"
+#include "ui/GameMenuControls.h"
+#include "ui/GameMenuView.h"
 
 #include <cstdint>
 #include <functional>
@@ -86,6 +88,7 @@ public:
     std::optional<ArcadeGame> currentArcadeGame() const;
     void showGame(ArcadeGame game);
     void goToMenu() { setScreen(Screen::menu); }
+    void showLeaderboard();
 
     // Answers about the game the header and control bar describe.
     Screen layoutScreen() const;
@@ -157,6 +160,10 @@ public:
     PuzzleSession* currentPuzzleSession() const { return puzzleSession(screen_); }
     const std::set<keys::KeyCode>& jumpInputs() const { return jumpInputs_; }
     const RunnerAppearance& runnerAppearance() const { return runnerAppearance_; }
+    GameMenuView& menuView() { return *menuView_; }
+    SettingsButton& settingsButton() { return settingsButton_; }
+    SettingsButton& leaderboardButton() { return leaderboardButton_; }
+    SettingsButton& backButton() { return backButton_; }
 
     // Services set by start-up.
     Panel panel;
@@ -172,6 +179,7 @@ public:
 
 private:
     void screenDidChange();
+    void installPageViews();
     void updateIdle(double dt);
     void usageStep(double dt, bool countsTime);
     void beginUsageTracking(ArcadeGame game);
@@ -182,6 +190,7 @@ private:
     void bindGameCallbacks();
     void puzzleSessionDidChange();
     bool handleArcadeKey(const KeyEvent& event);
+    void handleMenuKey(const KeyEvent& event);
     bool handlePuzzleKey(const KeyEvent& event, PuzzleSession& session);
     void closePanel();
     std::string slotKey(Screen screen) const;
@@ -195,6 +204,12 @@ private:
     std::function<int()> screenCount_;
     GameSaveStore* saveStore_;
     UsageRecording* usageStatistics_;
+
+    std::unique_ptr<GameMenuView> menuView_;
+    SettingsButton backButton_{"arrow-left-bold", "Back to games", 11};
+    SettingsButton settingsButton_;
+    SettingsButton leaderboardButton_{"trophy-fill", "Leaderboards", 14};
+    double menuRevealAlpha_ = 0;
 
     std::unique_ptr<Game> game_;
     std::unique_ptr<Twenty48Game> twenty48_;

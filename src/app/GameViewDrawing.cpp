@@ -129,9 +129,7 @@ std::shared_ptr<gfx::Image> GameView::cabinetIconImage(double width, double heig
         return cabinetIcon_.image;
     }
     if (!cabinetImage_) {
-        std::shared_ptr<gfx::Image> source;
-        if (auto bytes = GameAssets::shared().data("Pindrel")) source = gfx::Image::fromPngBytes(*bytes);
-        cabinetImage_ = source;
+        cabinetImage_ = GameAssets::shared().image("Pindrel");
     }
     if (!*cabinetImage_) return nullptr;
     // Rendered once per size and scale so the header costs one image draw a frame.

@@ -32,11 +32,13 @@ bool GameView::keyDown(const KeyEvent& event) {
 
     switch (screen_) {
         case Screen::menu:
+            handleMenuKey(event);
+            break;
         case Screen::settings:
-            // The menu's and the settings page's own keys go to their views when those land.
+            // The settings page's own keys go to its view when it lands.
             if (event.keyCode == k::escape) {
                 closePanel();
-            } else if (screen_ == Screen::settings && (event.keyCode == k::backtick || event.keyCode == k::deleteKey) &&
+            } else if ((event.keyCode == k::backtick || event.keyCode == k::deleteKey) &&
                        !event.has(commandControlOption) && !event.isRepeat) {
                 goToMenu();
             }
@@ -66,6 +68,41 @@ bool GameView::keyDown(const KeyEvent& event) {
 
     if (atEntry != Screen::miner && atEntry != Screen::farm) saveProgress();
     return true;
+}
+
+void GameView::handleMenuKey(const KeyEvent& event) {
+    GameMenuView& menu = *menuView_;
+    const bool plainPress = !event.has(commandControlOption) && !event.isRepeat;
+    switch (event.keyCode) {
+        // Arrows move whatever the modifiers and also on repeats (the window drops repeats on this screen).
+        case k::left:
+            menu.moveSelection(-1, 0);
+            break;
+        case k::right:
+            menu.moveSelection(1, 0);
+            break;
+        case k::down:
+            menu.moveSelection(0, 1);
+            break;
+        case k::up:
+            menu.moveSelection(0, -1);
+            break;
+        case k::escape:
+            closePanel();
+            break;
+        case k::returnKey:
+        case k::space:
+            if (!event.isRepeat) menu.activateSelection();
+            break;
+        case k::tab:
+            if (plainPress) menu.cycleCategory(event.has(k::shiftFlag));
+            break;
+        case k::f:
+            if (plainPress) menu.toggleFavorite();
+            break;
+        default:
+            break;
+    }
 }
 
 bool GameView::handlePuzzleKey(const KeyEvent& event, PuzzleSession& session) {

@@ -204,6 +204,23 @@ TEST_F(GameViewTest, RunnerScreenKeys) {
     EXPECT_EQ(v.screen(), Screen::menu);
 }
 
+TEST_F(GameViewTest, MenuKeysChooseAndOpenAGame) {
+    auto& v = make();
+    v.setFocused(true);
+    EXPECT_EQ(v.contentHeight(), v.menuView().preferredHeight());
+    v.keyDown(key(k::tab));
+    EXPECT_EQ(v.menuView().selectedTab(), GameMenuTab::puzzles);
+    v.keyDown(key(k::returnKey, 0, "\r", true));
+    EXPECT_EQ(v.screen(), Screen::menu) << "a repeat of Return opens nothing";
+    v.keyDown(key(k::returnKey, 0, "\r"));
+    EXPECT_EQ(v.screen(), Screen::twenty48);
+    v.keyDown(key(k::backtick, 0, "`"));
+    v.keyDown(key(k::tab, k::shiftFlag));
+    v.keyDown(key(k::space, 0, " "));
+    EXPECT_EQ(v.screen(), Screen::runner);
+    EXPECT_EQ(v.runner().state, Game::State::idle) << "the Space that opened the runner does not start it";
+}
+
 TEST_F(GameViewTest, OnboardingKeysNeverReachTheRunner) {
     auto& v = make();
     v.setFocused(true);

@@ -1,0 +1,27 @@
+#include "ui/PhosphorIcon.h"
+
+#include "platform/base/Paths.h"
+#include "platform/gfx/Context.h"
+
+namespace lumetto {
+
+std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name) {
+    // Icon names come from the program's own tables; a name that could leave the folder is no icon.
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
+    auto folder = paths::resourceDirectory();
+    if (folder.empty()) return nullptr;
+    return gfx::SvgIcon::load(folder / "Phosphor" / (name + ".svg"));
+}
+
+PhosphorIcon::PhosphorIcon(const std::string& name, gfx::Color tint) : tint(tint), icon_(loadPhosphorImage(name)) {}
+
+void PhosphorIcon::setIcon(std::shared_ptr<gfx::SvgIcon> icon) {
+    icon_ = std::move(icon);
+    setNeedsDisplay();
+}
+
+void PhosphorIcon::draw(gfx::Context& context, const Rect&) {
+    if (icon_) context.drawTemplateIcon(*icon_, bounds(), tint);
+}
+
+}  // namespace lumetto

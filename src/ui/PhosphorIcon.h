@@ -1,0 +1,29 @@
+// The interface icons: monochrome SVGs in the resources' "Phosphor" folder, drawn in a tint.
+#pragma once
+
+#include "platform/gfx/Color.h"
+#include "platform/gfx/SvgIcon.h"
+#include "platform/view/View.h"
+
+#include <memory>
+#include <string>
+
+namespace lumetto {
+
+// The icon of that name, or null when the resources have no readable file for it.
+std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name);
+
+// A view showing one icon in its tint; an icon that is missing leaves the view empty but tinted.
+class PhosphorIcon : public View {
+public:
+    PhosphorIcon(const std::string& name, gfx::Color tint);
+    gfx::Color tint;
+    void setIcon(std::shared_ptr<gfx::SvgIcon> icon);
+    bool hasImage() const { return icon_ != nullptr; }
+    void draw(gfx::Context& context, const Rect& dirty) override;
+
+private:
+    std::shared_ptr<gfx::SvgIcon> icon_;
+};
+
+}  // namespace lumetto

@@ -1,0 +1,39 @@
+// A borderless button drawn as round key caps followed by a caption ("Space to play", "F to favorite").
+#pragma once
+
+#include "platform/view/View.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lumetto {
+
+class ShortcutButton : public View {
+public:
+    ShortcutButton(std::string shortcut = "", std::string caption = "");
+
+    // The caps separated by single spaces; "Space" is one cap drawn as the space-bar mark.
+    std::string shortcut;
+    std::string caption;
+    double keyWidth = 16;
+    double keyGap = 2;
+    std::string accessibilityLabel;
+    std::function<void()> onClick;
+
+    void setShortcut(const std::string& text);
+    void setCaption(const std::string& text);
+    std::vector<std::string> keyCaps() const;
+    double keysWidth() const;
+    double preferredWidth() const;
+
+    bool isPressed() const { return pressed_; }
+    void draw(gfx::Context& context, const Rect& dirty) override;
+    void mouseDown(const MouseEvent& event) override;
+    void mouseUp(const MouseEvent& event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+}  // namespace lumetto
