@@ -1,5 +1,6 @@
 #include "app/ShortcutMonitor.h"
 
+#include "app/FocusController.h"
 #include "platform/base/MainQueue.h"
 
 namespace lumetto {
@@ -86,7 +87,11 @@ void ShortcutMonitor::postOpen() {
     MainQueue::shared().post([weak] {
         auto self = weak.lock();
         if (!self) return;
-        if ((*self)->onOpen) (*self)->onOpen();
+        if ((*self)->onOpen) {
+            (*self)->onOpen();
+        } else {
+            FocusController::shared().open();
+        }
     });
 }
 

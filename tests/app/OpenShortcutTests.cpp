@@ -1,7 +1,12 @@
 // The open shortcut's stored form and the texts shown and spoken for it.
 #include "app/OpenShortcut.h"
 
+#include "app/AppSettings.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace lumetto;
 
@@ -124,4 +129,22 @@ TEST(OpenShortcutJson, RefusesIncompleteOrMistypedRecords) {
     std::string extra = R"({"modifiers":262144,"keyCode":65535,"isDoubleTap":false,"note":1})";
     EXPECT_EQ(OpenShortcut::decode({extra.begin(), extra.end()}),
               (OpenShortcut{keys::controlFlag, 65535, false}));
+}
+
+TEST(OpenShortcutSetting, TypedAccessorDecodesOrFallsBackToTheDefault) {
+    TempDir dir;
+    Defaults defaults(dir.path() / "defaults.json");
+    AppSettings settings(defaults);
+    int changes = 0;
+    settings.onChange = [&] { ++changes; };
+    EXPECT_EQ(settings.openShortcut(), OpenShortcut::defaultShortcut());
+    OpenShortcut ctrlK{keys::controlFlag, keys::k, false};
+    settings.setOpenShortcut(ctrlK);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(settings.openShortcut(), ctrlK);
+    std::string written = R"({"modifiers":262144,"keyCode":40,"isDoubleTap":false})";
+    EXPECT_EQ(settings.openShortcutData(), Defaults::Bytes(written.begin(), written.end()));
+    std::string broken = R"({"modifiers":262144,"keyCode":40})";
+    settings.setOpenShortcutData(Defaults::Bytes(broken.begin(), broken.end()));
+    EXPECT_EQ(settings.openShortcut(), OpenShortcut::defaultShortcut());
 }
