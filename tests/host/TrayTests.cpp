@@ -5,6 +5,7 @@
 #include "platform/host/Application.h"
 #include "platform/host/StatusItem.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/FakeXEmbedTray.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,24 @@ TEST_F(TrayTest, ShellStatusMenuTogglesQuietModeAndQuits) {
 
     watcher_->click(*registered, entry(*registered, "Quit").id);
     EXPECT_TRUE(testing::pumpUntil(5, [&] { return terminated == 1; }));
+}
+
+TEST(TrayFallback, WithoutAStatusNotifierHostTheItemDocksInAnOldTray) {
+    TempDir runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    application();
+    testing::FakeXEmbedTray tray;
+    int opened = 0;
+    auto item = StatusItem::create({.identifier = "org.lumetto.test.xembed", .title = "Lumetto", .iconName = "joystick-fill"});
+    item->onMenuWillOpen = [&] { ++opened; };
+    item->setMenu({{.title = "Quit"}});
+    auto window = tray.waitForDockRequest(20);
+    ASSERT_TRUE(window) << "no icon asked the tray to dock it";
+    EXPECT_FALSE(item->isShownByHost());
+    // The same menu still opens from the program itself.
+    item->popUpMenu();
+    EXPECT_TRUE(testing::pumpUntil(5, [&] { return opened > 0; }));
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
