@@ -1,0 +1,206 @@
+#include "app/Motion.h"
+#include "games/puzzle/Twenty48Drawing.h"
+#include "games/puzzle/Twenty48Game.h"
+
+#include "platform/gfx/ImageSurface.h"
+#include "support/Fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+namespace lumetto {
+namespace {
+
+using Board = Twenty48Game::Board;
+
+// The game area of a 320-point layout: the board square is (8, 8, 302, 302), cells are 69 points with a pitch of
+// 75, and cell (column c, row r) has its lower-left corner at (12 + 75c, 237 − 75r).
+const Size area{320, 318};
+
+Point insideCell(int index) {
+    const int column = index % 4, row = index / 4;
+    // 8 points in from the lower-left corner: inside the rounded corner, well away from the centred label.
+    return {12 + 75.0 * column + 8, 237 - 75.0 * row + 8};
+}
+
+// Sets the desktop's reduce-motion answer for one test.
+struct ReduceMotionSetting {
+    explicit ReduceMotionSetting(bool on) {
+        setReduceMotionQuery([on] { return on; });
+    }
+    ~ReduceMotionSetting() { setReduceMotionQuery(nullptr); }
+};
+
+gfx::Pixel rgb255(double r, double g, double b) {
+    auto c = [](double v) { return static_cast<std::uint8_t>(std::lround(v * 255)); };
+    return {c(r), c(g), c(b), 255};
+}
+
+const gfx::Pixel orange = rgb255(0.89, 0.39, 0.15);
+const gfx::Pixel emptyCell = rgb255(0.14, 0.14, 0.14);
+const gfx::Pixel boardFill = rgb255(0.1, 0.1, 0.1);
+
+::testing::AssertionResult near(const gfx::Pixel& actual, const gfx::Pixel& expected) {
+    auto close = [](int a, int b) { return std::abs(a - b) <= 2; };
+    if (close(actual.red, expected.red) && close(actual.green, expected.green) && close(actual.blue, expected.blue) &&
+        close(actual.alpha, expected.alpha)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "pixel (" << int(actual.red) << ", " << int(actual.green) << ", "
+                                         << int(actual.blue) << ", " << int(actual.alpha) << "), expected ("
+                                         << int(expected.red) << ", " << int(expected.green) << ", "
+                                         << int(expected.blue) << ", " << int(expected.alpha) << ")";
+}
+
+void load(Twenty48Game& game, const Board& board, const std::string& state = "running") {
+    const std::int64_t highest = *std::max_element(board.begin(), board.end());
+    nlohmann::ordered_json j;
+    j["version"] = 2;
+    j["board"] = board;
+    j["score"] = highest;
+    j["best"] = highest;
+    j["state"] = state;
+    j["randomState"] = 3;
+    j["didBeatBest"] = false;
+    const std::string text = j.dump();
+    game.restore(files::Bytes(text.begin(), text.end()));
+}
+
+class Twenty48Drawing : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { lumetto::testing::pinFonts(); }
+};
+
+gfx::ImageSurface render(const Twenty48Game& game, double scale = 1) {
+    gfx::ImageSurface surface(area, scale);
+    {
+        gfx::Context context = surface.context();
+        game.draw(context, area);
+    }
+    return surface;
+}
+
+TEST_F(Twenty48Drawing, TilesSitInTheirCellsInTheirColours) {
+    Twenty48Game game(1);
+    load(game, {16, 0, 0, 0,  //
+                0, 8, 0, 0,   //
+                0, 0, 0, 0,   //
+                0, 0, 0, 2});
+    for (double scale : {1.0, 2.0}) {
+        const auto surface = render(game, scale);
+        EXPECT_TRUE(near(surface.pixelAt(insideCell(0)), orange)) << scale;  // the highest tile, top left
+        EXPECT_TRUE(near(surface.pixelAt(insideCell(5)), rgb255(0.48, 0.23, 0.18))) << scale;
+        EXPECT_TRUE(near(surface.pixelAt(insideCell(15)), rgb255(0.24, 0.24, 0.23))) << scale;
+        EXPECT_TRUE(near(surface.pixelAt(insideCell(1)), emptyCell)) << scale;
+        EXPECT_TRUE(near(surface.pixelAt({84, 200}), boardFill)) << scale;  // the gap between columns 0 and 1
+        EXPECT_EQ(surface.pixelAt({4, 4}).alpha, 0) << scale;              // outside the board
+        EXPECT_EQ(surface.pixelAt({314, 100}).alpha, 0) << scale;
+    }
+}
+
+TEST_F(Twenty48Drawing, TheHighestTileCarriesAWhiteLabel) {
+    Twenty48Game game(1);
+    load(game, {0, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2});
+    const auto surface = render(game);
+    // Cell 5 spans x 87…156 and y 162…231; its label sits around the centre.
+    int whiteish = 0;
+    for (double x = 100; x < 144; x += 1) {
+        for (double y = 180; y < 214; y += 1) {
+            const auto p = surface.pixelAt({x, y});
+            if (p.red > 230 && p.green > 230 && p.blue > 230) ++whiteish;
+        }
+    }
+    EXPECT_GT(whiteish, 10);
+    EXPECT_TRUE(near(surface.pixelAt(insideCell(5)), orange));
+}
+
+TEST_F(Twenty48Drawing, TilesThatShareTheHighestValueAreAllOrange) {
+    Twenty48Game game(1);
+    load(game, {8, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const auto surface = render(game);
+    EXPECT_TRUE(near(surface.pixelAt(insideCell(0)), orange));
+    EXPECT_TRUE(near(surface.pixelAt(insideCell(2)), orange));
+    EXPECT_TRUE(near(surface.pixelAt(insideCell(1)), rgb255(0.24, 0.24, 0.23)));
+}
+
+TEST_F(Twenty48Drawing, IdleShowsTwoSampleTilesTopLeftAndInTheThirdRow) {
+    Twenty48Game game(1);
+    const auto surface = render(game);
+    EXPECT_TRUE(near(surface.pixelAt(insideCell(0)), orange));
+    EXPECT_TRUE(near(surface.pixelAt(insideCell(10)), orange));
+    EXPECT_TRUE(near(surface.pixelAt(insideCell(5)), emptyCell));
+}
+
+TEST_F(Twenty48Drawing, ReduceMotionDrawsTheDestinationRightAfterAMove) {
+    // The 2 of cell 3 slides to cell 0 and the 8 of cell 15 to cell 12; the new tile is still invisible.
+    const Board start{0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8};
+    Twenty48Game reduced(1), animated(1);
+    load(reduced, start);
+    load(animated, start);
+    ASSERT_TRUE(reduced.move(Twenty48Game::Direction::left));
+    ASSERT_TRUE(animated.move(Twenty48Game::Direction::left));
+
+    const auto jumped = [&] {
+        ReduceMotionSetting reduce(true);
+        return render(reduced);
+    }();
+    EXPECT_TRUE(near(jumped.pixelAt(insideCell(0)), rgb255(0.24, 0.24, 0.23)));
+    EXPECT_TRUE(near(jumped.pixelAt(insideCell(12)), orange));
+    EXPECT_TRUE(near(jumped.pixelAt(insideCell(3)), emptyCell));
+
+    const auto sliding = render(animated);
+    EXPECT_TRUE(near(sliding.pixelAt(insideCell(3)), rgb255(0.24, 0.24, 0.23)));
+    EXPECT_TRUE(near(sliding.pixelAt(insideCell(0)), emptyCell));
+
+    for (int frame = 0; frame < 60; ++frame) animated.tick(1.0 / 60);
+    const auto settled = render(animated);
+    EXPECT_TRUE(near(settled.pixelAt(insideCell(0)), rgb255(0.24, 0.24, 0.23)));
+    EXPECT_TRUE(near(settled.pixelAt(insideCell(12)), orange));
+}
+
+TEST_F(Twenty48Drawing, TileOpacityMultipliesTheHostFade) {
+    Twenty48Game game(1);
+    load(game, {4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    gfx::ImageSurface surface(area);
+    {
+        gfx::Context context = surface.context();
+        context.setGlobalAlpha(0.5);
+        game.draw(context, area);
+    }
+    const auto p = surface.pixelAt(insideCell(0));
+    // Board, cell and tile each at half alpha: 1 − 0.5³. A tile that set its alpha outright would be opaque.
+    EXPECT_NEAR(p.alpha, 223, 3);
+}
+
+TEST_F(Twenty48Drawing, ANarrowAreaDrawsOnlyTheBoard) {
+    Twenty48Game game(1);
+    load(game, {4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    gfx::ImageSurface surface(Size{40, 38});
+    {
+        gfx::Context context = surface.context();
+        game.draw(context, Size{40, 38});
+    }
+    EXPECT_TRUE(near(surface.pixelAt({20, 20}), boardFill));
+}
+
+TEST_F(Twenty48Drawing, LabelsAndPalette) {
+    struct Case {
+        std::int64_t value;
+        const char* label;
+    };
+    const Case labels[] = {{2, "2"}, {2048, "2048"}, {65536, "65536"}, {131072, "2^17"}, {std::int64_t{1} << 62, "2^62"}};
+    for (const auto& c : labels) EXPECT_EQ(twenty48::tileLabel(c.value), c.label);
+
+    EXPECT_EQ(twenty48::tileColor(2, false), twenty48::tileColor(4096, false));
+    EXPECT_EQ(twenty48::tileColor(4, false), twenty48::tileColor(8192, false));
+    EXPECT_EQ(twenty48::tileColor(2048, false), gfx::Color::rgb(0.48, 0.34, 0.24));
+    EXPECT_EQ(twenty48::tileColor(2, true), gfx::Color::rgb(0.89, 0.39, 0.15));
+    EXPECT_EQ(twenty48::labelColor(true), gfx::Color::white());
+    EXPECT_EQ(twenty48::labelColor(false), gfx::Color::rgb(0.97, 0.90, 0.77));
+}
+
+}  // namespace
+}  // namespace lumetto
