@@ -79,7 +79,9 @@ TEST(GameSaveStoreCrash, EverySlotLoadsAfterTheWriterIsKilled) {
             }
             const long generation = generationOf(slot, payload);
             ASSERT_GE(generation, 0) << slot << " holds a torn or mixed payload";
-            if (lastSeen.count(slot)) EXPECT_GE(generation, lastSeen[slot]) << slot << " went back in time";
+            if (lastSeen.count(slot)) {
+                EXPECT_GE(generation, lastSeen[slot]) << slot << " went back in time";
+            }
             lastSeen[slot] = generation;
             nextGeneration = std::max(nextGeneration, generation + 1);
         }
