@@ -3,6 +3,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
+#include "platform/gfx/Image.h"
 
 namespace lumetto {
 
@@ -42,6 +43,16 @@ std::optional<GameAssets::Bytes> GameAssets::data(std::string_view name) const {
     return Bytes(payload_.begin() + static_cast<std::ptrdiff_t>(it->second.begin),
                  payload_.begin() + static_cast<std::ptrdiff_t>(it->second.end));
 }
+
+std::shared_ptr<gfx::Image> GameAssets::image(std::string_view name) const {
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return nullptr;
+    auto bytes = std::span<const std::uint8_t>(payload_).subspan(it->second.begin, it->second.end - it->second.begin);
+    return gfx::Image::fromPngBytes(bytes);
+}
+
+// Our images carry their pixels, so one decoded image serves both drawing and pixel inspection.
+std::shared_ptr<gfx::Image> GameAssets::bitmapImageRep(std::string_view name) const { return image(name); }
 
 std::vector<std::string> GameAssets::names() const {
     std::vector<std::string> out;

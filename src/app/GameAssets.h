@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace lumetto {
+
+namespace gfx {
+class Image;
+}
 
 class GameAssets final {
 public:
@@ -30,6 +35,11 @@ public:
 
     // A copy of the entry's bytes; nothing when the pack has no entry of exactly that name.
     std::optional<Bytes> data(std::string_view name) const;
+    // The entry decoded afresh as a picture drawn whole (the cabinet icon, sprites); null when the entry is
+    // missing or is not a readable PNG.
+    std::shared_ptr<gfx::Image> image(std::string_view name) const;
+    // The entry decoded afresh for pixel work (menu icons, street obstacles); null like `image`.
+    std::shared_ptr<gfx::Image> bitmapImageRep(std::string_view name) const;
     bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
     bool isEmpty() const { return entries_.empty(); }
     // False when the bytes were not a pack at all (and so read as empty).

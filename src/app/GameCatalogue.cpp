@@ -1,5 +1,10 @@
 #include "app/GameCatalogue.h"
 
+#include "app/GameAssets.h"
+#include "platform/gfx/Image.h"
+
+#include <string>
+
 namespace lumetto {
 
 namespace {
@@ -55,6 +60,19 @@ bool isScored(ArcadeGame game) {
         if (idle == game) return false;
     }
     return true;
+}
+
+MenuIconTable makeMenuIconTable(const GameAssets& assets) {
+    MenuIconTable table;
+    for (auto game : allArcadeGames) {
+        table[static_cast<std::size_t>(game)] = assets.bitmapImageRep("MenuIcons/" + std::string(toString(game)));
+    }
+    return table;
+}
+
+const gfx::Image* menuIconImage(ArcadeGame game) {
+    static const MenuIconTable table = makeMenuIconTable(GameAssets::shared());
+    return table[static_cast<std::size_t>(game)].get();
 }
 
 }  // namespace lumetto

@@ -3,10 +3,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 namespace lumetto {
+
+class GameAssets;
+namespace gfx {
+class Image;
+}
 
 enum class ArcadeGame : std::uint8_t {
     runner,
@@ -39,5 +45,12 @@ std::optional<ArcadeGame> arcadeGameFromString(std::string_view identifier);
 std::string_view title(ArcadeGame game);
 // Whether a finished run counts as a scored run (celebration, leaderboard): not for the idle games.
 bool isScored(ArcadeGame game);
+
+// Each game's menu icon, the pack entry "MenuIcons/" + identifier; null where the pack has none or it does not
+// decode. Indexed by case value.
+using MenuIconTable = std::array<std::shared_ptr<const gfx::Image>, allArcadeGames.size()>;
+MenuIconTable makeMenuIconTable(const GameAssets& assets);
+// From the shared pack, built once on first use and kept for the run; null when the game has no icon.
+const gfx::Image* menuIconImage(ArcadeGame game);
 
 }  // namespace lumetto
