@@ -1,15 +1,14 @@
-#include "app/Motion.h"
-#include "games/puzzle/Twenty48Drawing.h"
-#include "games/puzzle/Twenty48Game.h"
-
-#include "platform/gfx/ImageSurface.h"
-#include "support/Fonts.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+
+#include "app/Motion.h"
+#include "games/puzzle/Twenty48Drawing.h"
+#include "games/puzzle/Twenty48Game.h"
+#include "platform/gfx/ImageSurface.h"
+#include "support/Fonts.h"
 
 namespace lumetto {
 namespace {
@@ -96,7 +95,7 @@ TEST_F(Twenty48Drawing, TilesSitInTheirCellsInTheirColours) {
         EXPECT_TRUE(near(surface.pixelAt(insideCell(15)), rgb255(0.24, 0.24, 0.23))) << scale;
         EXPECT_TRUE(near(surface.pixelAt(insideCell(1)), emptyCell)) << scale;
         EXPECT_TRUE(near(surface.pixelAt({84, 200}), boardFill)) << scale;  // the gap between columns 0 and 1
-        EXPECT_EQ(surface.pixelAt({4, 4}).alpha, 0) << scale;              // outside the board
+        EXPECT_EQ(surface.pixelAt({4, 4}).alpha, 0) << scale;               // outside the board
         EXPECT_EQ(surface.pixelAt({314, 100}).alpha, 0) << scale;
     }
 }
@@ -191,7 +190,8 @@ TEST_F(Twenty48Drawing, LabelsAndPalette) {
         std::int64_t value;
         const char* label;
     };
-    const Case labels[] = {{2, "2"}, {2048, "2048"}, {65536, "65536"}, {131072, "2^17"}, {std::int64_t{1} << 62, "2^62"}};
+    const Case labels[] = {
+        {2, "2"}, {2048, "2048"}, {65536, "65536"}, {131072, "2^17"}, {std::int64_t{1} << 62, "2^62"}};
     for (const auto& c : labels) EXPECT_EQ(twenty48::tileLabel(c.value), c.label);
 
     EXPECT_EQ(twenty48::tileColor(2, false), twenty48::tileColor(4096, false));

@@ -1,13 +1,12 @@
-#include "games/puzzle/Twenty48Game.h"
-
-#include "platform/keys/KeyCodes.h"
-#include "platform/view/Events.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "games/puzzle/Twenty48Game.h"
+#include "platform/keys/KeyCodes.h"
+#include "platform/view/Events.h"
 
 namespace lumetto {
 namespace {
@@ -77,8 +76,8 @@ TEST(Twenty48Slide, LinesSlideAndMergeFromTheLeadingEdge) {
         {{0, twoTo62, 0, twoTo62}, {twoTo62, twoTo62, 0, 0}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Twenty48Game::slideLine(c.in), c.out) << c.in[0] << "," << c.in[1] << "," << c.in[2] << ","
-                                                         << c.in[3];
+        EXPECT_EQ(Twenty48Game::slideLine(c.in), c.out)
+            << c.in[0] << "," << c.in[1] << "," << c.in[2] << "," << c.in[3];
     }
 }
 
@@ -193,9 +192,9 @@ TEST(Twenty48Move, NothingMovesUnlessRunning) {
 TEST(Twenty48Over, FillingTheLastCellWithNoMergeLeftEndsTheGame) {
     Twenty48Game game(11);
     // Whatever tile lands in cell 12 (2 or 4), its neighbours 8 and 32 leave no merge.
-    load(game, {2, 4, 2, 4,     //
-                4, 2, 4, 2,     //
-                8, 16, 8, 16,   //
+    load(game, {2, 4, 2, 4,    //
+                4, 2, 4, 2,    //
+                8, 16, 8, 16,  //
                 32, 64, 32, 0});
     ASSERT_TRUE(game.handleKey(key(keys::right, "")));
     EXPECT_EQ(game.state(), State::dead);
@@ -222,7 +221,10 @@ TEST(Twenty48Over, SpaceReturnRAndAClickStartANewGame) {
         {"space", [](Twenty48Game& g) { EXPECT_TRUE(g.handleKey(key(keys::space, " "))); }},
         {"return", [](Twenty48Game& g) { EXPECT_TRUE(g.handleKey(key(keys::returnKey, "\r"))); }},
         {"r", [](Twenty48Game& g) { EXPECT_TRUE(g.handleKey(key(keys::r, "r"))); }},
-        {"click", [](Twenty48Game& g) { g.handleClick({100, 100}, {320, 318}); }},
+        {"click",
+         [](Twenty48Game& g) {
+             g.handleClick({100, 100}, {320, 318});
+         }},
     };
     for (const auto& c : cases) {
         Twenty48Game game(4);
@@ -278,9 +280,9 @@ TEST(Twenty48Keys, ArrowsAndLettersMapToDirections) {
         Direction direction;
     };
     const Case cases[] = {
-        {keys::left, "", Direction::left},   {keys::right, "", Direction::right}, {keys::up, "", Direction::up},
-        {keys::down, "", Direction::down},   {keys::a, "a", Direction::left},     {keys::d, "D", Direction::right},
-        {keys::w, "w", Direction::up},       {keys::s, "s", Direction::down},
+        {keys::left, "", Direction::left}, {keys::right, "", Direction::right}, {keys::up, "", Direction::up},
+        {keys::down, "", Direction::down}, {keys::a, "a", Direction::left},     {keys::d, "D", Direction::right},
+        {keys::w, "w", Direction::up},     {keys::s, "s", Direction::down},
     };
     const Board start{0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
     for (const auto& c : cases) {

@@ -1,12 +1,12 @@
-#include "app/Motion.h"
-#include "games/puzzle/Twenty48Game.h"
-#include "games/puzzle/Twenty48Motion.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "app/Motion.h"
+#include "games/puzzle/Twenty48Game.h"
+#include "games/puzzle/Twenty48Motion.h"
 
 namespace lumetto {
 namespace {

@@ -1,14 +1,14 @@
 // The role through which the host view drives a puzzle game without knowing which one is on screen.
 #pragma once
 
-#include "games/arcade/Game.h"
-#include "platform/base/Files.h"
-#include "platform/base/Geometry.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "games/arcade/Game.h"
+#include "platform/base/Files.h"
+#include "platform/base/Geometry.h"
 
 namespace lumetto {
 

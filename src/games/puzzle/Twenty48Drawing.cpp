@@ -1,13 +1,13 @@
 #include "games/puzzle/Twenty48Drawing.h"
 
-#include "app/Motion.h"
-#include "games/puzzle/Twenty48Game.h"
-#include "platform/gfx/Context.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+
+#include "app/Motion.h"
+#include "games/puzzle/Twenty48Game.h"
+#include "platform/gfx/Context.h"
 
 namespace lumetto {
 
@@ -108,7 +108,8 @@ void Twenty48Game::draw(gfx::Context& context, Size size) const {
             gfx::SavedState tileState(context);
             context.setGlobalAlpha(baseAlpha * alpha);
             const auto index = group.index;
-            drawTile(context, group.value, layout.cellRect(static_cast<double>(index % 4), static_cast<double>(index / 4)),
+            drawTile(context, group.value,
+                     layout.cellRect(static_cast<double>(index % 4), static_cast<double>(index / 4)),
                      group.value == highest);
         }
         return;

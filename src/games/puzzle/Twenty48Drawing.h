@@ -1,10 +1,10 @@
 // How 2048 shows a tile: its fill colour and its label.
 #pragma once
 
-#include "platform/gfx/Color.h"
-
 #include <cstdint>
 #include <string>
+
+#include "platform/gfx/Color.h"
 
 namespace lumetto::twenty48 {
 

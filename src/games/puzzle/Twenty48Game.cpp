@@ -1,13 +1,13 @@
 #include "games/puzzle/Twenty48Game.h"
 
-#include "app/Motion.h"
-#include "platform/keys/KeyCodes.h"
-#include "platform/view/Events.h"
-
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+
+#include "app/Motion.h"
+#include "platform/keys/KeyCodes.h"
+#include "platform/view/Events.h"
 
 namespace lumetto {
 

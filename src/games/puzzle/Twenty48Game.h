@@ -1,15 +1,15 @@
 // The 2048 puzzle: a 4 × 4 board of power-of-two tiles slid in four directions, equal tiles merging on contact.
 #pragma once
 
-#include "games/puzzle/PuzzleSession.h"
-#include "games/puzzle/Twenty48Motion.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "games/puzzle/PuzzleSession.h"
+#include "games/puzzle/Twenty48Motion.h"
 
 namespace lumetto {
 

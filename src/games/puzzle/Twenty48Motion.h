@@ -2,11 +2,11 @@
 // Positions are in cell units: column from the left and row from the top.
 #pragma once
 
-#include "app/Motion.h"
-
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "app/Motion.h"
 
 namespace lumetto {
 
