@@ -153,7 +153,7 @@ public:
 
     // The root view, not owned; its frame is in window coordinates (normally the whole window).
     View* rootView() const { return root_; }
-    void setRootView(View* root);
+    virtual void setRootView(View* root);
 
     // Platform services.
     virtual void setNeedsDisplay(const Rect& rectInWindow) = 0;

@@ -1,0 +1,641 @@
+#include "platform/host/HostWindow.h"
+
+#include "platform/gfx/CairoBridge.h"
+#include "platform/gfx/Context.h"
+#include "platform/keys/KeyTable.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+
+namespace lumetto {
+
+namespace {
+
+// Side-specific modifier bits of flag-change events (left / right), as the shortcut recorder reads them.
+struct ModifierKey {
+    keys::KeyCode left, right;
+    keys::ModifierFlags flag, leftDevice, rightDevice;
+};
+constexpr ModifierKey modifierKeys[] = {
+    {keys::control, keys::rightControl, keys::controlFlag, 0x1, 0x2000},
+    {keys::shift, keys::rightShift, keys::shiftFlag, 0x2, 0x4},
+    {keys::command, keys::rightCommand, keys::commandFlag, 0x8, 0x10},
+    {keys::option, keys::rightOption, keys::optionFlag, 0x20, 0x40},
+};
+
+bool isModifierKey(keys::KeyCode code) {
+    if (code == keys::capsLock || code == keys::function) return true;
+    return std::any_of(std::begin(modifierKeys), std::end(modifierKeys),
+                       [code](const ModifierKey& m) { return m.left == code || m.right == code; });
+}
+
+keys::ModifierFlags flagsFromState(guint state) {
+    keys::ModifierFlags flags = 0;
+    if (state & GDK_SHIFT_MASK) flags |= keys::shiftFlag;
+    if (state & GDK_CONTROL_MASK) flags |= keys::controlFlag;
+    if (state & GDK_MOD1_MASK) flags |= keys::optionFlag;
+    if (state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) flags |= keys::commandFlag;
+    if (state & GDK_LOCK_MASK) flags |= keys::capsLockFlag;
+    return flags;
+}
+
+std::string utf8(gunichar c) {
+    if (c == 0) return {};
+    char buffer[8] = {};
+    int length = g_unichar_to_utf8(c, buffer);
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+double monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+// GDK numbers buttons 1 primary, 2 middle, 3 secondary.
+int programButton(guint gdkButton) {
+    switch (gdkButton) {
+        case 1: return 0;
+        case 3: return 1;
+        case 2: return 2;
+        default: return -1;
+    }
+}
+
+GdkWindowTypeHint gdkHint(HostWindow::TypeHint hint) {
+    switch (hint) {
+        case HostWindow::TypeHint::normal: return GDK_WINDOW_TYPE_HINT_NORMAL;
+        case HostWindow::TypeHint::utility: return GDK_WINDOW_TYPE_HINT_UTILITY;
+        case HostWindow::TypeHint::dock: return GDK_WINDOW_TYPE_HINT_DOCK;
+        case HostWindow::TypeHint::dialog: return GDK_WINDOW_TYPE_HINT_DIALOG;
+        case HostWindow::TypeHint::popupMenu: return GDK_WINDOW_TYPE_HINT_POPUP_MENU;
+        case HostWindow::TypeHint::notification: return GDK_WINDOW_TYPE_HINT_NOTIFICATION;
+    }
+    return GDK_WINDOW_TYPE_HINT_NORMAL;
+}
+
+int roundToInt(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+// ---- display link ----------------------------------------------------------------------------------------
+
+class FrameClockLink final : public DisplayLink {
+public:
+    explicit FrameClockLink(GtkWidget* widget) : widget_(widget) {}
+    ~FrameClockLink() override { stop(); }
+
+    void setCallback(std::function<void(double)> callback) override {
+        callback_ = std::move(callback);
+        callback_ ? start() : stop();
+    }
+    void setPaused(bool paused) override {
+        paused_ = paused;
+        paused_ ? stop() : start();
+    }
+    bool isPaused() const override { return paused_; }
+    void detach() {
+        stop();
+        widget_ = nullptr;
+    }
+
+private:
+    static constexpr double minimumInterval = 1.0 / 60 - 0.003;  // a little slack for clock jitter
+    static constexpr double clockSilence = 0.05;                 // no tick for this long: the timer fills in
+
+    void start() {
+        if (!widget_ || paused_ || !callback_) return;
+        if (tickId_ == 0) tickId_ = gtk_widget_add_tick_callback(widget_, &FrameClockLink::onTick, this, nullptr);
+        if (timeoutId_ == 0) timeoutId_ = g_timeout_add(1000 / 60, &FrameClockLink::onTimeout, this);
+    }
+    void stop() {
+        if (tickId_ != 0 && widget_) gtk_widget_remove_tick_callback(widget_, tickId_);
+        tickId_ = 0;
+        if (timeoutId_ != 0) g_source_remove(timeoutId_);
+        timeoutId_ = 0;
+    }
+
+    static gboolean onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
+        auto* self = static_cast<FrameClockLink*>(data);
+        self->lastTick_ = monotonicSeconds();
+        self->fire(static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / 1e6);
+        return G_SOURCE_CONTINUE;
+    }
+    static gboolean onTimeout(gpointer data) {
+        auto* self = static_cast<FrameClockLink*>(data);
+        double now = monotonicSeconds();
+        if (now - self->lastTick_ > clockSilence) self->fire(now);
+        return G_SOURCE_CONTINUE;
+    }
+    void fire(double now) {
+        if (paused_ || !callback_) return;
+        if (now - lastFire_ < minimumInterval) return;
+        // The frame clock's predicted times and the timer's may interleave: never go backwards.
+        now = std::max(now, lastFire_);
+        lastFire_ = now;
+        auto callback = callback_;  // the callback may replace itself
+        callback(now);
+    }
+
+    GtkWidget* widget_;
+    std::function<void(double)> callback_;
+    bool paused_ = false;
+    guint tickId_ = 0;
+    guint timeoutId_ = 0;
+    double lastFire_ = -std::numeric_limits<double>::infinity();
+    double lastTick_ = -std::numeric_limits<double>::infinity();
+};
+
+// ---- window ----------------------------------------------------------------------------------------------
+
+struct HostWindow::Impl {
+    HostWindow& owner;
+    GtkWidget* window = nullptr;
+    GtkIMContext* im = nullptr;
+    GdkScreen* screen = nullptr;
+    std::unique_ptr<FrameClockLink> link;
+    Rect frame;  // top-left desktop points, as last asked for or reported
+    Size allocated{-1, -1};
+    bool rootFollows = true;
+    bool composited = false;
+    bool imFocused = false;
+    std::function<gfx::Path(Size)> shapeProvider;
+    std::set<guint16> heldKeys;                // hardware keycodes, for repeat detection
+    std::set<keys::KeyCode> heldModifierKeys;  // modifier keys down, for flag-change events
+    // Click counting.
+    guint32 lastPressTime = 0;
+    double lastPressX = 0, lastPressY = 0;
+    int lastPressButton = -1;
+    int clickCount = 0;
+    int pressedButton = -1;
+
+    explicit Impl(HostWindow& o) : owner(o) {}
+
+    Size contentSize() const {
+        if (allocated.width < 0) return frame.size;
+        return Size{static_cast<double>(gtk_widget_get_allocated_width(window)),
+                    static_cast<double>(gtk_widget_get_allocated_height(window))};
+    }
+    double height() const { return contentSize().height; }
+    Point toWindowPoint(double x, double y) const { return Point{x, height() - y}; }
+
+    // -- keys --
+
+    keys::ModifierFlags heldDeviceFlags() const {
+        keys::ModifierFlags flags = 0;
+        for (const auto& m : modifierKeys) {
+            if (heldModifierKeys.count(m.left)) flags |= m.flag | m.leftDevice;
+            if (heldModifierKeys.count(m.right)) flags |= m.flag | m.rightDevice;
+        }
+        return flags;
+    }
+
+    KeyEvent makeKeyEvent(GdkEventKey* e, keys::KeyCode code) {
+        bool press = e->type == GDK_KEY_PRESS;
+        KeyEvent event;
+        event.keyCode = code;
+        event.timestamp = monotonicSeconds();
+        keys::ModifierFlags state = flagsFromState(e->state);
+        if (isModifierKey(code)) {
+            event.type = KeyEvent::Type::flagsChanged;
+            if (press) heldModifierKeys.insert(code);
+            else heldModifierKeys.erase(code);
+            // GDK reports the state before the event; the event carries the state after it.
+            for (const auto& m : modifierKeys) {
+                if (code != m.left && code != m.right) continue;
+                bool stillHeld = heldModifierKeys.count(m.left) || heldModifierKeys.count(m.right);
+                state = stillHeld ? (state | m.flag) : (state & ~m.flag);
+            }
+            if (code == keys::capsLock && press) state ^= keys::capsLockFlag;
+            event.modifiers = state | heldDeviceFlags();
+            return event;
+        }
+        event.type = press ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp;
+        event.modifiers = state | heldDeviceFlags();
+        if (press) {
+            event.isRepeat = !heldKeys.insert(e->hardware_keycode).second;
+        } else {
+            heldKeys.erase(e->hardware_keycode);
+        }
+        event.characters = utf8(gdk_keyval_to_unicode(e->keyval));
+        guint plain = 0;
+        GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(window));
+        if (gdk_keymap_translate_keyboard_state(keymap, e->hardware_keycode,
+                                                static_cast<GdkModifierType>(e->state & GDK_SHIFT_MASK), e->group,
+                                                &plain, nullptr, nullptr, nullptr))
+            event.charactersIgnoringModifiers = utf8(gdk_keyval_to_unicode(plain));
+        return event;
+    }
+
+    gboolean onKey(GdkEventKey* e) {
+        auto code = keys::fromX11Keycode(e->hardware_keycode);
+        if (!code) {
+            // A key with no program code can still type text.
+            if (imFocused) gtk_im_context_filter_keypress(im, e);
+            return TRUE;
+        }
+        KeyEvent event = makeKeyEvent(e, *code);
+        if (owner.dispatchKeyBeforeResponders(event)) return TRUE;
+        if (event.type != KeyEvent::Type::flagsChanged && imFocused && gtk_im_context_filter_keypress(im, e))
+            return TRUE;
+        owner.dispatchKeyToResponders(event);
+        return TRUE;
+    }
+
+    void updateInputMethod() {
+        bool want = owner.isKeyWindow() && owner.firstResponderAcceptsTextInput();
+        if (want != imFocused) {
+            imFocused = want;
+            if (want) {
+                gtk_im_context_focus_in(im);
+            } else {
+                gtk_im_context_reset(im);
+                gtk_im_context_focus_out(im);
+            }
+        }
+        if (!want) return;
+        if (auto caret = owner.textInputCaretRectInWindow()) {
+            GdkRectangle area{roundToInt(caret->minX()), roundToInt(height() - caret->maxY()),
+                              std::max(1, roundToInt(caret->width())), std::max(1, roundToInt(caret->height()))};
+            gtk_im_context_set_cursor_location(im, &area);
+        }
+    }
+
+    // -- pointer --
+
+    MouseEvent makeMouseEvent(MouseEvent::Type type, double x, double y, guint state) const {
+        MouseEvent event;
+        event.type = type;
+        event.locationInWindow = toWindowPoint(x, y);
+        event.button = pressedButton >= 0 ? pressedButton : 0;
+        event.clickCount = std::max(1, clickCount);
+        event.modifiers = flagsFromState(state);
+        event.timestamp = monotonicSeconds();
+        return event;
+    }
+
+    gboolean onButton(GdkEventButton* e) {
+        // GTK adds double- and triple-press events after the plain ones; the count is ours.
+        if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
+        int button = programButton(e->button);
+        if (button < 0) return TRUE;
+        if (e->type == GDK_BUTTON_PRESS) {
+            GtkSettings* settings = gtk_widget_get_settings(window);
+            gint doubleClickTime = 400, doubleClickDistance = 5;
+            g_object_get(settings, "gtk-double-click-time", &doubleClickTime, "gtk-double-click-distance",
+                         &doubleClickDistance, nullptr);
+            bool continues = button == lastPressButton && e->time - lastPressTime <= static_cast<guint32>(doubleClickTime) &&
+                             std::abs(e->x - lastPressX) <= doubleClickDistance &&
+                             std::abs(e->y - lastPressY) <= doubleClickDistance;
+            clickCount = continues ? clickCount + 1 : 1;
+            lastPressTime = e->time;
+            lastPressX = e->x;
+            lastPressY = e->y;
+            lastPressButton = button;
+            if (pressedButton < 0) pressedButton = button;
+            MouseEvent event = makeMouseEvent(MouseEvent::Type::down, e->x, e->y, e->state);
+            event.button = button;
+            owner.dispatchMouse(event);
+        } else {
+            MouseEvent event = makeMouseEvent(MouseEvent::Type::up, e->x, e->y, e->state);
+            event.button = button;
+            if (button == pressedButton) pressedButton = -1;
+            owner.dispatchMouse(event);
+        }
+        return TRUE;
+    }
+
+    gboolean onMotion(GdkEventMotion* e) {
+        bool dragging = pressedButton >= 0 && (e->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK));
+        owner.dispatchMouse(
+            makeMouseEvent(dragging ? MouseEvent::Type::dragged : MouseEvent::Type::moved, e->x, e->y, e->state));
+        return TRUE;
+    }
+
+    gboolean onCrossing(GdkEventCrossing* e) {
+        if (e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+        auto type = e->type == GDK_ENTER_NOTIFY ? MouseEvent::Type::entered : MouseEvent::Type::exited;
+        owner.dispatchMouse(makeMouseEvent(type, e->x, e->y, e->state));
+        return FALSE;
+    }
+
+    gboolean onScroll(GdkEventScroll* e) {
+        ScrollEvent event;
+        event.locationInWindow = toWindowPoint(e->x, e->y);
+        event.modifiers = flagsFromState(e->state);
+        event.timestamp = monotonicSeconds();
+        switch (e->direction) {
+            case GDK_SCROLL_UP: event.deltaY = 1; break;
+            case GDK_SCROLL_DOWN: event.deltaY = -1; break;
+            case GDK_SCROLL_LEFT: event.deltaX = 1; break;
+            case GDK_SCROLL_RIGHT: event.deltaX = -1; break;
+            case GDK_SCROLL_SMOOTH: {
+                double dx = 0, dy = 0;
+                gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy);
+                GdkDevice* source = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(e));
+                GdkInputSource kind = source ? gdk_device_get_source(source) : GDK_SOURCE_MOUSE;
+                // Touchpads report fractions of a wheel step; as points they feel like the original's.
+                event.hasPreciseDeltas = kind == GDK_SOURCE_TOUCHPAD || kind == GDK_SOURCE_TOUCHSCREEN;
+                double factor = event.hasPreciseDeltas ? 10 : 1;
+                event.deltaX = -dx * factor;
+                event.deltaY = -dy * factor;
+                break;
+            }
+        }
+        owner.dispatchScroll(event);
+        return TRUE;
+    }
+
+    // -- focus, drawing, size --
+
+    void onFocus(bool in) {
+        if (!in) {
+            heldKeys.clear();
+            heldModifierKeys.clear();
+        }
+        owner.setKeyStatus(in);
+        updateInputMethod();
+    }
+
+    gboolean onDraw(cairo_t* cr) {
+        Size size = contentSize();
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        Rect dirty(x1, size.height - y2, x2 - x1, y2 - y1);
+        gfx::Context context = gfx::contextForCairo(cr, size);
+        owner.displayRoot(context, dirty);
+        return TRUE;
+    }
+
+    void onSizeAllocate() {
+        Size size{static_cast<double>(gtk_widget_get_allocated_width(window)),
+                  static_cast<double>(gtk_widget_get_allocated_height(window))};
+        if (size == allocated) return;
+        allocated = size;
+        frame.size = size;
+        if (rootFollows && owner.rootView()) owner.rootView()->setFrame(Rect(Point{}, size));
+        applyShape();
+        if (owner.onResize) owner.onResize(size);
+    }
+
+    void applyShape() {
+        Size size = contentSize();
+        if (!shapeProvider || size.width < 1 || size.height < 1) {
+            gtk_widget_shape_combine_region(window, nullptr);
+            gtk_widget_input_shape_combine_region(window, nullptr);
+            return;
+        }
+        int w = static_cast<int>(std::ceil(size.width)), h = static_cast<int>(std::ceil(size.height));
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_t* cr = cairo_create(mask);
+        {
+            gfx::Context context = gfx::contextForCairo(cr, size);
+            context.fill(shapeProvider(size), gfx::Color::black());
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(mask);
+        cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+        cairo_surface_destroy(mask);
+        // Clicks through the see-through corners reach the windows below, with or without a compositor.
+        gtk_widget_input_shape_combine_region(window, region);
+        gtk_widget_shape_combine_region(window, composited ? nullptr : region);
+        cairo_region_destroy(region);
+    }
+
+    void onCompositedChanged() {
+        composited = gdk_screen_is_composited(screen);
+        applyShape();
+    }
+};
+
+HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
+    Impl& d = *impl_;
+    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(d.window);
+    gtk_window_set_decorated(GTK_WINDOW(d.window), FALSE);
+    gtk_widget_set_app_paintable(d.window, TRUE);
+    d.screen = gtk_widget_get_screen(d.window);
+    d.composited = gdk_screen_is_composited(d.screen);
+    // An alpha channel only helps when a compositor blends it; otherwise the shape cuts the corners.
+    if (d.composited)
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(d.screen)) gtk_widget_set_visual(d.window, visual);
+    gtk_widget_add_events(d.window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                        GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK |
+                                        GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                        GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    int w = std::max(1, roundToInt(size.width)), h = std::max(1, roundToInt(size.height));
+    gtk_window_set_default_size(GTK_WINDOW(d.window), w, h);
+    gtk_window_resize(GTK_WINDOW(d.window), w, h);
+    d.frame = Rect(0, 0, w, h);
+
+    d.im = gtk_im_multicontext_new();
+    gtk_im_context_set_use_preedit(d.im, FALSE);
+    g_signal_connect(d.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer data) {
+                         static_cast<Impl*>(data)->owner.insertText(text ? text : "");
+                     }),
+                     &d);
+
+    g_signal_connect(d.window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) {
+                         return static_cast<Impl*>(data)->onDraw(cr);
+                     }),
+                     &d);
+    auto key = +[](GtkWidget*, GdkEventKey* e, gpointer data) { return static_cast<Impl*>(data)->onKey(e); };
+    g_signal_connect(d.window, "key-press-event", G_CALLBACK(key), &d);
+    g_signal_connect(d.window, "key-release-event", G_CALLBACK(key), &d);
+    auto button = +[](GtkWidget*, GdkEventButton* e, gpointer data) { return static_cast<Impl*>(data)->onButton(e); };
+    g_signal_connect(d.window, "button-press-event", G_CALLBACK(button), &d);
+    g_signal_connect(d.window, "button-release-event", G_CALLBACK(button), &d);
+    g_signal_connect(d.window, "motion-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventMotion* e, gpointer data) {
+                         return static_cast<Impl*>(data)->onMotion(e);
+                     }),
+                     &d);
+    auto crossing = +[](GtkWidget*, GdkEventCrossing* e, gpointer data) {
+        return static_cast<Impl*>(data)->onCrossing(e);
+    };
+    g_signal_connect(d.window, "enter-notify-event", G_CALLBACK(crossing), &d);
+    g_signal_connect(d.window, "leave-notify-event", G_CALLBACK(crossing), &d);
+    g_signal_connect(d.window, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* e, gpointer data) {
+                         return static_cast<Impl*>(data)->onScroll(e);
+                     }),
+                     &d);
+    g_signal_connect(d.window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
+                         static_cast<Impl*>(data)->onFocus(true);
+                         return FALSE;
+                     }),
+                     &d);
+    g_signal_connect(d.window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
+                         static_cast<Impl*>(data)->onFocus(false);
+                         return FALSE;
+                     }),
+                     &d);
+    g_signal_connect(d.window, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer data) {
+                         static_cast<Impl*>(data)->onSizeAllocate();
+                     }),
+                     &d);
+    g_signal_connect(d.window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                         gtk_im_context_set_client_window(static_cast<Impl*>(data)->im,
+                                                          gtk_widget_get_window(widget));
+                     }),
+                     &d);
+    // The window lives as long as its owner: a close request from the window manager is refused.
+    g_signal_connect(d.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) { return TRUE; }),
+                     nullptr);
+    g_signal_connect(d.screen, "composited-changed", G_CALLBACK(+[](GdkScreen*, gpointer data) {
+                         static_cast<Impl*>(data)->onCompositedChanged();
+                     }),
+                     &d);
+
+    d.link = std::make_unique<FrameClockLink>(d.window);
+}
+
+HostWindow::~HostWindow() {
+    Impl& d = *impl_;
+    setRootView(nullptr);
+    d.link->detach();
+    g_signal_handlers_disconnect_by_data(d.screen, &d);
+    g_signal_handlers_disconnect_by_data(d.window, &d);
+    g_signal_handlers_disconnect_by_data(d.im, &d);
+    gtk_im_context_set_client_window(d.im, nullptr);
+    g_object_unref(d.im);
+    gtk_widget_destroy(d.window);
+    g_object_unref(d.window);
+}
+
+void HostWindow::setRootFollowsWindowSize(bool follows) {
+    impl_->rootFollows = follows;
+    if (follows && rootView() && impl_->allocated.width >= 0)
+        rootView()->setFrame(Rect(Point{}, impl_->contentSize()));
+}
+
+void HostWindow::setRootView(View* root) {
+    ViewHost::setRootView(root);
+    if (root && impl_->rootFollows) root->setFrame(Rect(Point{}, contentSize()));
+    gtk_widget_queue_draw(impl_->window);
+    impl_->updateInputMethod();
+}
+
+void HostWindow::setNeedsDisplay(const Rect& rect) {
+    if (rect.isEmpty()) return;
+    double h = impl_->height();
+    int x0 = static_cast<int>(std::floor(rect.minX())), x1 = static_cast<int>(std::ceil(rect.maxX()));
+    int y0 = static_cast<int>(std::floor(h - rect.maxY())), y1 = static_cast<int>(std::ceil(h - rect.minY()));
+    if (x1 <= x0 || y1 <= y0) return;
+    gtk_widget_queue_draw_area(impl_->window, x0, y0, x1 - x0, y1 - y0);
+}
+
+double HostWindow::scaleFactor() const { return gtk_widget_get_scale_factor(impl_->window); }
+
+std::string HostWindow::clipboardText() {
+    GtkClipboard* clipboard =
+        gtk_clipboard_get_for_display(gtk_widget_get_display(impl_->window), GDK_SELECTION_CLIPBOARD);
+    gchar* text = gtk_clipboard_wait_for_text(clipboard);
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+void HostWindow::setClipboardText(const std::string& text) {
+    GtkClipboard* clipboard =
+        gtk_clipboard_get_for_display(gtk_widget_get_display(impl_->window), GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
+}
+
+void HostWindow::textInputCaretChanged() { impl_->updateInputMethod(); }
+
+Rect HostWindow::frame() const { return impl_->frame; }
+
+void HostWindow::setFrame(const Rect& frame) {
+    Impl& d = *impl_;
+    // Toolkit windows have whole-point positions and sizes.
+    int x = roundToInt(frame.minX()), y = roundToInt(frame.minY());
+    int w = std::max(1, roundToInt(frame.width())), h = std::max(1, roundToInt(frame.height()));
+    d.frame = Rect(x, y, w, h);
+    gtk_window_move(GTK_WINDOW(d.window), x, y);
+    gtk_window_resize(GTK_WINDOW(d.window), w, h);
+    // The root takes the new size at once, so layout and drawing agree before the server confirms it.
+    if (d.rootFollows && rootView()) rootView()->setFrame(Rect(0, 0, w, h));
+}
+
+Rect HostWindow::frameYUp() const { return yUpFromTopLeft(frame(), desktopHeight()); }
+
+void HostWindow::setFrameYUp(const Rect& frame) { setFrame(topLeftFromYUp(frame, desktopHeight())); }
+
+double HostWindow::desktopHeight() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return 0;
+    Rect all;
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+        GdkRectangle g;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &g);
+        all = all.unionWith(Rect(g.x, g.y, g.width, g.height));
+    }
+    return all.maxY();
+}
+
+Rect HostWindow::yUpFromTopLeft(const Rect& rect, double height) {
+    return Rect(rect.minX(), height - rect.maxY(), rect.width(), rect.height());
+}
+
+Rect HostWindow::topLeftFromYUp(const Rect& rect, double height) {
+    return Rect(rect.minX(), height - rect.maxY(), rect.width(), rect.height());
+}
+
+Size HostWindow::contentSize() const { return impl_->contentSize(); }
+
+void HostWindow::show() { gtk_widget_show(impl_->window); }
+
+void HostWindow::hide() { gtk_widget_hide(impl_->window); }
+
+bool HostWindow::isVisible() const { return gtk_widget_get_visible(impl_->window); }
+
+void HostWindow::present(std::uint32_t timestamp) {
+    guint32 time = timestamp ? timestamp : gtk_get_current_event_time();
+    gtk_window_present_with_time(GTK_WINDOW(impl_->window), time ? time : GDK_CURRENT_TIME);
+}
+
+void HostWindow::setKeepAbove(bool above) { gtk_window_set_keep_above(GTK_WINDOW(impl_->window), above); }
+
+void HostWindow::setOnAllWorkspaces(bool sticky) {
+    if (sticky) gtk_window_stick(GTK_WINDOW(impl_->window));
+    else gtk_window_unstick(GTK_WINDOW(impl_->window));
+}
+
+void HostWindow::setSkipTaskbar(bool skip) {
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(impl_->window), skip);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(impl_->window), skip);
+}
+
+void HostWindow::setTypeHint(TypeHint hint) { gtk_window_set_type_hint(GTK_WINDOW(impl_->window), gdkHint(hint)); }
+
+void HostWindow::setAcceptsFocus(bool accepts) {
+    gtk_window_set_accept_focus(GTK_WINDOW(impl_->window), accepts);
+    gtk_window_set_focus_on_map(GTK_WINDOW(impl_->window), accepts);
+}
+
+void HostWindow::setTitle(const std::string& title) { gtk_window_set_title(GTK_WINDOW(impl_->window), title.c_str()); }
+
+std::uint64_t HostWindow::xid() const {
+    GdkWindow* window = gtk_widget_get_window(impl_->window);
+    if (!window || !GDK_IS_X11_WINDOW(window)) return 0;
+    return gdk_x11_window_get_xid(window);
+}
+
+bool HostWindow::hasCompositor() const { return impl_->composited; }
+
+void HostWindow::setShapeProvider(std::function<gfx::Path(Size)> provider) {
+    impl_->shapeProvider = std::move(provider);
+    impl_->applyShape();
+}
+
+void HostWindow::updateShape() { impl_->applyShape(); }
+
+DisplayLink& HostWindow::displayLink() { return *impl_->link; }
+
+}  // namespace lumetto
