@@ -11,7 +11,7 @@ namespace lumetto {
 namespace {
 
 constexpr std::array<std::string_view, allBuddyColors.size()> buddyColorNames{"orange", "red", "blue", "green",
-                                                                               "purple"};
+                                                                              "purple"};
 constexpr std::array<gfx::Color, allBuddyColors.size()> buddyColors{
     gfx::Color::fromRgb255(224, 85, 39), gfx::Color::rgb(0.85, 0.24, 0.27), gfx::Color::rgb(0.27, 0.55, 0.90),
     gfx::Color::rgb(0.33, 0.70, 0.40), gfx::Color::rgb(0.60, 0.42, 0.85)};

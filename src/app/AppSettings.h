@@ -1,11 +1,6 @@
 // The user's choices, best scores and favourite games: a typed layer over the defaults store.
 #pragma once
 
-#include "app/GameCatalogue.h"
-#include "app/OpenShortcut.h"
-#include "platform/base/Defaults.h"
-#include "platform/gfx/Color.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,6 +8,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "app/GameCatalogue.h"
+#include "app/OpenShortcut.h"
+#include "platform/base/Defaults.h"
+#include "platform/gfx/Color.h"
 
 namespace lumetto {
 

@@ -106,7 +106,8 @@ std::optional<std::map<std::string, Range>> parseTable(std::span<const std::uint
         std::uint64_t begin = dataStart + row.offset;
         std::uint64_t end = begin + row.length;
         if (end > file.size()) return std::nullopt;
-        table.insert_or_assign(std::move(row.name), Range{static_cast<std::size_t>(begin), static_cast<std::size_t>(end)});
+        table.insert_or_assign(std::move(row.name),
+                               Range{static_cast<std::size_t>(begin), static_cast<std::size_t>(end)});
     }
     return table;
 }

@@ -2,8 +2,6 @@
 // by entry name ("Pindrel", "MenuIcons/snake", "StreetObstacles/cone", ...).
 #pragma once
 
-#include "app/AssetPackFormat.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -12,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/AssetPackFormat.h"
 
 namespace lumetto {
 

@@ -1,9 +1,9 @@
 #include "app/GameCatalogue.h"
 
+#include <string>
+
 #include "app/GameAssets.h"
 #include "platform/gfx/Image.h"
-
-#include <string>
 
 namespace lumetto {
 

@@ -32,7 +32,7 @@ enum class ArcadeGame : std::uint8_t {
 
 // Declaration order: the menu, the category lists and the stored favourites follow it.
 inline constexpr std::array<ArcadeGame, 12> allArcadeGames{
-    ArcadeGame::runner,   ArcadeGame::snake,     ArcadeGame::pong,         ArcadeGame::breakout,
+    ArcadeGame::runner,        ArcadeGame::snake,   ArcadeGame::pong,     ArcadeGame::breakout,
     ArcadeGame::fallingBlocks, ArcadeGame::shooter, ArcadeGame::twenty48, ArcadeGame::solitaire,
     ArcadeGame::wordScramble,  ArcadeGame::miner,   ArcadeGame::farm,     ArcadeGame::idleCombat,
 };

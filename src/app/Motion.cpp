@@ -1,11 +1,11 @@
 #include "app/Motion.h"
 
-#include "platform/base/Clock.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
+
+#include "platform/base/Clock.h"
 
 namespace lumetto {
 

@@ -2,12 +2,12 @@
 // hover/selection highlight animator.
 #pragma once
 
-#include "platform/base/MainQueue.h"
-#include "platform/gfx/Color.h"
-
 #include <functional>
 #include <limits>
 #include <optional>
+
+#include "platform/base/MainQueue.h"
+#include "platform/gfx/Color.h"
 
 namespace lumetto {
 

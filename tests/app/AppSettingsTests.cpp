@@ -1,11 +1,10 @@
-#include "app/AppSettings.h"
-
-#include "support/TempDir.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/AppSettings.h"
+#include "support/TempDir.h"
 
 namespace lumetto {
 namespace {
@@ -83,8 +82,16 @@ TEST_F(AppSettingsTest, OnlyTheMarkedSettersNotify) {
     const std::vector<Case> cases{
         {"buddyColor", [](AppSettings& s) { s.setBuddyColor(BuddyColor::green); }, 1},
         {"farmNotifications", [](AppSettings& s) { s.setFarmNotifications(false); }, 1},
-        {"openShortcut", [](AppSettings& s) { s.setOpenShortcut(OpenShortcut{0x100000, 49, false}); }, 1},
-        {"openShortcut data", [](AppSettings& s) { s.setOpenShortcutData(Defaults::Bytes{'{', '}'}); }, 1},
+        {"openShortcut",
+         [](AppSettings& s) {
+             s.setOpenShortcut(OpenShortcut{0x100000, 49, false});
+         },
+         1},
+        {"openShortcut data",
+         [](AppSettings& s) {
+             s.setOpenShortcutData(Defaults::Bytes{'{', '}'});
+         },
+         1},
         {"openShortcut removed", [](AppSettings& s) { s.setOpenShortcutData(std::nullopt); }, 1},
         {"hasCompletedOnboarding", [](AppSettings& s) { s.setHasCompletedOnboarding(true); }, 1},
         {"display", [](AppSettings& s) { s.setDisplay(DisplayChoice::external); }, 1},
@@ -147,10 +154,25 @@ TEST_F(AppSettingsTest, StrictBooleansFallBackToOnForAnythingButABool) {
 
 TEST_F(AppSettingsTest, CoercedBooleansReadLikeThePlatformDefaults) {
     const std::vector<std::pair<json, bool>> cases{
-        {true, true},      {false, false},   {1, true},        {0, false},     {-2, true},
-        {0.5, true},       {0.0, false},     {"YES", true},    {"true", true}, {"True", true},
-        {"no", false},     {"false", false}, {"1", true},      {"0", false},   {" 12abc", true},
-        {"abc", false},    {"", false},      {json(), false},  {json::array({true}), false},
+        {true, true},
+        {false, false},
+        {1, true},
+        {0, false},
+        {-2, true},
+        {0.5, true},
+        {0.0, false},
+        {"YES", true},
+        {"true", true},
+        {"True", true},
+        {"no", false},
+        {"false", false},
+        {"1", true},
+        {"0", false},
+        {" 12abc", true},
+        {"abc", false},
+        {"", false},
+        {json(), false},
+        {json::array({true}), false},
         {json::object(), false},
     };
     for (const auto& [stored, expected] : cases) {

@@ -1,4 +1,10 @@
 // The asset pack that the build makes from resources/art, checked against what the program asks of it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "app/GameAssets.h"
 #include "app/GameCatalogue.h"
 #include "games/arcade/StreetSprite.h"
@@ -8,17 +14,12 @@
 #include "platform/gfx/Image.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <string>
-
 namespace lumetto {
 namespace {
 
 const GameAssets& builtPack() {
-    static const GameAssets pack = GameAssets::load(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources" / "GameAssets.pack");
+    static const GameAssets pack =
+        GameAssets::load(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources" / "GameAssets.pack");
     return pack;
 }
 
@@ -148,7 +149,8 @@ TEST_F(PackTool, NamesEntriesByTheirPathAndKeepsColoursAndAlpha) {
     ASSERT_TRUE(two);
     ASSERT_EQ(two->pixelWidth(), 2);
     auto rgba = two->premultipliedRgba();
-    EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 8), (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 8),
+              (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 0, 0}));
     EXPECT_EQ(two->alphaAt(1, 1), 0x80);
     auto one = pack.image("one");
     ASSERT_TRUE(one);

@@ -1,14 +1,13 @@
-#include "app/AssetPackFormat.h"
-#include "app/GameAssets.h"
-
-#include "platform/base/Files.h"
-#include "support/TempDir.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/AssetPackFormat.h"
+#include "app/GameAssets.h"
+#include "platform/base/Files.h"
+#include "support/TempDir.h"
 
 namespace lumetto {
 namespace {

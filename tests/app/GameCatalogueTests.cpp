@@ -1,8 +1,8 @@
-#include "app/GameCatalogue.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "app/GameCatalogue.h"
 
 namespace lumetto {
 namespace {

@@ -1,13 +1,12 @@
-#include "app/Motion.h"
-
-#include "platform/base/Clock.h"
-#include "platform/base/MainQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "app/Motion.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MainQueue.h"
 
 namespace lumetto {
 namespace {
@@ -167,8 +166,15 @@ TEST(ScreenTransition, CrossFadeCurves) {
         double t, in, out;
     };
     const std::vector<Case> cases{
-        {0.1, 0.875, 0.015625}, {0.0, 0, 1},  {-0.1, 0, 1},  {0.2, 1, 0}, {0.5, 1, 0},
-        {inf, 1, 0},            {-inf, 1, 0}, {nan, 1, 0},   {0.05, 1 - std::pow(0.75, 3), std::pow(0.75, 6)},
+        {0.1, 0.875, 0.015625},
+        {0.0, 0, 1},
+        {-0.1, 0, 1},
+        {0.2, 1, 0},
+        {0.5, 1, 0},
+        {inf, 1, 0},
+        {-inf, 1, 0},
+        {nan, 1, 0},
+        {0.05, 1 - std::pow(0.75, 3), std::pow(0.75, 6)},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(transitionInAlpha(c.t), c.in, 1e-12) << c.t;

@@ -5,11 +5,6 @@
 // Every "<path>.px" file below the art folder becomes the PNG entry "<path>" (slashes between folders), in
 // sorted order so the same sources always give the same pack. --png also writes one entry, enlarged by a whole
 // factor with hard pixels, as a PNG file of its own (the application icon).
-#include "PixelArt.h"
-#include "PngWriter.h"
-
-#include "app/AssetPackFormat.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +14,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "PixelArt.h"
+#include "PngWriter.h"
+#include "app/AssetPackFormat.h"
 
 namespace fs = std::filesystem;
 using namespace lumetto;
@@ -60,7 +59,8 @@ Options parseOptions(int argc, char** argv) {
             throw std::runtime_error("unknown argument " + arg);
         }
     }
-    if (options.art.empty() || options.out.empty()) throw std::runtime_error("usage: lumetto-pack --art DIR --out FILE");
+    if (options.art.empty() || options.out.empty())
+        throw std::runtime_error("usage: lumetto-pack --art DIR --out FILE");
     return options;
 }
 
@@ -89,7 +89,8 @@ int run(const Options& options) {
 
     std::vector<assetpack::Entry> entries;
     for (const auto& [name, art] : pictures) {
-        entries.push_back({name, pack::encodePng(art.width * art.scale, art.height * art.scale, art.scaled(art.scale))});
+        entries.push_back(
+            {name, pack::encodePng(art.width * art.scale, art.height * art.scale, art.scaled(art.scale))});
     }
     auto packed = assetpack::encode(entries);
     if (!packed) throw std::runtime_error("the pictures do not fit the pack format");
@@ -99,8 +100,8 @@ int run(const Options& options) {
         auto it = pictures.find(request.entry);
         if (it == pictures.end()) throw std::runtime_error("--png: no picture named " + request.entry);
         const auto& art = it->second;
-        writeFile(request.file, pack::encodePng(art.width * request.factor, art.height * request.factor,
-                                                art.scaled(request.factor)));
+        writeFile(request.file,
+                  pack::encodePng(art.width * request.factor, art.height * request.factor, art.scaled(request.factor)));
     }
     return 0;
 }
