@@ -191,6 +191,26 @@ TEST_P(GfxContext, ShapeOutsideTheClipStillCastsItsShadowInside) {
     EXPECT_LT(alphaAt(20, 15), 5);
 }
 
+TEST_P(GfxContext, WideBlurFadesEvenlyWithDistance) {
+    ImageSurface wide(Size{200, 100}, scale());
+    {
+        Context c = wide.context();
+        c.setShadow(Shadow{{0, 0}, 32, Color::black()});
+        c.fillRect(Rect(90, 40, 20, 20), red);
+    }
+    auto alpha = [&](double x) { return wide.pixelAt({x, 50}).alpha; };
+    EXPECT_EQ(wide.pixelAt({100, 50}).red, 255);
+    int previous = 256;
+    for (double d : {2.0, 8.0, 16.0, 28.0, 40.0}) {
+        int left = alpha(90 - d), right = alpha(110 + d);
+        EXPECT_LT(left, previous) << d;
+        EXPECT_NEAR(left, right, 3) << d;
+        previous = left;
+    }
+    EXPECT_GT(alpha(88), 30);  // a 20-point square under a 16-point sigma spreads thin
+    EXPECT_LT(alpha(40), 3);
+}
+
 TEST_P(GfxContext, ShadowOfATransparencyLayer) {
     {
         Context c = surface.context();

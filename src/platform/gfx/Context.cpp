@@ -117,10 +117,14 @@ struct Context::Impl {
         cairo_set_matrix(cr, &combined);
     }
 
-    void draw(Rect userExtents, const Operation& op) {
+    bool castsShadow() const {
+        return state.shadow && state.shadow->color.alpha > 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
+    }
+
+    // `userExtents` bounds what the operation paints; it is only needed (and only computed) for a shadow.
+    void draw(const std::function<Rect()>& userExtents, const Operation& op) {
         if (state.alpha <= 0 || state.degenerate) return;
-        if (state.shadow && state.shadow->color.alpha > 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER)
-            drawShadow(userExtents, op, *state.shadow);
+        if (castsShadow()) drawShadow(userExtents(), op, *state.shadow);
         op(cr, state.alpha);
     }
 
@@ -142,14 +146,18 @@ struct Context::Impl {
         Rect source = shape.intersection(reach);
         if (source.isEmpty()) return;
         Rect maskArea = source.insetBy(-pad, -pad);
-        double x0 = std::floor(maskArea.minX() * scale) / scale, y0 = std::floor(maskArea.minY() * scale) / scale;
-        int pw = static_cast<int>(std::ceil((maskArea.maxX() - x0) * scale));
-        int ph = static_cast<int>(std::ceil((maskArea.maxY() - y0) * scale));
+        // A wide blur loses nothing when computed on fewer pixels and magnified smoothly afterwards; this keeps
+        // a panel-sized glow within a frame's budget.
+        double reduction = std::clamp(std::floor(sigma * scale / 3), 1.0, 16.0);
+        double k = scale / reduction;  // scratch pixels per unit
+        double x0 = std::floor(maskArea.minX() * k) / k, y0 = std::floor(maskArea.minY() * k) / k;
+        int pw = static_cast<int>(std::ceil((maskArea.maxX() - x0) * k));
+        int ph = static_cast<int>(std::ceil((maskArea.maxY() - y0) * k));
         if (pw <= 0 || ph <= 0 || double(pw) * ph > maxShadowPixels) return;
 
         cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-        cairo_surface_set_device_scale(scratch, scale, scale);
-        cairo_surface_set_device_offset(scratch, -x0 * scale, -y0 * scale);
+        cairo_surface_set_device_scale(scratch, k, k);
+        cairo_surface_set_device_offset(scratch, -x0 * k, -y0 * k);
         cairo_t* sc = cairo_create(scratch);
         cairo_set_matrix(sc, &m);
         cairo_set_line_width(sc, cairo_get_line_width(cr));
@@ -167,14 +175,35 @@ struct Context::Impl {
         cairo_destroy(sc);
         cairo_surface_flush(scratch);
 
-        cairo_surface_t* mask = blurredAlpha(scratch, sigma * scale);
+        cairo_surface_t* mask = blurredAlpha(scratch, sigma * k);
         cairo_surface_destroy(scratch);
         if (!mask) return;
+        Point at{x0 + offset.x, y0 + offset.y};
+        if (reduction > 1) {
+            // Magnified here rather than through a filtered pattern, which pixman samples far more slowly, and
+            // only where the clip lets it show.
+            int fullW = pw * static_cast<int>(reduction), fullH = ph * static_cast<int>(reduction);
+            Rect visible = clip.intersection(Rect(at.x, at.y, fullW / scale, fullH / scale));
+            if (visible.isEmpty()) {
+                cairo_surface_destroy(mask);
+                return;
+            }
+            int vx0 = std::clamp(static_cast<int>(std::floor((visible.minX() - at.x) * scale)), 0, fullW);
+            int vy0 = std::clamp(static_cast<int>(std::floor((visible.minY() - at.y) * scale)), 0, fullH);
+            int vx1 = std::clamp(static_cast<int>(std::ceil((visible.maxX() - at.x) * scale)), 0, fullW);
+            int vy1 = std::clamp(static_cast<int>(std::ceil((visible.maxY() - at.y) * scale)), 0, fullH);
+            cairo_surface_t* part =
+                magnifiedAlpha(mask, static_cast<int>(reduction), vx0, vy0, vx1 - vx0, vy1 - vy0);
+            cairo_surface_destroy(mask);
+            if (!part) return;
+            mask = part;
+            at = Point{at.x + vx0 / scale, at.y + vy0 / scale};
+        }
         cairo_surface_set_device_scale(mask, scale, scale);
         cairo_save(cr);
         cairo_identity_matrix(cr);
         setColor(cr, shadow.color, 1);
-        cairo_mask_surface(cr, mask, x0 + offset.x, y0 + offset.y);
+        cairo_mask_surface(cr, mask, at.x, at.y);
         cairo_restore(cr);
         cairo_surface_destroy(mask);
     }
@@ -213,7 +242,7 @@ struct Context::Impl {
         Rect d(dest.minX(), dest.minY(), std::abs(dest.width()), std::abs(dest.height()));
         cairo_matrix_t pm = pictureMatrix(sourcePixels, d);
         Interpolation quality = state.interpolation;
-        draw(d, [=](cairo_t* c, double a) {
+        draw([d] { return d; }, [=](cairo_t* c, double a) {
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
             cairo_pattern_set_matrix(pattern, &pm);
             cairo_pattern_set_filter(pattern, cairoFilter(quality));
@@ -243,7 +272,7 @@ struct Context::Impl {
 
     void showLayout(PangoLayout* layout, Color color, double x, double top, Rect extents) {
         g_object_ref(layout);
-        draw(extents, [=, this](cairo_t* c, double a) {
+        draw([extents] { return extents; }, [=, this](cairo_t* c, double a) {
             cairo_save(c);
             placeTextTop(c, x, top);
             setColor(c, color, a);
@@ -363,7 +392,8 @@ void Context::endTransparencyLayer() {
     impl_->layers.pop_back();
     double x0, y0, x1, y1;
     cairo_clip_extents(impl_->cr, &x0, &y0, &x1, &y1);
-    impl_->draw(Rect(x0, y0, x1 - x0, y1 - y0), [group, layer](cairo_t* c, double a) {
+    Rect extents(x0, y0, x1 - x0, y1 - y0);
+    impl_->draw([extents] { return extents; }, [group, layer](cairo_t* c, double a) {
         cairo_set_source(c, group);
         cairo_paint_with_alpha(c, a * layer.alpha);
     });
@@ -395,7 +425,7 @@ void Context::setLineDash(const std::vector<double>& dashes, double phase) {
 
 void Context::fill(const Path& path, Color color, FillRule rule) {
     if (path.isEmpty()) return;
-    impl_->draw(impl_->fillExtents(path), [&](cairo_t* c, double a) {
+    impl_->draw([&] { return impl_->fillExtents(path); }, [&](cairo_t* c, double a) {
         appendPath(c, path);
         cairo_set_fill_rule(c, cairoRule(rule));
         setColor(c, color, a);
@@ -409,7 +439,7 @@ void Context::fillEllipse(const Rect& r, Color color) { fill(Path::ellipse(r), c
 
 void Context::stroke(const Path& path, Color color) {
     if (path.isEmpty()) return;
-    impl_->draw(impl_->strokeExtents(path), [&](cairo_t* c, double a) {
+    impl_->draw([&] { return impl_->strokeExtents(path); }, [&](cairo_t* c, double a) {
         appendPath(c, path);
         setColor(c, color, a);
         cairo_stroke(c);
@@ -446,7 +476,7 @@ void addStops(cairo_pattern_t* pattern, const Gradient& stops, double alpha) {
 
 void Context::fillLinearGradient(const Path& path, const Gradient& stops, Point start, Point end, FillRule rule) {
     if (path.isEmpty() || stops.empty()) return;
-    impl_->draw(impl_->fillExtents(path), [&](cairo_t* c, double a) {
+    impl_->draw([&] { return impl_->fillExtents(path); }, [&](cairo_t* c, double a) {
         cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
         addStops(pattern, stops, a);
         appendPath(c, path);
@@ -470,7 +500,7 @@ void Context::fillLinearGradient(const Rect& rect, const Gradient& stops, double
 void Context::fillRadialGradient(const Path& path, const Gradient& stops, Point startCenter, double startRadius,
                                  Point endCenter, double endRadius, FillRule rule) {
     if (path.isEmpty() || stops.empty()) return;
-    impl_->draw(impl_->fillExtents(path), [&](cairo_t* c, double a) {
+    impl_->draw([&] { return impl_->fillExtents(path); }, [&](cairo_t* c, double a) {
         cairo_pattern_t* pattern = cairo_pattern_create_radial(startCenter.x, startCenter.y, std::max(startRadius, 0.0),
                                                                endCenter.x, endCenter.y, std::max(endRadius, 0.0));
         addStops(pattern, stops, a);
