@@ -2,6 +2,8 @@
 
 #include "BuildInfo.h"
 #include "app/AppSettings.h"
+#include "app/FocusController.h"
+#include "app/NotchGeometry.h"
 #include "app/GameView.h"
 #include "persistence/GameSaveStore.h"
 #include "platform/base/Clock.h"
@@ -27,9 +29,6 @@ auto weakly(const std::shared_ptr<AppDelegate*>& self, Function function) {
 // Looked up beside the program; Linux desktops take PNG or SVG window icons.
 constexpr std::array<std::string_view, 2> appIconFiles{"AppIcon.png", "AppIcon.svg"};
 
-// The notch band of a screen without a notch, until the panel measures the chosen screen.
-constexpr double defaultNotchWidth = 200;
-constexpr double defaultNotchHeight = 32;
 
 }  // namespace
 
@@ -84,6 +83,8 @@ AppDelegate::AppDelegate(AppSettings& settings, Platform platform)
 
 AppDelegate::~AppDelegate() {
     *self_ = nullptr;
+    if (platform_.focusController && hostView_ && platform_.focusController->view() == hostView_.get())
+        platform_.focusController->setView(nullptr);
     if (settings_.onChange) settings_.onChange = nullptr;
 }
 
@@ -104,19 +105,23 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // 2. The settings are read at each access; nothing to load here.
 
-    // 3–5. Screen choice, notch size and the panel window come with the panel (screenForChoice, notchSize,
-    //      PanelWindow); without any screen the start-up ends before the panel and the status item.
-    double notchWidth = defaultNotchWidth;
-    double notchHeight = defaultNotchHeight;
-    double closedWidth = notchWidth + 88;
+    // 3. The screen the "display" setting names; without any screen the program runs on with nothing to show.
+    auto screens = platform_.screens ? platform_.screens() : std::vector<ScreenInfo>{};
+    auto screen = screenForChoice(settings_.display(), screens);
+    if (!screen) return;
+    // 4. The notch band of that screen and the closed panel around it.
+    NotchSize notch = notchSize(*screen);
+    double closedWidth = notch.width + 2 * panelSideMargin;
+    // 5. The panel window joins here with its class; the focus controller places it.
 
     // 6. Usage statistics (which record the launch) join here with their store.
     // 7. The save store on its default folder.
     saveStore_ = std::make_unique<GameSaveStore>();
     // 8. The host view restores every saved game and the last screen.
-    hostView_ = std::make_unique<GameView>(Rect{0, 0, closedWidth, notchHeight}, settings_, [] { return 1; },
+    auto screenCount = [screens = platform_.screens] { return screens ? static_cast<int>(screens().size()) : 0; };
+    hostView_ = std::make_unique<GameView>(Rect{0, 0, closedWidth, notch.height}, settings_, screenCount,
                                            saveStore_.get(), nullptr);
-    hostView_->setNotchSize(notchWidth, notchHeight);
+    hostView_->setNotchSize(notch.width, notch.height);
     hostView_->tokenProvider = platform_.readServiceToken;
     hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
 
@@ -136,12 +141,31 @@ void AppDelegate::applicationDidFinishLaunching() {
         }
     }
 
-    // 10–11. Focus controller attachment and cloud sync come with the panel and the sync coordinator.
+    // 10. The focus controller holds the panel and the host view.
+    if (auto* focus = platform_.focusController) {
+        focus->captureAnchor();
+        focus->setView(hostView_.get());
+        focus->attach();
+        hostView_->panel.open = [focus] { focus->open(); };
+        hostView_->panel.close = [focus] { focus->close(); };
+        hostView_->panel.isAnimating = [focus] { return focus->isAnimating(); };
+        hostView_->panel.step = [focus](double dt) { focus->step(dt); };
+    }
+    // 11. Cloud sync joins here with its coordinator.
 
     // 12. Settings changes re-register the shortcut and re-place the panel; the status menu follows them too,
     //     since a tray host holds the menu and never asks before opening it.
     installSettingsChangeHook();
-    // 13–15. Placing the panel, the window/screen/sleep observers and the frame loop come with the panel.
+    // 13. Place the panel once.
+    if (platform_.focusController) platform_.focusController->reposition();
+    // 14. Observers: screens changing re-place the panel. The window's lost focus and the system's sleep join
+    //     with the panel window and the sleep watch.
+    if (platform_.observeScreenChanges) {
+        platform_.observeScreenChanges(weakly(self_, [](AppDelegate& delegate) {
+            if (delegate.platform_.focusController) delegate.platform_.focusController->reposition();
+        }));
+    }
+    // 15. The frame loop starts with the panel window's display link.
 
     // 16. The main menu has no bar of its own here: its key equivalents reach performMainMenuCommand through
     //     the panel window's key-equivalent hook, installed with the panel.
@@ -175,7 +199,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::installSettingsChangeHook() {
     settings_.onChange = weakly(self_, [](AppDelegate& delegate) {
         if (delegate.platform_.updateShortcutMonitor) delegate.platform_.updateShortcutMonitor();
-        // FocusController::reposition joins here with the panel.
+        if (delegate.platform_.focusController) delegate.platform_.focusController->reposition();
         delegate.refreshStatusMenu();
     });
 }
@@ -192,8 +216,7 @@ void AppDelegate::activateFeatures(bool closePanel) {
         shortcutInstalled_ = true;
     }
     if (hostView_) hostView_->setScreen(GameView::Screen::menu);
-    // With closePanel the panel snaps shut (not animated, silent); that joins with the focus controller.
-    (void)closePanel;
+    if (closePanel && platform_.focusController) platform_.focusController->setFocused(false, false, false);
     // The live leaderboard feed (with the service token) and cloud sync start here once their clients exist.
 }
 
@@ -253,11 +276,12 @@ bool AppDelegate::performMainMenuCommand(MainMenuCommand command) {
 }
 
 void AppDelegate::play() {
-    // FocusController::open joins here with the panel.
+    if (platform_.focusController) platform_.focusController->open();
 }
 
 void AppDelegate::openSettings() {
-    // FocusController::open, then the host view's settings screen, join here with the panel.
+    if (platform_.focusController) platform_.focusController->open();
+    if (hostView_) hostView_->setScreen(GameView::Screen::settings);
 }
 
 void AppDelegate::toggleQuietMode() {

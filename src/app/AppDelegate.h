@@ -3,6 +3,7 @@
 
 #include "app/AppUpdating.h"
 #include "app/MainMenu.h"
+#include "platform/host/Screens.h"
 #include "platform/host/StatusItem.h"
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 namespace lumetto {
 
 class AppSettings;
+class FocusController;
 class GameSaveStore;
 class GameView;
 
@@ -34,6 +36,12 @@ public:
         std::function<void()> updateShortcutMonitor;
         // Creates the update controller; nothing while the program has none.
         std::function<std::unique_ptr<AppUpdating>(std::function<bool()> isGameActive)> makeUpdater;
+        // The monitors now; none means no panel and no status item.
+        std::function<std::vector<ScreenInfo>()> screens;
+        // Calls the function whenever monitors come, go or change.
+        std::function<void(std::function<void()>)> observeScreenChanges;
+        // Places, opens and closes the panel; lives for the whole run.
+        FocusController* focusController = nullptr;
     };
 
     // The state that the status menu shows.
@@ -103,6 +111,8 @@ public:
     void handleUpdateState(const UpdateState& state);
 
     StatusMenuState statusMenuState() const;
+    // Whether start-up found a screen and built the panel and the status item.
+    bool hasPanel() const { return hostView_ != nullptr; }
     // The host view, from start-up on.
     GameView* hostView() const { return hostView_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }

@@ -1,6 +1,7 @@
 // Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "app/FocusController.h"
 #include "app/OpenShortcut.h"
 #include "app/ShortcutMonitor.h"
 #include "platform/base/Clock.h"
@@ -9,6 +10,7 @@
 #include "platform/host/Application.h"
 #include "platform/host/GLibClock.h"
 #include "platform/host/GLibMainQueue.h"
+#include "platform/host/Screens.h"
 #include "platform/host/StatusItem.h"
 
 #include <cstdio>
@@ -17,11 +19,7 @@
 
 namespace {
 
-lumetto::OpenShortcut storedShortcut() {
-    auto data = lumetto::AppSettings::shared().openShortcutData();
-    auto decoded = data ? lumetto::OpenShortcut::decode(*data) : std::nullopt;
-    return decoded.value_or(lumetto::OpenShortcut::defaultShortcut());
-}
+lumetto::OpenShortcut storedShortcut() { return lumetto::AppSettings::shared().openShortcut(); }
 
 lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application) {
     lumetto::AppDelegate::Platform platform;
@@ -32,6 +30,9 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
         auto& keychain = lumetto::KeychainStore::shared();
         return keychain.read(keychain.deviceTokenAccount);
     };
+    platform.screens = &lumetto::currentScreens;
+    platform.observeScreenChanges = &lumetto::observeScreenChanges;
+    platform.focusController = &lumetto::FocusController::shared();
     platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
     platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };
     return platform;

@@ -1,8 +1,11 @@
 // The shell's start-up rules and status menu, with the desktop's services replaced by test seams.
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "app/FocusController.h"
 #include "app/GameView.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
+#include "platform/base/MainQueue.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +44,23 @@ public:
     int checks = 0;
 };
 
+ScreenInfo monitor(std::string connector, Rect frame, bool builtIn, bool primary) {
+    ScreenInfo info;
+    info.connector = std::move(connector);
+    info.frame = frame;
+    info.isBuiltIn = builtIn;
+    info.isPrimary = primary;
+    return info;
+}
+
 class AppDelegateTest : public ::testing::Test {
 protected:
+    void SetUp() override { MainQueue::setShared(&queue_); }
+    void TearDown() override {
+        queue_.drain();
+        MainQueue::setShared(nullptr);
+    }
+
     AppDelegate::Platform platform() {
         AppDelegate::Platform p;
         p.makeStatusItem = [this](const StatusItem::Options& options) -> std::unique_ptr<StatusItem> {
@@ -55,14 +73,31 @@ protected:
         p.readServiceToken = [this] { return token; };
         p.startShortcutMonitor = [this] { ++monitorStarts; };
         p.updateShortcutMonitor = [this] { ++monitorUpdates; };
+        p.screens = [this] { return screens; };
+        p.observeScreenChanges = [this](std::function<void()> onChange) { screensChanged = std::move(onChange); };
+        p.focusController = &focus_;
         return p;
     }
 
     const StatusMenuEntry& shown(std::size_t index) const { return item_->shown.at(index); }
 
+    static PanelDesktop desktop(std::vector<ScreenInfo>* screens) {
+        PanelDesktop d;
+        d.screens = [screens] { return *screens; };
+        d.activeWindow = [] { return std::nullopt; };
+        d.activateWindow = [](workspace::WindowId) { return false; };
+        d.relinquishFocus = [](workspace::WindowId) {};
+        return d;
+    }
+
+    ManualClock clock_;
+    ManualQueue queue_{clock_};
     TempDir folder_;
     Defaults defaults_{folder_.path() / "defaults.json"};
     AppSettings settings_{defaults_};
+    std::vector<ScreenInfo> screens{monitor("HDMI-1", {0, 0, 1920, 1080}, false, true)};
+    std::function<void()> screensChanged;
+    FocusController focus_{desktop(&screens), &settings_};
     RecordingStatusItem* item_ = nullptr;
     StatusItem::Options shownOptions;
     std::optional<std::string> token;
@@ -299,6 +334,52 @@ TEST_F(AppDelegateTest, FirstRunShowsOnboardingAndFinishingItStartsTheFeatures) 
     delegate.hostView()->onOnboardingFinished();
     EXPECT_EQ(monitorStarts, 1);
     EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::menu);
+}
+
+TEST_F(AppDelegateTest, WithoutAnyScreenNothingIsBuilt) {
+    screens.clear();
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    EXPECT_FALSE(delegate.hasPanel());
+    EXPECT_EQ(item_, nullptr) << "no status item without a screen";
+    EXPECT_EQ(monitorStarts, 0);
+}
+
+TEST_F(AppDelegateTest, OpenAndSettingsFromTheMenuOpenThePanel) {
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.hasPanel());
+    EXPECT_EQ(focus_.view(), delegate.hostView());
+    EXPECT_FALSE(delegate.hostView()->focused()) << "a normal start leaves the panel closed";
+    shown(2).onActivate();  // Open
+    EXPECT_TRUE(delegate.hostView()->focused());
+    EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::menu);
+    shown(3).onActivate();  // Settings
+    EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::settings);
+    EXPECT_TRUE(delegate.hostView()->focused());
+}
+
+TEST_F(AppDelegateTest, ThePanelHangsFromTheTopCentreOfTheChosenScreen) {
+    screens = {monitor("HDMI-1", {0, 0, 1920, 1080}, false, true),
+               monitor("eDP-1", {1920, 0, 1440, 900}, true, false)};
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(focus_.panelAnchor());
+    EXPECT_EQ(focus_.panelAnchor()->x, 1920 + 720) << "the built-in screen by default";
+    EXPECT_EQ(delegate.hostView()->notchWidth(), 200);
+    EXPECT_EQ(delegate.hostView()->notchHeight(), 32);
+    // Choosing the external screen re-places the panel through the settings-change hook.
+    settings_.setDisplay(DisplayChoice::external);
+    EXPECT_EQ(focus_.panelAnchor()->x, 960);
+    // So does a change of the monitors.
+    screens.pop_back();
+    settings_.setDisplay(DisplayChoice::builtIn);
+    screens.push_back(monitor("eDP-1", {1920, 0, 1280, 800}, true, false));
+    ASSERT_TRUE(screensChanged);
+    screensChanged();
+    EXPECT_EQ(focus_.panelAnchor()->x, 1920 + 640);
 }
 
 TEST_F(AppDelegateTest, MenuActionsDoNothingOnceTheDelegateIsGone) {

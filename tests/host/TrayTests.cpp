@@ -1,8 +1,11 @@
 // The tray item as a tray host sees it: registration, icon, exported menu, clicks, and the shell's status menu.
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "app/FocusController.h"
 #include "platform/base/Defaults.h"
 #include "platform/host/Application.h"
+#include "platform/host/GLibMainQueue.h"
+#include "platform/host/Screens.h"
 #include "platform/host/StatusItem.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeXEmbedTray.h"
@@ -145,8 +148,16 @@ TEST_F(TrayTest, ShellStatusMenuTogglesQuietModeAndQuits) {
     settings.setHasCompletedOnboarding(true);
     int terminated = 0;
     int monitorStarts = 0;
+    struct SharedQueue {
+        GLibMainQueue queue;
+        SharedQueue() { MainQueue::setShared(&queue); }
+        ~SharedQueue() { MainQueue::setShared(nullptr); }
+    } sharedQueue;
+    FocusController focus(PanelDesktop{}, &settings);
     AppDelegate::Platform platform;
     platform.makeStatusItem = &StatusItem::create;
+    platform.screens = &currentScreens;
+    platform.focusController = &focus;
     platform.terminate = [&] { ++terminated; };
     platform.startShortcutMonitor = [&] { ++monitorStarts; };
     AppDelegate delegate(settings, platform);
