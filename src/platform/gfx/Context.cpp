@@ -271,7 +271,6 @@ struct Context::Impl {
     }
 
     void showLayout(PangoLayout* layout, Color color, double x, double top, Rect extents) {
-        g_object_ref(layout);
         draw([extents] { return extents; }, [=, this](cairo_t* c, double a) {
             cairo_save(c);
             placeTextTop(c, x, top);
@@ -280,7 +279,6 @@ struct Context::Impl {
             pango_cairo_show_layout(c, layout);
             cairo_restore(c);
         });
-        g_object_unref(layout);
     }
 
     // The top edge in current coordinates of a box whose lowest-y corner is at y.
