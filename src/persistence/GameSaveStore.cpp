@@ -277,6 +277,9 @@ bool GameSaveStore::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const 
     if (snapshot.payload.size() > maximumPayloadBytes) throw SaveError::invalid("The downloaded payload is too large.");
     if (snapshot.payloadSha256 != cloudsig::payloadDigest(snapshot.payload))
         throw SaveError::invalid("The downloaded payload does not match its digest.");
+    // The envelope could not hold it: JSON has no infinities or NaN.
+    if (!std::isfinite(snapshot.modifiedAt.sinceReference))
+        throw SaveError::invalid("The downloaded save has no usable time.");
     if (!snapshot.signature || !verifiesCloudSnapshot_ || !verifiesCloudSnapshot_(snapshot))
         throw SaveError::invalid("The downloaded save's signature could not be verified.");
     // A newer version's file stays until the user chooses to restart that game.

@@ -1,6 +1,8 @@
 // The saved-games store's writes, copies, marks and cloud snapshots, on real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "persistence/SaveTestSupport.h"
@@ -294,7 +296,8 @@ TEST_F(GameSaveStoreTest, ApplyingCloudSnapshots) {
     badlySigned.signature = sign(download, "not the key");
     auto tooLarge = snapshotFor("runner", std::string(GameSaveStore::maximumPayloadBytes + 1, 'x'), now, syncKey);
     auto badKey = snapshotFor("../runner", "x", now, std::string(syncKey));
-    for (const auto* refused : {&wrongDigest, &unsigned_, &badlySigned, &tooLarge, &badKey})
+    auto noTime = snapshotFor("runner", "x", Date{std::numeric_limits<double>::quiet_NaN()}, std::string(syncKey));
+    for (const auto* refused : {&wrongDigest, &unsigned_, &badlySigned, &tooLarge, &badKey, &noTime})
         EXPECT_EQ(errorKind([&] { (void)store.applyCloudSnapshot(*refused, restore); }), Kind::invalid);
     EXPECT_TRUE(restored.empty());
     EXPECT_FALSE(fs::exists(temp.path() / "Lumetto" / "runner.json"));
