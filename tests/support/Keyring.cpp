@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,8 +15,6 @@
 #include <unistd.h>
 
 #include <gio/gio.h>
-
-extern char** environ;
 
 namespace lumetto::testing {
 
@@ -40,27 +38,32 @@ struct Spawned {
     int stdoutFd = -1;
 };
 
-// Starts argv with the current environment; optionally pipes its stdin and stdout.
+// Starts argv with the current environment; optionally pipes its stdin and stdout. The child is told to end
+// with this process, so a test that dies leaves no daemon behind.
 Spawned spawn(const std::vector<std::string>& argv, bool pipeStdin, bool pipeStdout) {
     Spawned child;
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (pipeStdin && ::pipe2(in, O_CLOEXEC) != 0) return child;
     if (pipeStdout && ::pipe2(out, O_CLOEXEC) != 0) return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (pipeStdin) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    if (pipeStdout) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (!pipeStdout) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(pipeStdin ? in[0] : devNull, 0);
+        ::dup2(pipeStdout ? out[1] : devNull, 1);
+        ::dup2(devNull, 2);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
     if (pipeStdin) ::close(in[0]);
     if (pipeStdout) ::close(out[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         if (pipeStdin) ::close(in[1]);
         if (pipeStdout) ::close(out[0]);
         return child;
