@@ -50,7 +50,7 @@ PanelWindow::~PanelWindow() {
 }
 
 void PanelWindow::makeKeyAndOrderFront() {
-    host_.present();
+    host_.present(workspace::serverTime(host_.xid()));
     host_.makeFirstResponder(&content_.contentView());
 }
 

@@ -73,6 +73,14 @@ bool activateWindow(WindowId id) {
     return true;
 }
 
+std::uint32_t serverTime(WindowId ownWindow) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display) || ownWindow == 0) return 0;
+    GdkWindow* window = gdk_x11_window_lookup_for_display(display, static_cast<Window>(ownWindow));
+    if (!window) return 0;
+    return gdk_x11_get_server_time(window);
+}
+
 void relinquishFocus(WindowId ownWindow) {
     Display* display = xDisplay();
     if (!display || ownWindow == 0) return;

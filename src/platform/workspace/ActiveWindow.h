@@ -16,6 +16,11 @@ std::optional<WindowId> activeWindow();
 // is gone or no window manager takes the request.
 bool activateWindow(WindowId window);
 
+// The display server's clock now, read through one of our windows (X time, milliseconds); 0 when the window
+// is not ours or not shown. Focus requests carry it: the server and window managers ignore requests dated
+// before the last focus change, and the toolkit would otherwise date them at the last event it saw.
+std::uint32_t serverTime(WindowId ownWindow);
+
 // Lets go of the keyboard focus when one of our windows holds it and there is no window to hand it to.
 void relinquishFocus(WindowId ownWindow);
 

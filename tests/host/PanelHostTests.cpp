@@ -1,0 +1,238 @@
+// The panel window on a real X server: monitors, the closed strip's place, the navigation-key filter on real
+// key events, and handing the keyboard back under a real window manager.
+#include "app/AppSettings.h"
+#include "app/FocusController.h"
+#include "app/PanelWindow.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MainQueue.h"
+#include "platform/host/Application.h"
+#include "platform/host/Screens.h"
+#include "platform/keys/KeyTable.h"
+#include "platform/workspace/ActiveWindow.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's None and Bool macros would break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <glib.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+using namespace lumetto;
+
+namespace {
+
+Application& application() {
+    static int argc = 1;
+    static char name[] = "tests_host";
+    static char* args[] = {name, nullptr};
+    static char** argv = args;
+    static Application app(argc, argv);
+    return app;
+}
+
+bool pumpUntil(const std::function<bool()>& done, double seconds = 3) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void pumpFor(double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > until; }, seconds + 1);
+}
+
+// Another client of the display: reads window geometry as the server has it and types through XTest.
+class Observer {
+public:
+    Observer() : display_(XOpenDisplay(nullptr)) {}
+    ~Observer() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Observer(const Observer&) = delete;
+    Observer& operator=(const Observer&) = delete;
+
+    // The window's rectangle in root coordinates, or an empty one when it is not viewable.
+    Rect onScreen(workspace::WindowId id) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, id, &attributes) || attributes.map_state != IsViewable) return {};
+        int x = 0, y = 0;
+        ::Window child;
+        XTranslateCoordinates(display_, id, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return Rect(x, y, attributes.width, attributes.height);
+    }
+    void key(keys::KeyCode code, bool down) {
+        XTestFakeKeyEvent(display_, *keys::toX11Keycode(code), down ? True : False, CurrentTime);
+        XSync(display_, False);
+    }
+    bool hasWindowManager() {
+        return XGetSelectionOwner(display_, XInternAtom(display_, "WM_S0", False)) != None;
+    }
+
+private:
+    Display* display_;
+};
+
+// The host view's side, as the panel window and the focus controller see it.
+class CountingView final : public View {
+public:
+    bool acceptsFirstResponder() const override { return true; }
+    bool keyDown(const KeyEvent&) override {
+        ++keyDowns;
+        return true;
+    }
+    int keyDowns = 0;
+};
+
+class HostContent final : public PanelContent {
+public:
+    View& contentView() override { return view; }
+    double notchWidth() const override { return notchWidth_; }
+    double notchHeight() const override { return notchHeight_; }
+    void setNotchSize(double width, double height) override {
+        notchWidth_ = width;
+        notchHeight_ = height;
+    }
+    bool focused() const override { return focused_; }
+    void setFocused(bool focused) override { focused_ = focused; }
+    double contentWidth() const override { return 520; }
+    double contentHeight() const override { return 300; }
+    bool showsNavigationPage() const override { return true; }
+    void layoutChrome(double) override {}
+    void applySettings() override {}
+    void wake() override {}
+    void releaseAllKeys() override {}
+    void pauseAllAndSave() override {}
+    void dismissCelebration() override {}
+    void stopShortcutRecording() override {}
+    void focusEmbeddedPage() override {}
+
+    CountingView view;
+    double notchWidth_ = 0, notchHeight_ = 0;
+    bool focused_ = false;
+};
+
+class PanelHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        Clock::setShared(&clock);
+        MainQueue::setShared(&queue);
+        setReduceMotionQuery([] { return true; });
+        window = std::make_unique<PanelWindow>(content, Rect(0, 0, 288, 32));
+        window->onResignKey = [this] { ++resigned; };
+        controller = std::make_unique<FocusController>(PanelDesktop{}, &settings);
+        controller->setWindow(window.get());
+        controller->captureAnchor();
+        controller->setView(&content);
+        controller->attach();
+        controller->reposition();
+    }
+    void TearDown() override {
+        controller.reset();
+        window.reset();
+        pumpFor(0.05);
+        setReduceMotionQuery({});
+        MainQueue::setShared(nullptr);
+        Clock::setShared(nullptr);
+    }
+
+    ManualClock clock;
+    ManualQueue queue{clock};
+    TempDir dir;
+    Defaults defaults{dir.path() / "defaults.json"};
+    AppSettings settings{defaults};
+    HostContent content;
+    std::unique_ptr<PanelWindow> window;
+    std::unique_ptr<FocusController> controller;
+    Observer observer;
+    int resigned = 0;
+};
+
+}  // namespace
+
+TEST(Screens, XvfbShowsOneExternalMonitorAtTheOrigin) {
+    application();
+    auto screens = currentScreens();
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens[0].frame.origin, (Point{0, 0}));
+    EXPECT_GT(screens[0].frame.width(), 0);
+    EXPECT_FALSE(screens[0].isBuiltIn) << screens[0].connector;
+    EXPECT_EQ(screens[0].scaleFactor, 1);
+    EXPECT_EQ(notchSize(screens[0]), (NotchSize{32, 200}));
+}
+
+TEST_F(PanelHostTest, ClosedStripIsCentredAtTheTopOfTheScreen) {
+    double screenWidth = currentScreens().at(0).frame.width();
+    Rect expected((screenWidth - 288) / 2, 0, 288, 32);
+    EXPECT_EQ(window->frame(), expected);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return observer.onScreen(window->windowId()) == expected; }))
+        << observer.onScreen(window->windowId()).x() << " " << observer.onScreen(window->windowId()).width();
+    if (screenWidth == 1920) {
+        EXPECT_EQ(expected.x(), 816);
+    }
+
+    controller->open();
+    Rect open((screenWidth - 520) / 2, 0, 520, 332);
+    EXPECT_EQ(window->frame(), open);
+    EXPECT_TRUE(pumpUntil([&] { return observer.onScreen(window->windowId()) == open; }));
+    controller->close();
+    EXPECT_TRUE(pumpUntil([&] { return observer.onScreen(window->windowId()) == expected; }));
+
+    settings.setQuietMode(true);
+    controller->applyFrame();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(pumpUntil([&] { return observer.onScreen(window->windowId()).isEmpty(); }));
+}
+
+TEST_F(PanelHostTest, HeldArrowOnTheMenuActsOnce) {
+    controller->open();
+    ASSERT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }));
+    // The second press without a release is what the server sends for a held key.
+    observer.key(keys::down, true);
+    observer.key(keys::down, true);
+    observer.key(keys::down, true);
+    observer.key(keys::down, false);
+    observer.key(keys::down, true);
+    observer.key(keys::down, false);
+    EXPECT_TRUE(pumpUntil([&] { return content.view.keyDowns == 2; }));
+    pumpFor(0.1);
+    EXPECT_EQ(content.view.keyDowns, 2);
+    EXPECT_TRUE(window->keyFilter().pressedNavigationKeys().empty());
+}
+
+TEST_F(PanelHostTest, UnderAWindowManagerTheKeyboardGoesBackToTheWindowThatHadIt) {
+    ASSERT_FALSE(observer.hasWindowManager()) << "another window manager runs on this display";
+    lumetto::testing::ChildProcess openbox("/usr/bin/openbox", {"--sm-disable"}, {});
+    ASSERT_TRUE(pumpUntil([&] { return observer.hasWindowManager(); }, 10));
+
+    HostWindow editor(Size{300, 200});
+    editor.setTitle("editor");
+    editor.setFrame(Rect(100, 300, 300, 200));
+    editor.present();
+    ASSERT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor.xid() && editor.xid() != 0; }, 5));
+
+    controller->open();
+    EXPECT_EQ(controller->previousWindow(), editor.xid());
+    EXPECT_TRUE(pumpUntil([&] { return workspace::activeWindow() == window->windowId(); }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 5));
+
+    controller->close();
+    EXPECT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor.xid(); }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return resigned > 0; }, 5));
+    // The window manager keeps the closed strip where it was put.
+    double screenWidth = currentScreens().at(0).frame.width();
+    EXPECT_EQ(observer.onScreen(window->windowId()), Rect((screenWidth - 288) / 2, 0, 288, 32));
+
+    openbox.signal(SIGTERM);
+    openbox.waitForExit(5);
+}
