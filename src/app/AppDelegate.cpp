@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
 #include "app/NotchGeometry.h"
+#include "app/PanelWindow.h"
 #include "app/GameView.h"
 #include "persistence/GameSaveStore.h"
 #include "platform/base/Clock.h"
@@ -83,8 +84,11 @@ AppDelegate::AppDelegate(AppSettings& settings, Platform platform)
 
 AppDelegate::~AppDelegate() {
     *self_ = nullptr;
-    if (platform_.focusController && hostView_ && platform_.focusController->view() == hostView_.get())
-        platform_.focusController->setView(nullptr);
+    if (auto* focus = platform_.focusController) {
+        if (hostView_ && focus->view() == hostView_.get()) focus->setView(nullptr);
+        if (panelWindow_ && focus->window() == panelWindow_.get()) focus->setWindow(nullptr);
+    }
+    panelWindow_.reset();
     if (settings_.onChange) settings_.onChange = nullptr;
 }
 
@@ -112,7 +116,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 4. The notch band of that screen and the closed panel around it.
     NotchSize notch = notchSize(*screen);
     double closedWidth = notch.width + 2 * panelSideMargin;
-    // 5. The panel window joins here with its class; the focus controller places it.
+    // 5. The panel window is made with the host view below, since it takes its content view when it is made.
+    Rect closedFrame{screen->frame.midX() - closedWidth / 2, screen->frame.minY(), closedWidth, notch.height};
 
     // 6. Usage statistics (which record the launch) join here with their store.
     // 7. The save store on its default folder.
@@ -124,6 +129,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     hostView_->setNotchSize(notch.width, notch.height);
     hostView_->tokenProvider = platform_.readServiceToken;
     hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
+    // The view fills the window and follows its size; the window stays hidden until placed.
+    if (platform_.makePanelWindow) panelWindow_ = platform_.makePanelWindow(*hostView_, closedFrame);
 
     // 9. The update controller, when the program has one.
     if (platform_.makeUpdater) {
@@ -143,6 +150,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // 10. The focus controller holds the panel and the host view.
     if (auto* focus = platform_.focusController) {
+        focus->setWindow(panelWindow_.get());
         focus->captureAnchor();
         focus->setView(hostView_.get());
         focus->attach();
@@ -158,17 +166,31 @@ void AppDelegate::applicationDidFinishLaunching() {
     installSettingsChangeHook();
     // 13. Place the panel once.
     if (platform_.focusController) platform_.focusController->reposition();
-    // 14. Observers: screens changing re-place the panel. The window's lost focus and the system's sleep join
-    //     with the panel window and the sleep watch.
+    // 14. Observers: the window losing the keyboard closes the panel quietly; screens changing re-place it.
+    //     The system's sleep (release held keys, pause and save) joins with the sleep watch.
+    if (panelWindow_ && platform_.focusController) {
+        FocusController* focus = platform_.focusController;
+        panelWindow_->onResignKey = [focus] { focus->windowResignedKey(); };
+    }
     if (platform_.observeScreenChanges) {
         platform_.observeScreenChanges(weakly(self_, [](AppDelegate& delegate) {
             if (delegate.platform_.focusController) delegate.platform_.focusController->reposition();
         }));
     }
-    // 15. The frame loop starts with the panel window's display link.
+    // 15. The frame loop runs on the panel window's display link.
+    if (panelWindow_) hostView_->startLoop(panelWindow_->hostWindow().displayLink());
 
-    // 16. The main menu has no bar of its own here: its key equivalents reach performMainMenuCommand through
-    //     the panel window's key-equivalent hook, installed with the panel.
+    // 16. The main menu has no bar of its own here: its key equivalents come through the panel window.
+    if (panelWindow_) {
+        std::weak_ptr<AppDelegate*> weak = self_;
+        panelWindow_->hostWindow().onKeyEquivalent = [weak](const KeyEvent& event) {
+            auto strong = weak.lock();
+            if (!strong || !*strong) return false;
+            auto command = mainMenuCommand(event);
+            // An edit command that no text field takes goes on to the views.
+            return command && (*strong)->performMainMenuCommand(*command);
+        };
+    }
 
     // 17–18. Status item and its menu.
     if (platform_.makeStatusItem) {
@@ -263,14 +285,13 @@ void AppDelegate::popUpStatusMenu() {
 }
 
 bool AppDelegate::performMainMenuCommand(MainMenuCommand command) {
+    auto edit = [this](EditAction action) { return panelWindow_ && panelWindow_->hostWindow().performEditAction(action); };
     switch (command) {
     case MainMenuCommand::quit: terminate(); return true;
-    case MainMenuCommand::cut:
-    case MainMenuCommand::copy:
-    case MainMenuCommand::paste:
-    case MainMenuCommand::selectAll:
-        // The panel's focused text field takes these once the panel exists.
-        return false;
+    case MainMenuCommand::cut: return edit(EditAction::cut);
+    case MainMenuCommand::copy: return edit(EditAction::copy);
+    case MainMenuCommand::paste: return edit(EditAction::paste);
+    case MainMenuCommand::selectAll: return edit(EditAction::selectAll);
     }
     return false;
 }

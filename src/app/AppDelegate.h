@@ -19,6 +19,9 @@ class AppSettings;
 class FocusController;
 class GameSaveStore;
 class GameView;
+class PanelContent;
+class PanelWindow;
+struct Rect;
 
 class AppDelegate {
 public:
@@ -42,6 +45,8 @@ public:
         std::function<void(std::function<void()>)> observeScreenChanges;
         // Places, opens and closes the panel; lives for the whole run.
         FocusController* focusController = nullptr;
+        // The panel's window around the host view, hidden until first placed; nothing where no toolkit runs.
+        std::function<std::unique_ptr<PanelWindow>(PanelContent& content, const Rect& closedFrame)> makePanelWindow;
     };
 
     // The state that the status menu shows.
@@ -128,8 +133,9 @@ private:
     AppSettings& settings_;
     Platform platform_;
     std::unique_ptr<GameSaveStore> saveStore_;
-    // Held here until the panel window takes it as its content view.
     std::unique_ptr<GameView> hostView_;
+    // Shows the host view; goes before it.
+    std::unique_ptr<PanelWindow> panelWindow_;
     std::unique_ptr<StatusItem> statusItem_;
     bool shortcutInstalled_ = false;
     std::unique_ptr<AppUpdating> updater_;

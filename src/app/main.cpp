@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
 #include "app/OpenShortcut.h"
+#include "app/PanelWindow.h"
 #include "app/ShortcutMonitor.h"
 #include "platform/base/Clock.h"
 #include "persistence/KeychainStore.h"
@@ -33,6 +34,9 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.screens = &lumetto::currentScreens;
     platform.observeScreenChanges = &lumetto::observeScreenChanges;
     platform.focusController = &lumetto::FocusController::shared();
+    platform.makePanelWindow = [](lumetto::PanelContent& content, const lumetto::Rect& closedFrame) {
+        return std::make_unique<lumetto::PanelWindow>(content, closedFrame);
+    };
     platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
     platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };
     return platform;
