@@ -1,0 +1,363 @@
+// The GTK window host on a real X display: painting a view tree, the shape without a compositor, keys and
+// clicks typed through XTest reaching the right views with the program's key codes, text input, frame ticks.
+#include "platform/gfx/Context.h"
+#include "platform/host/Application.h"
+#include "platform/host/HostWindow.h"
+#include "platform/view/TextField.h"
+#include "support/Fonts.h"
+#include "support/XTest.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's None and Bool macros would break its headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace lumetto;
+using namespace std::chrono_literals;
+using lumetto::testing::pumpFor;
+using lumetto::testing::pumpUntil;
+using lumetto::testing::XTestInput;
+
+namespace {
+
+Application& application() {
+    static int argc = 1;
+    static char name[] = "tests_host";
+    static char* args[] = {name, nullptr};
+    static char** argv = args;
+    static Application app(argc, argv);
+    return app;
+}
+
+// Fills its bounds and marks its top-left corner; counts its paints.
+class Painted : public View {
+public:
+    Painted(Rect frame, gfx::Color fill) : View(frame), fill(fill) {}
+    void draw(gfx::Context& context, const Rect&) override {
+        ++paints;
+        context.fillRect(bounds(), fill);
+        context.fillRect(Rect(0, bounds().height() - 10, 10, 10), gfx::Color::rgb(0, 0, 1));
+    }
+    gfx::Color fill;
+    int paints = 0;
+};
+
+// Takes the keyboard and records keys and clicks.
+class Recorder : public View {
+public:
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+    bool keyDown(const KeyEvent& e) override {
+        keys.push_back(e);
+        return true;
+    }
+    bool keyUp(const KeyEvent& e) override {
+        keys.push_back(e);
+        return true;
+    }
+    bool flagsChanged(const KeyEvent& e) override {
+        keys.push_back(e);
+        return true;
+    }
+    void mouseDown(const MouseEvent& e) override { mice.push_back(e); }
+    void mouseUp(const MouseEvent& e) override { mice.push_back(e); }
+    void mouseEntered(const MouseEvent& e) override { mice.push_back(e); }
+    void mouseExited(const MouseEvent& e) override { mice.push_back(e); }
+    void mouseMoved(const MouseEvent&) override {}
+    std::vector<KeyEvent> keys;
+    std::vector<MouseEvent> mice;
+};
+
+GdkPixbuf* snapshot(const HostWindow& window) {
+    GdkWindow* gdkWindow = gdk_x11_window_lookup_for_display(gdk_display_get_default(), window.xid());
+    if (!gdkWindow) return nullptr;
+    Size size = window.contentSize();
+    return gdk_pixbuf_get_from_window(gdkWindow, 0, 0, static_cast<int>(size.width), static_cast<int>(size.height));
+}
+
+struct Rgb {
+    int r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << c.r << "," << c.g << "," << c.b; }
+
+// The pixel at (x, y) counted from the top-left, as the window shows it.
+Rgb pixel(GdkPixbuf* pixbuf, int x, int y) {
+    const guchar* row = gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* p = row + x * gdk_pixbuf_get_n_channels(pixbuf);
+    return Rgb{p[0], p[1], p[2]};
+}
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        lumetto::testing::pinFonts();
+        if (!gdk_display_get_default()) GTEST_SKIP() << "no display";
+    }
+
+    // Shows the window at a place and waits until it is on screen and painted.
+    void showAndPaint(HostWindow& window, Painted& root, Rect frame) {
+        window.setRootView(&root);
+        window.setFrame(frame);
+        window.show();
+        ASSERT_TRUE(pumpUntil([&] { return window.xid() != 0 && root.paints > 0; }));
+        pumpFor(50ms);
+    }
+
+    // Without a window manager the focus goes where it is asked, once the window is viewable.
+    bool focus(HostWindow& window) {
+        return pumpUntil([&] {
+            if (!window.isKeyWindow()) window.present();
+            pumpFor(20ms);
+            return window.isKeyWindow();
+        });
+    }
+};
+
+TEST_F(HostWindowTest, PaintsTheRootViewWithYUpAndRepaintsWhatIsMarked) {
+    HostWindow window(Size{120, 80});
+    Painted root(Rect(), gfx::Color::rgb(1, 0, 0));
+    Painted child(Rect(60, 0, 60, 40), gfx::Color::rgb(0, 1, 0));  // the bottom-right quarter
+    root.addSubview(&child);
+    showAndPaint(window, root, Rect(40, 50, 120, 80));
+    EXPECT_EQ(root.frame(), Rect(0, 0, 120, 80)) << "the root fills the window";
+    EXPECT_FALSE(window.hasCompositor());
+
+    GdkPixbuf* shot = snapshot(window);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 2, 2), (Rgb{0, 0, 255})) << "the root's top-left mark at the window's top-left";
+    EXPECT_EQ(pixel(shot, 30, 20), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixel(shot, 100, 70), (Rgb{0, 255, 0})) << "y up: the child's origin is the window's bottom";
+    EXPECT_EQ(pixel(shot, 62, 42), (Rgb{0, 0, 255})) << "the child's own top-left mark";
+    g_object_unref(shot);
+
+    child.fill = gfx::Color::white();
+    int before = child.paints;
+    child.setNeedsDisplay();
+    ASSERT_TRUE(pumpUntil([&] { return child.paints > before; }));
+    pumpFor(30ms);
+    shot = snapshot(window);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 100, 70), (Rgb{255, 255, 255}));
+    g_object_unref(shot);
+}
+
+TEST_F(HostWindowTest, WithoutACompositorTheShapeFollowsTheSilhouette) {
+    HostWindow window(Size{100, 60});
+    Painted root(Rect(), gfx::Color::rgb(1, 0, 0));
+    window.setShapeProvider([](Size size) { return gfx::Path::roundedRect(Rect(Point{}, size), 20); });
+    showAndPaint(window, root, Rect(300, 200, 100, 60));
+
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    auto covers = [&](int kind, int x, int y) {
+        int count = 0, ordering = 0;
+        XRectangle* rects = XShapeGetRectangles(display, static_cast<Window>(window.xid()), kind, &count, &ordering);
+        bool inside = false;
+        for (int i = 0; i < count; ++i)
+            if (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+                y < rects[i].y + rects[i].height)
+                inside = true;
+        if (rects) XFree(rects);
+        return inside;
+    };
+    for (int kind : {ShapeBounding, ShapeInput}) {
+        EXPECT_FALSE(covers(kind, 1, 1)) << "rounded corner cut, kind " << kind;
+        EXPECT_FALSE(covers(kind, 98, 58)) << kind;
+        EXPECT_TRUE(covers(kind, 50, 30)) << kind;
+        EXPECT_TRUE(covers(kind, 50, 1)) << "straight edge kept, kind " << kind;
+    }
+
+    // A new size asks for the silhouette again.
+    window.setFrame(Rect(300, 200, 160, 60));
+    ASSERT_TRUE(pumpUntil([&] { return window.contentSize().width == 160; }));
+    EXPECT_TRUE(covers(ShapeBounding, 130, 30));
+    EXPECT_FALSE(covers(ShapeBounding, 158, 1));
+}
+
+TEST_F(HostWindowTest, TypedKeysReachTheFirstResponderWithProgramKeyCodes) {
+    XTestInput input;
+    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    HostWindow window(Size{80, 40});
+    Painted root(Rect(), gfx::Color::rgb(0.2, 0.2, 0.2));
+    Recorder recorder(Rect(0, 0, 40, 40));
+    root.addSubview(&recorder);
+    std::vector<bool> keyChanges;
+    window.onKeyStatusChange = [&](bool key) { keyChanges.push_back(key); };
+    std::vector<keys::KeyCode> equivalents;
+    window.onKeyEquivalent = [&](const KeyEvent& e) {
+        if (!e.has(keys::controlFlag)) return false;
+        equivalents.push_back(e.keyCode);
+        return true;
+    };
+    showAndPaint(window, root, Rect(10, 10, 80, 40));
+    ASSERT_TRUE(window.makeFirstResponder(&recorder));
+    ASSERT_TRUE(focus(window));
+    EXPECT_EQ(keyChanges, std::vector<bool>{true});
+
+    input.tap(keys::a);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.keys.size() >= 2; }));
+    EXPECT_EQ(recorder.keys[0].type, KeyEvent::Type::keyDown);
+    EXPECT_EQ(recorder.keys[0].keyCode, keys::a);
+    EXPECT_EQ(recorder.keys[0].characters, "a");
+    EXPECT_FALSE(recorder.keys[0].isRepeat);
+    EXPECT_EQ(recorder.keys[1].type, KeyEvent::Type::keyUp);
+    EXPECT_EQ(recorder.keys[1].keyCode, keys::a);
+
+    // Shift: a flag change with the left device bit, the shifted letter, then the release.
+    recorder.keys.clear();
+    input.tap(keys::q, keys::shiftFlag);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.keys.size() >= 4; }));
+    EXPECT_EQ(recorder.keys[0].type, KeyEvent::Type::flagsChanged);
+    EXPECT_EQ(recorder.keys[0].keyCode, keys::shift);
+    EXPECT_EQ(recorder.keys[0].modifiers & (keys::shiftFlag | 0x2), keys::shiftFlag | 0x2);
+    EXPECT_EQ(recorder.keys[1].keyCode, keys::q);
+    EXPECT_EQ(recorder.keys[1].characters, "Q");
+    EXPECT_TRUE(recorder.keys[1].has(keys::shiftFlag));
+    EXPECT_EQ(recorder.keys[3].type, KeyEvent::Type::flagsChanged);
+    EXPECT_EQ(recorder.keys[3].modifiers & (keys::shiftFlag | 0x2), 0u) << "after the release no Shift is held";
+
+    // Holding a key long enough brings the server's auto-repeat: every press after the first is a repeat.
+    recorder.keys.clear();
+    input.key(keys::left, true);
+    bool repeated = pumpUntil([&] { return recorder.keys.size() >= 3; }, 3s);
+    input.key(keys::left, false);
+    ASSERT_TRUE(repeated) << "the display does not repeat held keys";
+    ASSERT_TRUE(pumpUntil([&] { return recorder.keys.back().type == KeyEvent::Type::keyUp; }));
+    EXPECT_EQ(recorder.keys[0].keyCode, keys::left);
+    EXPECT_FALSE(recorder.keys[0].isRepeat);
+    for (std::size_t i = 1; i + 1 < recorder.keys.size(); ++i) {
+        EXPECT_EQ(recorder.keys[i].type, KeyEvent::Type::keyDown) << i;
+        EXPECT_TRUE(recorder.keys[i].isRepeat) << i;
+    }
+
+    // The right-hand Alt keeps its position and sets its own device bit.
+    recorder.keys.clear();
+    input.tap(keys::rightOption);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.keys.size() >= 2; }));
+    EXPECT_EQ(recorder.keys[0].keyCode, keys::rightOption);
+    EXPECT_EQ(recorder.keys[0].modifiers & (keys::optionFlag | 0x40 | 0x20), keys::optionFlag | 0x40);
+    EXPECT_EQ(recorder.keys[1].modifiers & (keys::optionFlag | 0x40), 0u);
+
+    // Ctrl+Q goes to the key-equivalent hook and not to the responder.
+    recorder.keys.clear();
+    input.tap(keys::q, keys::controlFlag);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.keys.size() >= 3; }));
+    EXPECT_EQ(equivalents, std::vector<keys::KeyCode>{keys::q});
+    for (const auto& e : recorder.keys) EXPECT_NE(e.type, KeyEvent::Type::keyDown) << e.keyCode;
+
+    // Another window taking the focus ends the key status.
+    HostWindow other(Size{30, 30});
+    Painted otherRoot(Rect(), gfx::Color::black());
+    showAndPaint(other, otherRoot, Rect(200, 10, 30, 30));
+    ASSERT_TRUE(focus(other));
+    ASSERT_TRUE(pumpUntil([&] { return !window.isKeyWindow(); }));
+    EXPECT_EQ(keyChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(HostWindowTest, TextTypedIntoAFieldArrivesThroughTheInputMethod) {
+    XTestInput input;
+    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    HostWindow window(Size{200, 40});
+    Painted root(Rect(), gfx::Color::black());
+    TextField field(Rect(0, 0, 200, 40));
+    root.addSubview(&field);
+    std::vector<std::string> submitted;
+    field.onSubmit = [&](const std::string& text) { submitted.push_back(text); };
+    showAndPaint(window, root, Rect(10, 100, 200, 40));
+    ASSERT_TRUE(window.makeFirstResponder(&field));
+    ASSERT_TRUE(focus(window));
+
+    for (auto code : {keys::h, keys::i, keys::x}) input.tap(code);
+    input.tap(keys::deleteKey);
+    input.tap(keys::one, keys::shiftFlag);
+    input.tap(keys::returnKey);
+    ASSERT_TRUE(pumpUntil([&] { return !submitted.empty(); }));
+    EXPECT_EQ(field.text(), "hi!");
+    EXPECT_EQ(submitted, std::vector<std::string>{"hi!"});
+
+    // The clipboard round trip through the toolkit, by key.
+    input.tap(keys::a, keys::controlFlag);
+    input.tap(keys::c, keys::controlFlag);
+    input.tap(keys::end);
+    input.tap(keys::v, keys::controlFlag);
+    ASSERT_TRUE(pumpUntil([&] { return field.text() == "hi!hi!"; }));
+    EXPECT_EQ(window.clipboardText(), "hi!");
+    window.setClipboardText("caf\xC3\xA9");
+    EXPECT_EQ(window.clipboardText(), "caf\xC3\xA9");
+}
+
+TEST_F(HostWindowTest, ClicksArriveAtTheViewUnderThePointerInYUpCoordinates) {
+    XTestInput input;
+    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    HostWindow window(Size{100, 80});
+    Painted root(Rect(), gfx::Color::black());
+    Recorder target(Rect(50, 0, 50, 40));  // the bottom-right quarter
+    root.addSubview(&target);
+    showAndPaint(window, root, Rect(400, 300, 100, 80));
+
+    input.movePointer(400 + 70, 300 + 60);  // 20 points above the window's bottom
+    input.click();
+    input.click();
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::count_if(target.mice.begin(), target.mice.end(),
+                             [](const MouseEvent& e) { return e.type == MouseEvent::Type::up; }) >= 2;
+    }));
+    std::vector<MouseEvent> presses;
+    for (const auto& e : target.mice)
+        if (e.type == MouseEvent::Type::down) presses.push_back(e);
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_EQ(presses[0].locationInWindow, (Point{70, 20}));
+    EXPECT_EQ(presses[0].button, 0);
+    EXPECT_EQ(presses[0].clickCount, 1);
+    EXPECT_EQ(presses[1].clickCount, 2) << "a quick second click is a double click";
+    EXPECT_EQ(target.mice.front().type, MouseEvent::Type::entered);
+
+    input.movePointer(400 + 10, 300 + 10);
+    ASSERT_TRUE(pumpUntil([&] { return target.mice.back().type == MouseEvent::Type::exited; }));
+}
+
+TEST_F(HostWindowTest, DisplayLinkTicksAtMostSixtyTimesASecondAndPauses) {
+    HostWindow window(Size{40, 40});
+    Painted root(Rect(), gfx::Color::black());
+    std::vector<double> ticks;
+    window.displayLink().setCallback([&](double now) { ticks.push_back(now); });
+    // Hidden: the timer stands in for the frame clock.
+    ASSERT_TRUE(pumpUntil([&] { return ticks.size() >= 3; }));
+    showAndPaint(window, root, Rect(0, 500, 40, 40));
+    std::size_t shown = ticks.size();
+    ASSERT_TRUE(pumpUntil([&] { return ticks.size() >= shown + 5; }));
+    for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 1.0 / 60 - 0.0035) << i;
+
+    window.displayLink().setPaused(true);
+    EXPECT_TRUE(window.displayLink().isPaused());
+    std::size_t paused = ticks.size();
+    pumpFor(100ms);
+    EXPECT_EQ(ticks.size(), paused);
+    window.displayLink().setPaused(false);
+    ASSERT_TRUE(pumpUntil([&] { return ticks.size() > paused; }));
+}
+
+TEST_F(HostWindowTest, FrameHelpersConvertBetweenTopLeftAndYUp) {
+    const double desktop = 1024;
+    const Rect topLeft(100, 0, 300, 32);
+    EXPECT_EQ(HostWindow::yUpFromTopLeft(topLeft, desktop), Rect(100, 992, 300, 32));
+    EXPECT_EQ(HostWindow::topLeftFromYUp(HostWindow::yUpFromTopLeft(topLeft, desktop), desktop), topLeft);
+    EXPECT_GT(HostWindow::desktopHeight(), 0);
+
+    HostWindow window(Size{50, 20});
+    window.setFrameYUp(Rect(10, HostWindow::desktopHeight() - 20, 50, 20));
+    EXPECT_EQ(window.frame(), Rect(10, 0, 50, 20)) << "the top edge of the desktop";
+    window.setFrame(Rect(10.4, 20.6, 50.2, 19.7));
+    EXPECT_EQ(window.frame(), Rect(10, 21, 50, 20)) << "whole points";
+}
+
+}  // namespace
