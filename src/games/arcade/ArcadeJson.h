@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "games/arcade/Game.h"
+#include "platform/base/Geometry.h"
+
 namespace lumetto {
 
 // The one error of a snapshot that cannot be decoded; the message names the key.
@@ -84,6 +87,30 @@ const J& readArray(const J& object, const char* key) {
     const J& value = require(object, key);
     if (!value.is_array()) throw SnapshotDecodeError("Expected an array for \"" + std::string(key) + "\".");
     return value;
+}
+
+// A point as [x, y] and a size as [width, height], both finite.
+template <class J>
+Point pointValue(const J& value, const char* key) {
+    if (!value.is_array() || value.size() != 2)
+        throw SnapshotDecodeError("Expected [x, y] for \"" + std::string(key) + "\".");
+    return Point{finiteNumber(value[0], key), finiteNumber(value[1], key)};
+}
+
+template <class J>
+Size sizeValue(const J& value, const char* key) {
+    if (!value.is_array() || value.size() != 2)
+        throw SnapshotDecodeError("Expected [width, height] for \"" + std::string(key) + "\".");
+    return Size{finiteNumber(value[0], key), finiteNumber(value[1], key)};
+}
+
+// The game state from its raw string.
+template <class J>
+Game::State readState(const J& object, const char* key) {
+    const std::string raw = stringValue(require(object, key), key);
+    const auto state = gameStateFromString(raw);
+    if (!state) throw SnapshotDecodeError("Unknown game state \"" + raw + "\".");
+    return *state;
 }
 
 }  // namespace arcadejson

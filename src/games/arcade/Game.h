@@ -51,6 +51,28 @@ inline double progressCurve(double level, double base, double slopeBeforeKnee, d
     return base + slopeBeforeKnee * std::min(level, knee) + slopeAfterKnee * std::max(level - knee, 0.0);
 }
 
+// The buddy values every model but the runner moves in each frame, in any state: the squash decays, the squint
+// runs down, and a hop ends after 0.36 s.
+inline void advanceBuddy(double& buddySquash, double& buddySquint, std::optional<double>& buddyHop, double dt) {
+    buddySquash *= std::pow(0.85, 60 * dt);
+    buddySquint = std::max(buddySquint - dt, 0.0);
+    if (buddyHop) {
+        const double h = *buddyHop + dt;
+        if (h < 0.36) {
+            buddyHop = h;
+        } else {
+            buddyHop.reset();
+        }
+    }
+}
+
+// Flash records (anything with an `age` in seconds) age by dt; those reaching 0.12 s go, the rest keep order.
+template <class Flash>
+void ageFlashes(std::vector<Flash>& flashes, double dt) {
+    for (Flash& f : flashes) f.age += dt;
+    std::erase_if(flashes, [](const Flash& f) { return f.age >= 0.12; });
+}
+
 inline constexpr double phaseBannerDuration = 1.4;
 
 // Fades in over 0.15 s and out over the last 0.45 s of the banner's 1.4 s.

@@ -65,10 +65,7 @@ Game Game::fromJson(const nlohmann::json& o) {
     using namespace arcadejson;
     if (!o.is_object()) throw SnapshotDecodeError("A runner snapshot must be a JSON object.");
     Game game(difficultyFromJson(require(o, "difficulty")));
-    const std::string stateName = stringValue(require(o, "state"), "state");
-    const auto decodedState = gameStateFromString(stateName);
-    if (!decodedState) throw SnapshotDecodeError("Unknown game state \"" + stateName + "\".");
-    game.state = *decodedState;
+    game.state = readState(o, "state");
     game.runnerY = readDouble(o, "runnerY");
     game.velocity = readDouble(o, "velocity");
     for (const nlohmann::json& item : readArray(o, "obstacles")) game.obstacles.push_back(obstacleFromJson(item));
