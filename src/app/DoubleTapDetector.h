@@ -1,9 +1,9 @@
 // Recognises two quick taps of one modifier key from its presses and releases.
 #pragma once
 
-#include "platform/keys/KeyCodes.h"
-
 #include <optional>
+
+#include "platform/keys/KeyCodes.h"
 
 namespace lumetto {
 

@@ -1,11 +1,11 @@
 #include "app/FocusController.h"
 
+#include <cmath>
+
 #include "app/AppSettings.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/view/View.h"
-
-#include <cmath>
 
 namespace lumetto {
 

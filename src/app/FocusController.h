@@ -2,16 +2,16 @@
 // with three springs, and takes and hands back the keyboard focus.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "app/Motion.h"
 #include "app/NotchGeometry.h"
 #include "app/PanelContent.h"
 #include "platform/base/Geometry.h"
 #include "platform/workspace/ActiveWindow.h"
-
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace lumetto {
 

@@ -23,8 +23,8 @@ std::optional<ScreenInfo> screenForChoice(DisplayChoice choice, const std::vecto
         if (screen.isPrimary && !primaryExternal) primaryExternal = &screen;
     }
     const ScreenInfo* externalPick = primaryExternal ? primaryExternal : firstExternal;
-    const ScreenInfo* pick = choice == DisplayChoice::builtIn ? (builtIn ? builtIn : externalPick)
-                                                              : (externalPick ? externalPick : builtIn);
+    const ScreenInfo* pick =
+        choice == DisplayChoice::builtIn ? (builtIn ? builtIn : externalPick) : (externalPick ? externalPick : builtIn);
     if (!pick) return std::nullopt;
     return *pick;
 }

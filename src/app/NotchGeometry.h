@@ -1,11 +1,11 @@
 // Which screen carries the panel and how large the band at its top edge is.
 #pragma once
 
-#include "app/AppSettings.h"
-#include "platform/host/Screens.h"
-
 #include <optional>
 #include <vector>
+
+#include "app/AppSettings.h"
+#include "platform/host/Screens.h"
 
 namespace lumetto {
 

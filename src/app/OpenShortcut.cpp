@@ -1,9 +1,9 @@
 #include "app/OpenShortcut.h"
 
-#include "platform/hotkey/KeyLayout.h"
-
 #include <algorithm>
 #include <string_view>
+
+#include "platform/hotkey/KeyLayout.h"
 
 namespace lumetto {
 
@@ -51,12 +51,12 @@ constexpr std::array<KeyNameRow, 15> keyNameRows{{
 }};
 
 // F1 … F20 in order.
-constexpr std::array<keys::KeyCode, 20> functionKeys{122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
-                                                     103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
+constexpr std::array<keys::KeyCode, 20> functionKeys{122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                     103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
 
 const KeyNameRow* keyNameRow(keys::KeyCode keyCode) {
-    auto found = std::find_if(keyNameRows.begin(), keyNameRows.end(),
-                              [&](const KeyNameRow& r) { return r.keyCode == keyCode; });
+    auto found =
+        std::find_if(keyNameRows.begin(), keyNameRows.end(), [&](const KeyNameRow& r) { return r.keyCode == keyCode; });
     return found == keyNameRows.end() ? nullptr : &*found;
 }
 

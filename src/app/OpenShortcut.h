@@ -1,17 +1,16 @@
 // The global shortcut that opens the panel, the modifier keys it can use, and the texts shown for it.
 #pragma once
 
-#include "platform/keys/KeyCodes.h"
-
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/keys/KeyCodes.h"
 
 namespace lumetto {
 

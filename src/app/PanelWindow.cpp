@@ -23,8 +23,7 @@ bool NavigationKeyFilter::shouldDrop(const KeyEvent& event, bool onNavigationPag
     return !pressed_.insert(event.keyCode).second;
 }
 
-PanelWindow::PanelWindow(PanelContent& content, const Rect& closedFrame)
-    : content_(content), host_(closedFrame.size) {
+PanelWindow::PanelWindow(PanelContent& content, const Rect& closedFrame) : content_(content), host_(closedFrame.size) {
     host_.setTitle("Lumetto");
     host_.setTypeHint(HostWindow::TypeHint::utility);
     host_.setKeepAbove(true);

@@ -1,14 +1,14 @@
 // The one window of the program: the strip at the top of the screen that opens into the panel.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <set>
+
 #include "app/FocusController.h"
 #include "app/PanelContent.h"
 #include "platform/host/HostWindow.h"
 #include "platform/view/Events.h"
-
-#include <array>
-#include <functional>
-#include <set>
 
 namespace lumetto {
 

@@ -1,13 +1,13 @@
 // Turns the open shortcut, a hot key or a double tap of one modifier, into opening the panel.
 #pragma once
 
-#include "app/DoubleTapDetector.h"
-#include "app/OpenShortcut.h"
-#include "platform/hotkey/HotKeyService.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "app/DoubleTapDetector.h"
+#include "app/OpenShortcut.h"
+#include "platform/hotkey/HotKeyService.h"
 
 namespace lumetto {
 

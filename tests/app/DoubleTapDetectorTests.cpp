@@ -1,9 +1,9 @@
 // The double-tap rule: two short taps of one key whose releases lie within the window.
-#include "app/DoubleTapDetector.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "app/DoubleTapDetector.h"
 
 using namespace lumetto;
 
@@ -31,9 +31,7 @@ constexpr keys::KeyCode shift = keys::shift;
 TEST(DoubleTapDetector, SequencesOfTaps) {
     const Sequence sequences[] = {
         {"two quick taps", {{true, alt, 0}, {false, alt, 0.1}, {true, alt, 0.2}, {false, alt, 0.3}}, {3}},
-        {"releases 0.45 s apart",
-         {{true, alt, 0.9}, {false, alt, 1.0}, {true, alt, 1.3}, {false, alt, 1.45}},
-         {3}},
+        {"releases 0.45 s apart", {{true, alt, 0.9}, {false, alt, 1.0}, {true, alt, 1.3}, {false, alt, 1.45}}, {3}},
         {"releases too far apart", {{true, alt, 0}, {false, alt, 0.1}, {true, alt, 0.5}, {false, alt, 0.6}}, {}},
         {"first press held 0.5 s", {{true, alt, 0}, {false, alt, 0.5}, {true, alt, 0.6}, {false, alt, 0.7}}, {}},
         {"second press held 0.5 s", {{true, alt, 0}, {false, alt, 0.1}, {true, alt, 0.15}, {false, alt, 0.65}}, {}},
@@ -53,14 +51,22 @@ TEST(DoubleTapDetector, SequencesOfTaps) {
           {true, alt, 0.6},
           {false, alt, 0.7}},
          {3, 7}},
-        {"a tap of another key between", {{true, alt, 0}, {false, alt, 0.1}, {true, shift, 0.15}, {false, shift, 0.2},
-                                           {true, alt, 0.25}, {false, alt, 0.3}}, {}},
+        {"a tap of another key between",
+         {{true, alt, 0},
+          {false, alt, 0.1},
+          {true, shift, 0.15},
+          {false, shift, 0.2},
+          {true, alt, 0.25},
+          {false, alt, 0.3}},
+         {}},
         {"left then right key", {{true, alt, 0}, {false, alt, 0.1}, {true, rightAlt, 0.2}, {false, rightAlt, 0.3}}, {}},
-        {"right key twice", {{true, rightAlt, 0}, {false, rightAlt, 0.1}, {true, rightAlt, 0.2}, {false, rightAlt, 0.3}},
+        {"right key twice",
+         {{true, rightAlt, 0}, {false, rightAlt, 0.1}, {true, rightAlt, 0.2}, {false, rightAlt, 0.3}},
          {3}},
         {"a release without a press", {{false, alt, 0}, {true, alt, 0.1}, {false, alt, 0.2}}, {}},
-        {"a long press resets, then two taps", {{true, alt, 0}, {false, alt, 1.0}, {true, alt, 1.1}, {false, alt, 1.2},
-                                                 {true, alt, 1.3}, {false, alt, 1.4}}, {5}},
+        {"a long press resets, then two taps",
+         {{true, alt, 0}, {false, alt, 1.0}, {true, alt, 1.1}, {false, alt, 1.2}, {true, alt, 1.3}, {false, alt, 1.4}},
+         {5}},
     };
     for (const auto& sequence : sequences) {
         DoubleTapDetector detector;

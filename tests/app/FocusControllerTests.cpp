@@ -1,17 +1,16 @@
 // Panel placement, frame rounding and the open/close springs, against a recording window and content.
-#include "app/FocusController.h"
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include "app/AppSettings.h"
+#include "app/FocusController.h"
 #include "app/NotchGeometry.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/view/View.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
 
 using namespace lumetto;
 

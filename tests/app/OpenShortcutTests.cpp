@@ -1,12 +1,11 @@
 // The open shortcut's stored form and the texts shown and spoken for it.
-#include "app/OpenShortcut.h"
-
-#include "app/AppSettings.h"
-#include "support/TempDir.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "app/AppSettings.h"
+#include "app/OpenShortcut.h"
+#include "support/TempDir.h"
 
 using namespace lumetto;
 
@@ -18,11 +17,16 @@ protected:
     void SetUp() override {
         setKeyLayoutLookup([](keys::KeyCode key) -> std::optional<std::string> {
             switch (key) {
-                case keys::a: return "a";
-                case keys::k: return "k";
-                case keys::backtick: return "`";
-                case keys::keypad5: return " \n";
-                default: return std::nullopt;
+                case keys::a:
+                    return "a";
+                case keys::k:
+                    return "k";
+                case keys::backtick:
+                    return "`";
+                case keys::keypad5:
+                    return " \n";
+                default:
+                    return std::nullopt;
             }
         });
     }
@@ -41,22 +45,39 @@ struct TextCase {
 
 TEST_F(UsLayout, TextsOfShortcuts) {
     const TextCase cases[] = {
-        {OpenShortcut::defaultShortcut(), {"Alt", "Alt"}, "Alt Alt", "Alt twice",
-         "Double-tap either Alt key to play."},
-        {{keys::commandFlag, keys::command, true}, {"Super", "Super"}, "Super Super", "Super twice",
+        {OpenShortcut::defaultShortcut(), {"Alt", "Alt"}, "Alt Alt", "Alt twice", "Double-tap either Alt key to play."},
+        {{keys::commandFlag, keys::command, true},
+         {"Super", "Super"},
+         "Super Super",
+         "Super twice",
          "Double-tap either Super key to play."},
-        {{keys::controlFlag | keys::optionFlag, keys::f5, false}, {"Ctrl", "Alt", "F5"}, "Ctrl+Alt+F5",
-         "Ctrl-Alt-F5", "Press Ctrl-Alt-F5 to play."},
-        {{keys::shiftFlag | keys::commandFlag, keys::k, false}, {"Shift", "Super", "K"}, "Shift+Super+K",
-         "Shift-Super-K", "Press Shift-Super-K to play."},
-        {{keys::optionFlag, keys::space, false}, {"Alt", "Space"}, "Alt+Space", "Alt-Space",
+        {{keys::controlFlag | keys::optionFlag, keys::f5, false},
+         {"Ctrl", "Alt", "F5"},
+         "Ctrl+Alt+F5",
+         "Ctrl-Alt-F5",
+         "Press Ctrl-Alt-F5 to play."},
+        {{keys::shiftFlag | keys::commandFlag, keys::k, false},
+         {"Shift", "Super", "K"},
+         "Shift+Super+K",
+         "Shift-Super-K",
+         "Press Shift-Super-K to play."},
+        {{keys::optionFlag, keys::space, false},
+         {"Alt", "Space"},
+         "Alt+Space",
+         "Alt-Space",
          "Press Alt-Space to play."},
         {{keys::commandFlag, keys::a, false}, {"Super", "A"}, "Super+A", "Super-A", "Press Super-A to play."},
-        {{keys::controlFlag, keys::returnKey, false}, {"Ctrl", "↩"}, "Ctrl+↩", "Ctrl-Return",
+        {{keys::controlFlag, keys::returnKey, false},
+         {"Ctrl", "↩"},
+         "Ctrl+↩",
+         "Ctrl-Return",
          "Press Ctrl-Return to play."},
         // A double tap must name exactly one modifier; otherwise it reads as a key combination.
-        {{keys::optionFlag | keys::shiftFlag, keys::option, true}, {"Alt", "Shift", "Key 58"}, "Alt+Shift+Key 58",
-         "Alt-Shift-Key 58", "Press Alt-Shift-Key 58 to play."},
+        {{keys::optionFlag | keys::shiftFlag, keys::option, true},
+         {"Alt", "Shift", "Key 58"},
+         "Alt+Shift+Key 58",
+         "Alt-Shift-Key 58",
+         "Press Alt-Shift-Key 58 to play."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display);
@@ -127,8 +148,7 @@ TEST(OpenShortcutJson, RefusesIncompleteOrMistypedRecords) {
     }
     // Unknown keys are ignored, as any newer writer may add some.
     std::string extra = R"({"modifiers":262144,"keyCode":65535,"isDoubleTap":false,"note":1})";
-    EXPECT_EQ(OpenShortcut::decode({extra.begin(), extra.end()}),
-              (OpenShortcut{keys::controlFlag, 65535, false}));
+    EXPECT_EQ(OpenShortcut::decode({extra.begin(), extra.end()}), (OpenShortcut{keys::controlFlag, 65535, false}));
 }
 
 TEST(OpenShortcutSetting, TypedAccessorDecodesOrFallsBackToTheDefault) {

@@ -1,9 +1,9 @@
 // The panel window's filter of navigation-key repeats on the menu and leaderboard pages.
-#include "app/PanelWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "app/PanelWindow.h"
 
 using namespace lumetto;
 

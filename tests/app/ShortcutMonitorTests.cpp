@@ -1,10 +1,9 @@
 // The monitor's double-tap rule over key transitions, and its registration bookkeeping without a display.
-#include "app/ShortcutMonitor.h"
+#include <gtest/gtest.h>
 
+#include "app/ShortcutMonitor.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
-
-#include <gtest/gtest.h>
 
 using namespace lumetto;
 using Kind = hotkey::KeyTransition::Kind;

@@ -1,5 +1,7 @@
 // The global shortcut against a real X server: the hot key grab, a key taken by another client, raw modifier
 // taps typed through XTest, and key names from the server's keyboard layout.
+#include <gtest/gtest.h>
+
 #include "app/OpenShortcut.h"
 #include "app/ShortcutMonitor.h"
 #include "platform/base/Clock.h"
@@ -8,8 +10,6 @@
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/hotkey/KeyLayout.h"
 #include "platform/keys/KeyTable.h"
-
-#include <gtest/gtest.h>
 // After gtest: Xlib's None and Bool macros would break its headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -116,8 +116,7 @@ protected:
 
 TEST_F(HotKeyTest, FiresOncePerPressWhateverLockKeysAreOn) {
     // Not an F-key: the server's layout keeps Ctrl+Alt+F1…F12 for switching consoles.
-    ASSERT_EQ(service->registerHotKey(keys::k, keys::controlFlag | keys::optionFlag),
-              hotkey::Registration::registered);
+    ASSERT_EQ(service->registerHotKey(keys::k, keys::controlFlag | keys::optionFlag), hotkey::Registration::registered);
     EXPECT_TRUE(service->hasHotKey());
     other.chord({keys::control, keys::option, keys::k});
     ASSERT_TRUE(pumpUntil([&] { return fired == 1; }));

@@ -1,5 +1,7 @@
 // The panel window on a real X server: monitors, the closed strip's place, the navigation-key filter on real
 // key events, and handing the keyboard back under a real window manager.
+#include <gtest/gtest.h>
+
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
 #include "app/PanelWindow.h"
@@ -11,8 +13,6 @@
 #include "platform/workspace/ActiveWindow.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
 // After gtest: Xlib's None and Bool macros would break its headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -73,9 +73,7 @@ public:
         XTestFakeKeyEvent(display_, *keys::toX11Keycode(code), down ? True : False, CurrentTime);
         XSync(display_, False);
     }
-    bool hasWindowManager() {
-        return XGetSelectionOwner(display_, XInternAtom(display_, "WM_S0", False)) != None;
-    }
+    bool hasWindowManager() { return XGetSelectionOwner(display_, XInternAtom(display_, "WM_S0", False)) != None; }
 
 private:
     Display* display_;

@@ -1,7 +1,7 @@
 // The X11 keycode table: physical positions, both directions, and the keys that have no counterpart.
-#include "platform/keys/KeyTable.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/keys/KeyTable.h"
 
 using namespace lumetto;
 

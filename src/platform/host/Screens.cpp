@@ -1,8 +1,8 @@
 #include "platform/host/Screens.h"
 
+#include <X11/extensions/Xrandr.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <array>
@@ -92,16 +92,15 @@ void observeScreenChanges(std::function<void()> onChange) {
     state.onChange = std::move(onChange);
     GdkDisplay* display = gdk_display_get_default();
     if (!state.onChange || !display) return;
-    auto callback = G_CALLBACK(+[](gpointer, gpointer, gpointer data) {
-        ChangeObserver::notify(static_cast<ChangeObserver*>(data));
-    });
+    auto callback = G_CALLBACK(
+        +[](gpointer, gpointer, gpointer data) { ChangeObserver::notify(static_cast<ChangeObserver*>(data)); });
     auto screenCallback =
         G_CALLBACK(+[](GdkScreen*, gpointer data) { ChangeObserver::notify(static_cast<ChangeObserver*>(data)); });
     state.display = display;
     state.handlers[0] = g_signal_connect(display, "monitor-added", callback, &state);
     state.handlers[1] = g_signal_connect(display, "monitor-removed", callback, &state);
-    state.handlers[2] = g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed",
-                                         screenCallback, &state);
+    state.handlers[2] =
+        g_signal_connect(gdk_display_get_default_screen(display), "monitors-changed", screenCallback, &state);
 }
 
 }  // namespace lumetto

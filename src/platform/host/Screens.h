@@ -1,13 +1,13 @@
 // The monitors of the desktop, as the panel placement needs them.
 #pragma once
 
-#include "platform/base/Geometry.h"
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/base/Geometry.h"
 
 namespace lumetto {
 

@@ -1,11 +1,11 @@
 // The global hot key and the observation of modifier keys while another program has the keyboard focus.
 #pragma once
 
-#include "platform/keys/KeyCodes.h"
-
 #include <functional>
 #include <memory>
 #include <string_view>
+
+#include "platform/keys/KeyCodes.h"
 
 namespace lumetto::hotkey {
 

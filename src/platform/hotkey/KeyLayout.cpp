@@ -1,9 +1,9 @@
 #include "platform/hotkey/KeyLayout.h"
 
-#include "platform/keys/KeyTable.h"
-
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
+
+#include "platform/keys/KeyTable.h"
 
 namespace lumetto::hotkey {
 

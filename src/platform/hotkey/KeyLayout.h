@@ -1,10 +1,10 @@
 // The characters that the current keyboard layout prints on a key.
 #pragma once
 
-#include "platform/keys/KeyCodes.h"
-
 #include <optional>
 #include <string>
+
+#include "platform/keys/KeyCodes.h"
 
 namespace lumetto::hotkey {
 

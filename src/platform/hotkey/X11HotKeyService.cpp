@@ -1,9 +1,4 @@
 // The hot key as a passive key grab on the root window; modifier taps from XInput2 raw key events.
-#include "platform/hotkey/HotKeyService.h"
-
-#include "platform/base/Log.h"
-#include "platform/keys/KeyTable.h"
-
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -15,14 +10,22 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/Log.h"
+#include "platform/hotkey/HotKeyService.h"
+#include "platform/keys/KeyTable.h"
+
 namespace lumetto::hotkey {
 
 std::string_view toString(Registration registration) {
     switch (registration) {
-        case Registration::registered: return "registered";
-        case Registration::taken: return "taken";
-        case Registration::refused: return "refused";
-        case Registration::unavailable: return "unavailable";
+        case Registration::registered:
+            return "registered";
+        case Registration::taken:
+            return "taken";
+        case Registration::refused:
+            return "refused";
+        case Registration::unavailable:
+            return "unavailable";
     }
     return "refused";
 }
@@ -184,8 +187,7 @@ public:
         auto variants = masks_.lockVariants();
         ErrorTrap trap(display_);
         for (unsigned variant : variants)
-            XGrabKey(display_, static_cast<int>(*hardware), mods | variant, root_, False, GrabModeAsync,
-                     GrabModeAsync);
+            XGrabKey(display_, static_cast<int>(*hardware), mods | variant, root_, False, GrabModeAsync, GrabModeAsync);
         int error = trap.finish();
         if (error != 0) {
             // Some variants may have been granted before one was refused; none may stay behind.
@@ -244,19 +246,20 @@ private:
     }
 
     void attachSource() {
-        static GSourceFuncs funcs = {
-            [](GSource* source, gint* timeout) -> gboolean {
-                *timeout = -1;
-                return XPending(reinterpret_cast<EventSource*>(source)->owner->display()) > 0;
-            },
-            [](GSource* source) -> gboolean {
-                return XPending(reinterpret_cast<EventSource*>(source)->owner->display()) > 0;
-            },
-            [](GSource* source, GSourceFunc, gpointer) -> gboolean {
-                reinterpret_cast<EventSource*>(source)->owner->drainEvents();
-                return G_SOURCE_CONTINUE;
-            },
-            nullptr, nullptr, nullptr};
+        static GSourceFuncs funcs = {[](GSource* source, gint* timeout) -> gboolean {
+                                         *timeout = -1;
+                                         return XPending(reinterpret_cast<EventSource*>(source)->owner->display()) > 0;
+                                     },
+                                     [](GSource* source) -> gboolean {
+                                         return XPending(reinterpret_cast<EventSource*>(source)->owner->display()) > 0;
+                                     },
+                                     [](GSource* source, GSourceFunc, gpointer) -> gboolean {
+                                         reinterpret_cast<EventSource*>(source)->owner->drainEvents();
+                                         return G_SOURCE_CONTINUE;
+                                     },
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
         source_ = g_source_new(&funcs, sizeof(EventSource));
         reinterpret_cast<EventSource*>(source_)->owner = this;
         g_source_set_name(source_, "lumetto hot key");
@@ -269,8 +272,7 @@ private:
             if (XGetEventData(display_, &event.xcookie)) {
                 if (event.xcookie.evtype == XI_RawKeyPress || event.xcookie.evtype == XI_RawKeyRelease) {
                     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-                    rawKey(event.xcookie.evtype == XI_RawKeyPress, static_cast<unsigned>(raw->detail),
-                           raw->time);
+                    rawKey(event.xcookie.evtype == XI_RawKeyPress, static_cast<unsigned>(raw->detail), raw->time);
                 }
                 XFreeEventData(display_, &event.xcookie);
             }

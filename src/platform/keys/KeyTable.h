@@ -1,9 +1,9 @@
 // X11 hardware keycodes (evdev code + 8) and the program's key codes, matched by physical key position.
 #pragma once
 
-#include "platform/keys/KeyCodes.h"
-
 #include <optional>
+
+#include "platform/keys/KeyCodes.h"
 
 namespace lumetto::keys {
 

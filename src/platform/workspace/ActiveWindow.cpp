@@ -1,9 +1,9 @@
 #include "platform/workspace/ActiveWindow.h"
 
-#include <gdk/gdk.h>
-#include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 namespace lumetto::workspace {
 
@@ -67,8 +67,7 @@ bool activateWindow(WindowId id) {
     // Source 2 (a pager): the user asked for it, so focus-stealing prevention lets it through.
     event.xclient.data.l[0] = 2;
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
     return true;
 }
