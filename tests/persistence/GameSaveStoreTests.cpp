@@ -62,6 +62,11 @@ TEST_F(GameSaveStoreTest, AnUnchangedPayloadWritesNothingAndAChangedByteWritesBo
 
     store.save(bytes("payload-2"), "runner");
     EXPECT_EQ(saved.size(), 2u);
+    // The snapshot told to cloud sync is the one the store lists for upload.
+    EXPECT_EQ(store.cloudSnapshot("runner"), saved.back());
+    EXPECT_EQ(saved.back().payload, bytes("payload-2"));
+    EXPECT_FALSE(saved.back().signature.has_value());
+    EXPECT_NE(saved[0].revision, saved[1].revision);
     EXPECT_NE(stamp(store.currentFile("runner")).inode, current.inode);
     EXPECT_TRUE(stamp(store.previousFile("runner")).exists);
 }
