@@ -174,6 +174,8 @@ public:
     // The monotonic media clock the loop and input use.
     std::function<double()> mediaTime;
     std::function<void()> onOnboardingFinished;
+    // A secondary click on the closed strip: start-up opens the status menu there, for desktops without a tray.
+    std::function<void()> onSecondaryClickWhileClosed;
     // The accessibility label and help the view would announce.
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
 

@@ -194,6 +194,10 @@ void GameView::releaseAllKeys() {
 }
 
 void GameView::mouseDown(const MouseEvent& event) {
+    if (event.button == 1 && !focused_ && onSecondaryClickWhileClosed) {
+        onSecondaryClickWhileClosed();
+        return;
+    }
     const Screen atEntry = screen_;
     wake();
     tick(mediaTime());

@@ -382,6 +382,24 @@ TEST_F(AppDelegateTest, ThePanelHangsFromTheTopCentreOfTheChosenScreen) {
     EXPECT_EQ(focus_.panelAnchor()->x, 1920 + 640);
 }
 
+TEST_F(AppDelegateTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    MouseEvent click;
+    click.type = MouseEvent::Type::down;
+    click.button = 1;
+    delegate.hostView()->mouseDown(click);
+    EXPECT_EQ(item_->popUps, 1);
+    EXPECT_FALSE(delegate.hostView()->focused()) << "the panel stays closed";
+    click.button = 0;
+    delegate.hostView()->mouseDown(click);
+    EXPECT_TRUE(delegate.hostView()->focused()) << "a primary click still opens the panel";
+    click.button = 1;
+    delegate.hostView()->mouseDown(click);
+    EXPECT_EQ(item_->popUps, 1) << "only the closed strip opens the menu";
+}
+
 TEST_F(AppDelegateTest, MenuActionsDoNothingOnceTheDelegateIsGone) {
     std::function<void()> quit;
     {
