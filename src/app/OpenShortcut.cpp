@@ -15,13 +15,15 @@ struct ModifierRow {
     std::string_view label;
     keys::KeyCode left;
     keys::KeyCode right;
+    keys::ModifierFlags leftDevice;
+    keys::ModifierFlags rightDevice;
 };
 
 constexpr std::array<ModifierRow, 4> modifierRows{{
-    {ShortcutModifier::control, keys::controlFlag, "Ctrl", keys::control, keys::rightControl},
-    {ShortcutModifier::option, keys::optionFlag, "Alt", keys::option, keys::rightOption},
-    {ShortcutModifier::shift, keys::shiftFlag, "Shift", keys::shift, keys::rightShift},
-    {ShortcutModifier::command, keys::commandFlag, "Super", keys::command, keys::rightCommand},
+    {ShortcutModifier::control, keys::controlFlag, "Ctrl", keys::control, keys::rightControl, 0x1, 0x2000},
+    {ShortcutModifier::option, keys::optionFlag, "Alt", keys::option, keys::rightOption, 0x20, 0x40},
+    {ShortcutModifier::shift, keys::shiftFlag, "Shift", keys::shift, keys::rightShift, 0x2, 0x4},
+    {ShortcutModifier::command, keys::commandFlag, "Super", keys::command, keys::rightCommand, 0x8, 0x10},
 }};
 
 const ModifierRow& row(ShortcutModifier modifier) { return modifierRows[static_cast<std::size_t>(modifier)]; }
@@ -95,6 +97,10 @@ std::string_view symbol(ShortcutModifier modifier) { return row(modifier).label;
 std::string_view name(ShortcutModifier modifier) { return row(modifier).label; }
 keys::KeyCode leftKeyCode(ShortcutModifier modifier) { return row(modifier).left; }
 keys::KeyCode rightKeyCode(ShortcutModifier modifier) { return row(modifier).right; }
+
+keys::ModifierFlags deviceFlag(ShortcutModifier modifier, keys::KeyCode keyCode) {
+    return keyCode == row(modifier).left ? row(modifier).leftDevice : row(modifier).rightDevice;
+}
 
 std::optional<ShortcutModifier> shortcutModifierForKeyCode(keys::KeyCode keyCode) {
     for (const auto& r : modifierRows)

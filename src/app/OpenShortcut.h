@@ -25,6 +25,9 @@ std::string_view symbol(ShortcutModifier modifier);
 std::string_view name(ShortcutModifier modifier);
 keys::KeyCode leftKeyCode(ShortcutModifier modifier);
 keys::KeyCode rightKeyCode(ShortcutModifier modifier);
+// The side-specific bit that a flag-change event's modifiers carry while that key is down: the left key's bit
+// for the left key code, else the right key's.
+keys::ModifierFlags deviceFlag(ShortcutModifier modifier, keys::KeyCode keyCode);
 // The modifier whose left or right key has this code.
 std::optional<ShortcutModifier> shortcutModifierForKeyCode(keys::KeyCode keyCode);
 // The modifiers, in case order, whose flags are all set in `modifiers`.

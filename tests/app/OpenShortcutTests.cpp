@@ -116,6 +116,10 @@ TEST(ShortcutModifier, KeyCodesAndHeldSets) {
     EXPECT_EQ(shortcutModifierForKeyCode(keys::a), std::nullopt);
     EXPECT_EQ(heldModifiers(keys::commandFlag | keys::controlFlag | keys::capsLockFlag),
               (std::vector{ShortcutModifier::control, ShortcutModifier::command}));
+    EXPECT_EQ(deviceFlag(ShortcutModifier::option, keys::option), 0x20u);
+    EXPECT_EQ(deviceFlag(ShortcutModifier::option, keys::rightOption), 0x40u);
+    EXPECT_EQ(deviceFlag(ShortcutModifier::control, keys::rightControl), 0x2000u);
+    EXPECT_EQ(deviceFlag(ShortcutModifier::command, keys::command), 0x8u);
     EXPECT_EQ(OpenShortcut::defaultShortcut().doubleTapModifier(), ShortcutModifier::option);
     EXPECT_EQ((OpenShortcut{keys::optionFlag, keys::k, false}).doubleTapModifier(), std::nullopt);
 }
