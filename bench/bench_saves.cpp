@@ -75,6 +75,21 @@ void BM_SavePassEverySlotChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_SavePassEverySlotChanged)->Unit(benchmark::kMillisecond);
 
+// The common case after a key press: only the game on screen moved.
+void BM_SavePassOneSlotChanged(benchmark::State& state) {
+    Fixture fixture;
+    const std::int64_t before = fixture.writes;
+    std::uint8_t stamp = 0;
+    for (auto _ : state) {
+        fixture.payloads[0][0] = ++stamp;
+        fixture.pass();
+    }
+    if (fixture.writes - before != static_cast<std::int64_t>(state.iterations()))
+        state.SkipWithError("the changed slot was not written exactly once per pass");
+    state.counters["slotsWritten"] = static_cast<double>(fixture.writes - before);
+}
+BENCHMARK(BM_SavePassOneSlotChanged)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
