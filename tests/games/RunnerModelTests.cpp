@@ -71,6 +71,23 @@ TEST(RunnerModel, NewGameStartsRunWithFirstSpawnSoon) {
     EXPECT_EQ(r.game.squash, -0.25);
 }
 
+TEST(RunnerModel, DrawsFromTheSystemSourceByDefault) {
+    // Without a seeded source the draws come from the kernel: the first gap stays in its range and the bags
+    // still hold every kind once.
+    for (int i = 0; i < 20; ++i) {
+        Game game;
+        game.sprites = &testing::lShapedSprites();
+        game.newGame();
+        EXPECT_GE(game.spawnTimer, 0.25);
+        EXPECT_LE(game.spawnTimer, 0.45);
+        game.spawnTimer = 0;
+        game.step(dt, 1e5, kRunnerX);
+        std::set<Obstacle::Kind> kinds(game.obstacleQueue.begin(), game.obstacleQueue.end());
+        kinds.insert(game.obstacles.back().kind);
+        EXPECT_EQ(kinds.size(), 14u);
+    }
+}
+
 TEST(RunnerModel, FixedStepsAndClampedFrames) {
     // A 0.5 s frame runs exactly 24 steps (0.1 s) and moves the blink by the whole 0.5 s.
     SeededRunner r = quietRun();
