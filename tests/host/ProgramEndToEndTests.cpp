@@ -3,6 +3,8 @@
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/TempDir.h"
 
+#include "support/XTest.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +12,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+// Last: its macros would clash with the test framework's names.
+#include <X11/Xlib.h>
 
 namespace lumetto {
 namespace {
@@ -106,6 +111,32 @@ TEST_F(ProgramTest, NormalStartAfterOnboardingRunsAndTerminatesCleanly) {
     EXPECT_EQ(storedDefaults().value("hasCompletedOnboarding", false), true);
     EXPECT_TRUE(std::filesystem::exists(home_.path() / "data" / "Lumetto" / "SavedGames" / "navigation.json"))
         << "a termination signal runs the same shut-down as Quit";
+}
+
+// Where no tray shows the item, the menu opens from a secondary click on the closed strip and works from the
+// keyboard.
+TEST_F(ProgramTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
+    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
+    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int width = DisplayWidth(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    testing::XTestInput input;
+    ASSERT_TRUE(input.isAvailable());
+    auto program = start();
+    // The strip hangs at the top centre of the screen once the program is up.
+    ASSERT_TRUE(watcher_.waitForItem(20));
+    auto settle = [] { testing::pumpUntil(0.3, [] { return false; }); };
+    input.movePointer(width / 2, 10);
+    settle();
+    input.click(3);
+    settle();
+    // Up from nothing selects the last entry, Quit; Return chooses it.
+    input.tap(keys::up);
+    settle();
+    input.tap(keys::returnKey);
+    EXPECT_EQ(program->waitForExit(20), 0) << "Quit chosen from the pop-up menu ends the program";
 }
 
 TEST_F(ProgramTest, InterruptEndsCleanlyLikeQuit) {
