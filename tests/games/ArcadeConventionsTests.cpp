@@ -14,17 +14,19 @@ TEST(ArcadeConventions, FixedStepsCountClampAndStop) {
         int steps;
     };
     const Case cases[] = {
-        {0, 1.0 / 60, 4}, {0, 0.5, 24}, {0, 0.1, 24}, {0, 0.003, 0}, {0.003, 0.003, 1},
-        {0, 1.0 / 240, 1}, {0, 1.0 / 240 - 5e-10, 1},  // within the tolerance
-        {0, 1.0 / 240 - 2e-9, 0}, {0, 0, 0}, {0, -1, 0}, {0, NAN, 0}, {0, INFINITY, 0},
+        {0, 1.0 / 60, 4},          {0, 0.5, 24}, {0, 0.1, 24}, {0, 0.003, 0}, {0.003, 0.003, 1}, {0, 1.0 / 240, 1},
+        {0, 1.0 / 240 - 5e-10, 1},  // within the tolerance
+        {0, 1.0 / 240 - 2e-9, 0},  {0, 0, 0},    {0, -1, 0},   {0, NAN, 0},   {0, INFINITY, 0},
     };
     for (const auto& c : cases) {
         double acc = c.accumulated;
         int steps = 0;
-        arcade::runFixedSteps(acc, c.dt, [] { return true; }, [&](double step) {
-            EXPECT_EQ(step, 1.0 / 240);
-            ++steps;
-        });
+        arcade::runFixedSteps(
+            acc, c.dt, [] { return true; },
+            [&](double step) {
+                EXPECT_EQ(step, 1.0 / 240);
+                ++steps;
+            });
         EXPECT_EQ(steps, c.steps) << c.accumulated << " + " << c.dt;
         EXPECT_LT(acc + 1e-9, 1.0 / 240);
     }
@@ -32,12 +34,14 @@ TEST(ArcadeConventions, FixedStepsCountClampAndStop) {
     double acc = 0;
     int steps = 0;
     bool running = true;
-    arcade::runFixedSteps(acc, 0.05, [&] { return running; }, [&](double) { running = ++steps < 3; });
+    arcade::runFixedSteps(
+        acc, 0.05, [&] { return running; }, [&](double) { running = ++steps < 3; });
     EXPECT_EQ(steps, 3);
     EXPECT_NEAR(acc, 0.05 - 3.0 / 240, 1e-15);
     // Not running: nothing accumulates.
     double idle = 0;
-    arcade::runFixedSteps(idle, 0.05, [] { return false; }, [](double) { ADD_FAILURE(); });
+    arcade::runFixedSteps(
+        idle, 0.05, [] { return false; }, [](double) { ADD_FAILURE(); });
     EXPECT_EQ(idle, 0);
 }
 
@@ -84,8 +88,8 @@ TEST(ArcadeConventions, PhaseBannerFades) {
     struct Case {
         double age, opacity;
     };
-    for (const auto& c : {Case{0, 0}, Case{0.075, 0.5}, Case{0.15, 1}, Case{0.5, 1}, Case{0.95, 1},
-                          Case{1.175, 0.5}, Case{1.4, 0}, Case{2, 0}})
+    for (const auto& c : {Case{0, 0}, Case{0.075, 0.5}, Case{0.15, 1}, Case{0.5, 1}, Case{0.95, 1}, Case{1.175, 0.5},
+                          Case{1.4, 0}, Case{2, 0}})
         EXPECT_NEAR(arcade::phaseBannerOpacity(c.age), c.opacity, 1e-12) << c.age;
 }
 

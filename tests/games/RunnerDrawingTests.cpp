@@ -141,13 +141,7 @@ TEST(RunnerDrawing, EyesCloseInTheLastPartOfTheBlink) {
 TEST(RunnerDrawing, OutlineCoversExactlyTheSolidPixels) {
     // Rows that repeat, rows that change, holes and a lone pixel.
     const char* rows[] = {
-        "..##..#",
-        "..##..#",
-        "#######",
-        "#.#.#.#",
-        "#.#.#.#",
-        ".......",
-        "...#...",
+        "..##..#", "..##..#", "#######", "#.#.#.#", "#.#.#.#", ".......", "...#...",
     };
     SpriteBitmap picture(7, 7);
     for (int y = 0; y < 7; ++y)

@@ -33,10 +33,18 @@ TEST(RunnerSave, BoundsOfScoreBestAndTime) {
         bool restores;
     };
     const Case cases[] = {
-        {"score", 1'000'000'000'000, true},  {"score", 1'000'000'000'001, false}, {"score", -1, false},
-        {"best", 1'000'000'000'000, true},   {"best", -1, false},                 {"time", 999'999'999.9, true},
-        {"time", 1'000'000'000.0, false},    {"time", -0.001, false},             {"time", -0.0, true},
-        {"runnerY", 0, true},                {"speed", 0, false},                 {"heldTime", 1.5, false},
+        {"score", 1'000'000'000'000, true},
+        {"score", 1'000'000'000'001, false},
+        {"score", -1, false},
+        {"best", 1'000'000'000'000, true},
+        {"best", -1, false},
+        {"time", 999'999'999.9, true},
+        {"time", 1'000'000'000.0, false},
+        {"time", -0.001, false},
+        {"time", -0.0, true},
+        {"runnerY", 0, true},
+        {"speed", 0, false},
+        {"heldTime", 1.5, false},
         {"accumulatedTime", 0.2, false},
     };
     for (const auto& c : cases) {

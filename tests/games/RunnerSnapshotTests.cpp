@@ -29,9 +29,9 @@ TEST(RunnerSnapshot, EncodesKeysInDeclarationOrder) {
     const nlohmann::ordered_json json = r.game.toJson();
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
-    std::vector<std::string> expected{"state",     "runnerY",    "velocity", "obstacles",       "difficulty",
-                                      "speed",     "score",      "best",     "didBeatBest",     "time",
-                                      "spawnTimer", "squash",    "blink",    "accumulatedTime", "heldTime",
+    std::vector<std::string> expected{"state",         "runnerY",      "velocity", "obstacles",       "difficulty",
+                                      "speed",         "score",        "best",     "didBeatBest",     "time",
+                                      "spawnTimer",    "squash",       "blink",    "accumulatedTime", "heldTime",
                                       "gapVariations", "obstacleQueue"};
     if (r.game.lastObstacleKind) expected.push_back("lastObstacleKind");
     EXPECT_EQ(keys, expected);
@@ -152,9 +152,8 @@ TEST(RunnerSnapshot, RestoreCheckOfTimers) {
         bool restorable;
     };
     const Case cases[] = {
-        {0, 0, true},         {0.11, 1, true},      {-0.11, 0.5, true}, {0.2, 0, false},
-        {0.1100001, 0, false}, {0, 1.5, false},     {0, -0.01, false},  {std::nan(""), 0, false},
-        {0, std::nan(""), false}, {INFINITY, 0, false},
+        {0, 0, true},    {0.11, 1, true},   {-0.11, 0.5, true},       {0.2, 0, false},          {0.1100001, 0, false},
+        {0, 1.5, false}, {0, -0.01, false}, {std::nan(""), 0, false}, {0, std::nan(""), false}, {INFINITY, 0, false},
     };
     for (const auto& c : cases) {
         Game game;
@@ -186,11 +185,36 @@ TEST(RunnerSnapshot, PlausibilityOfPositionsSpeedAndObstacles) {
         {"speed inf", [](Game& g) { g.speed = INFINITY; }, false},
         {"99 obstacles", [&](Game& g) { g.obstacles.assign(99, cone); }, true},
         {"100 obstacles", [&](Game& g) { g.obstacles.assign(100, cone); }, false},
-        {"obstacle x -9999", [&](Game& g) { g.obstacles = {cone}; g.obstacles[0].x = -9999; }, true},
-        {"obstacle x 10000", [&](Game& g) { g.obstacles = {cone}; g.obstacles[0].x = 10000; }, false},
-        {"obstacle width 0", [&](Game& g) { g.obstacles = {cone}; g.obstacles[0].width = 0; }, false},
-        {"obstacle height 1000", [&](Game& g) { g.obstacles = {cone}; g.obstacles[0].height = 1000; }, false},
-        {"obstacle width NaN", [&](Game& g) { g.obstacles = {cone}; g.obstacles[0].width = std::nan(""); }, false},
+        {"obstacle x -9999",
+         [&](Game& g) {
+             g.obstacles = {cone};
+             g.obstacles[0].x = -9999;
+         },
+         true},
+        {"obstacle x 10000",
+         [&](Game& g) {
+             g.obstacles = {cone};
+             g.obstacles[0].x = 10000;
+         },
+         false},
+        {"obstacle width 0",
+         [&](Game& g) {
+             g.obstacles = {cone};
+             g.obstacles[0].width = 0;
+         },
+         false},
+        {"obstacle height 1000",
+         [&](Game& g) {
+             g.obstacles = {cone};
+             g.obstacles[0].height = 1000;
+         },
+         false},
+        {"obstacle width NaN",
+         [&](Game& g) {
+             g.obstacles = {cone};
+             g.obstacles[0].width = std::nan("");
+         },
+         false},
     };
     for (const auto& c : cases) {
         Game game;

@@ -2,8 +2,8 @@
 
 #include <deque>
 
-#include "games/arcade/SplitMix64.h"
 #include "games/arcade/ArcadeJson.h"
+#include "games/arcade/SplitMix64.h"
 
 namespace lumetto {
 namespace {
@@ -146,8 +146,9 @@ TEST(SplitMix64Json, KeepsEveryDigitOfLargeStates) {
 }
 
 TEST(SplitMix64Json, RefusesMissingOrNonIntegerState) {
-    const char* bad[] = {"{}", "{\"state\":1.5}", "{\"state\":\"12\"}", "{\"state\":-1}",
-                         "{\"state\":18446744073709551616}", "[1]", "{\"state\":null}"};
+    const char* bad[] = {
+        "{}",  "{\"state\":1.5}", "{\"state\":\"12\"}", "{\"state\":-1}", "{\"state\":18446744073709551616}",
+        "[1]", "{\"state\":null}"};
     for (const char* text : bad)
         EXPECT_THROW(splitMix64FromJson(nlohmann::json::parse(text)), SnapshotDecodeError) << text;
 }

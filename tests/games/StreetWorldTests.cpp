@@ -32,8 +32,7 @@ TEST(StreetWorld, RunSpeedTable) {
         {Difficulty::medium, -3, 280, 160},  // before the start the curve holds the start speed
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(runSpeed(c.d, c.t, c.w), c.expected, 1e-9)
-            << toString(c.d) << " t=" << c.t << " w=" << c.w;
+        EXPECT_NEAR(runSpeed(c.d, c.t, c.w), c.expected, 1e-9) << toString(c.d) << " t=" << c.t << " w=" << c.w;
 }
 
 TEST(StreetWorld, ObstacleGapTable) {
@@ -99,13 +98,20 @@ TEST(StreetWorld, KindsSizesAndRawValues) {
         double w, h;
     };
     const Case cases[] = {
-        {Obstacle::Kind::cone, "cone", 14, 18},          {Obstacle::Kind::hydrant, "hydrant", 16, 23},
-        {Obstacle::Kind::bench, "bench", 32, 22},        {Obstacle::Kind::mailbox, "mailbox", 16, 30},
-        {Obstacle::Kind::trashCan, "trashCan", 18, 23},  {Obstacle::Kind::barrier, "barrier", 32, 25},
-        {Obstacle::Kind::lampPost, "lampPost", 15, 44},  {Obstacle::Kind::parkingMeter, "parkingMeter", 11, 29},
-        {Obstacle::Kind::bikeRack, "bikeRack", 23, 21},  {Obstacle::Kind::planter, "planter", 28, 21},
-        {Obstacle::Kind::puddle, "puddle", 42, 6},       {Obstacle::Kind::boxStack, "boxStack", 18, 36},
-        {Obstacle::Kind::rollingBall, "rollingBall", 18, 18}, {Obstacle::Kind::pairedCones, "pairedCones", 40, 16},
+        {Obstacle::Kind::cone, "cone", 14, 18},
+        {Obstacle::Kind::hydrant, "hydrant", 16, 23},
+        {Obstacle::Kind::bench, "bench", 32, 22},
+        {Obstacle::Kind::mailbox, "mailbox", 16, 30},
+        {Obstacle::Kind::trashCan, "trashCan", 18, 23},
+        {Obstacle::Kind::barrier, "barrier", 32, 25},
+        {Obstacle::Kind::lampPost, "lampPost", 15, 44},
+        {Obstacle::Kind::parkingMeter, "parkingMeter", 11, 29},
+        {Obstacle::Kind::bikeRack, "bikeRack", 23, 21},
+        {Obstacle::Kind::planter, "planter", 28, 21},
+        {Obstacle::Kind::puddle, "puddle", 42, 6},
+        {Obstacle::Kind::boxStack, "boxStack", 18, 36},
+        {Obstacle::Kind::rollingBall, "rollingBall", 18, 18},
+        {Obstacle::Kind::pairedCones, "pairedCones", 40, 16},
     };
     ASSERT_EQ(std::size(cases), allObstacleKinds.size());
     for (std::size_t i = 0; i < std::size(cases); ++i) {

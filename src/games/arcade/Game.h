@@ -7,12 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "games/arcade/StreetWorld.h"
 #include "platform/base/Geometry.h"

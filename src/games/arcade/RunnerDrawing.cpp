@@ -78,7 +78,8 @@ gfx::Path streetSpriteOutline(const SpriteBitmap& image) {
     const double w = image.width, h = image.height;
     gfx::Path path;
     auto emit = [&](const Run& run, int bottomRow) {
-        path.addRect(Rect(run.x0 / w, (h - 1 - bottomRow) / h, (run.x1 - run.x0) / w, (bottomRow - run.topRow + 1) / h));
+        path.addRect(
+            Rect(run.x0 / w, (h - 1 - bottomRow) / h, (run.x1 - run.x0) / w, (bottomRow - run.topRow + 1) / h));
     };
     std::vector<Run> open;
     for (int y = 0; y <= image.height; ++y) {
