@@ -12,6 +12,7 @@
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/Path.h"
 #include "platform/view/DisplayLink.h"
 #include "platform/view/View.h"
 #include "ui/GameMenuControls.h"
@@ -150,6 +151,8 @@ public:
     // Drawing.
     void draw(gfx::Context& context, const Rect& dirty) override;
     double screenAlpha(Screen screen) const;
+    // The panel's outline for a size: square top corners against the screen edge, rounded bottom corners.
+    static gfx::Path silhouette(double width, double height, double notchHeight);
 
     // The models, for the drawing, the tests and the save passes.
     Game& runner() { return *game_; }

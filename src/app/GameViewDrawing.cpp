@@ -15,8 +15,9 @@ namespace {
 
 constexpr gfx::Color badgeOrange = gfx::Color::fromRgb255(224, 85, 39);
 
-// The panel's outline: square top corners against the screen edge, rounded bottom corners.
-gfx::Path silhouette(double W, double H, double nh) {
+}  // namespace
+
+gfx::Path GameView::silhouette(double W, double H, double nh) {
     const double r = std::min(nh / 2, 18.0);
     gfx::Path path;
     path.moveTo({0, H});
@@ -28,6 +29,8 @@ gfx::Path silhouette(double W, double H, double nh) {
     path.close();
     return path;
 }
+
+namespace {
 
 double roundHalfAwayFromZero(double v) { return std::round(v); }
 
