@@ -21,7 +21,8 @@ constexpr double eyeWidth = 2.88;
 // The last 0.2 s of each 3.2 s blink cycle.
 constexpr double blinkStart = 3.0;
 
-// A sprite's picture and clip outline as the drawing needs them, made once per sprite table.
+// A sprite's picture and clip outline as the drawing needs them, made once per sprite table (tables live for
+// the whole run, so the address names one).
 struct DrawableSprite {
     std::shared_ptr<gfx::Image> image;
     gfx::Path opaqueOutline;
