@@ -221,6 +221,75 @@ TEST_F(GameViewTest, MenuKeysChooseAndOpenAGame) {
     EXPECT_EQ(v.runner().state, Game::State::idle) << "the Space that opened the runner does not start it";
 }
 
+// One key on one screen from a known start: where the panel ends up and what the game on it does.
+TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
+    struct Case {
+        Screen screen;
+        Game::State runnerBefore;
+        k::KeyCode code;
+        k::ModifierFlags modifiers;
+        bool repeat;
+        Screen screenAfter;
+        Game::State runnerAfter;
+        bool closes;
+    };
+    using S = Game::State;
+    const auto ctrl = k::controlFlag, alt = k::optionFlag, cmd = k::commandFlag;
+    const std::vector<Case> table{
+        // Arcade screen (runner).
+        {Screen::runner, S::idle, k::space, 0, false, Screen::runner, S::running, false},
+        {Screen::runner, S::idle, k::space, 0, true, Screen::runner, S::idle, false},
+        {Screen::runner, S::idle, k::up, 0, false, Screen::runner, S::running, false},
+        {Screen::runner, S::idle, k::returnKey, 0, false, Screen::runner, S::idle, false},
+        {Screen::runner, S::paused, k::space, 0, false, Screen::runner, S::running, false},
+        {Screen::runner, S::running, k::p, 0, false, Screen::runner, S::paused, false},
+        {Screen::runner, S::running, k::p, 0, true, Screen::runner, S::running, false},
+        {Screen::runner, S::running, k::p, cmd, false, Screen::runner, S::running, false},
+        {Screen::runner, S::paused, k::p, 0, false, Screen::runner, S::running, false},
+        {Screen::runner, S::running, k::r, 0, false, Screen::runner, S::idle, false},
+        {Screen::runner, S::running, k::r, ctrl, false, Screen::runner, S::running, false},
+        {Screen::runner, S::running, k::r, alt, false, Screen::runner, S::running, false},
+        {Screen::runner, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::runner, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
+        {Screen::runner, S::idle, k::deleteKey, ctrl, false, Screen::runner, S::idle, false},
+        {Screen::runner, S::idle, k::backtick, 0, true, Screen::runner, S::idle, false},
+        {Screen::runner, S::idle, k::escape, 0, false, Screen::runner, S::idle, true},
+        // Pages.
+        {Screen::menu, S::idle, k::escape, 0, false, Screen::menu, S::idle, true},
+        {Screen::menu, S::idle, k::returnKey, 0, false, Screen::runner, S::idle, false},
+        {Screen::menu, S::idle, k::space, 0, true, Screen::menu, S::idle, false},
+        {Screen::settings, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::settings, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
+        {Screen::settings, S::idle, k::backtick, alt, false, Screen::settings, S::idle, false},
+        {Screen::settings, S::idle, k::escape, 0, false, Screen::settings, S::idle, true},
+        {Screen::onboarding, S::idle, k::space, 0, false, Screen::onboarding, S::idle, false},
+        {Screen::onboarding, S::idle, k::backtick, 0, false, Screen::onboarding, S::idle, false},
+        {Screen::onboarding, S::idle, k::escape, 0, false, Screen::onboarding, S::idle, true},
+        // Puzzle screen: the host's own keys.
+        {Screen::twenty48, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::twenty48, S::idle, k::escape, 0, false, Screen::twenty48, S::idle, true},
+        {Screen::twenty48, S::idle, k::deleteKey, 0, false, Screen::twenty48, S::idle, false},
+    };
+    for (const auto& c : table) {
+        auto& v = make();
+        v.setFocused(true);
+        v.setScreen(c.screen);
+        if (c.runnerBefore != S::idle) {
+            v.runner().pressJump();
+            v.runner().jumpHeld = false;
+            if (c.runnerBefore == S::paused) v.runner().pause();
+        }
+        closes = 0;
+        const std::string chars = c.code == k::p ? "p" : c.code == k::r ? "r" : "";
+        v.keyDown(key(c.code, c.modifiers, chars, c.repeat));
+        const std::string what = std::string(toString(c.screen)) + " key " + std::to_string(c.code) + " mods " +
+                                 std::to_string(c.modifiers) + (c.repeat ? " repeat" : "");
+        EXPECT_EQ(v.screen(), c.screenAfter) << what;
+        EXPECT_EQ(v.runner().state, c.runnerAfter) << what;
+        EXPECT_EQ(closes, c.closes ? 1 : 0) << what;
+    }
+}
+
 TEST_F(GameViewTest, OnboardingKeysNeverReachTheRunner) {
     auto& v = make();
     v.setFocused(true);
