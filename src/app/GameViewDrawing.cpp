@@ -3,6 +3,7 @@
 #include "app/GameAssets.h"
 #include "app/GameView.h"
 #include "app/OpenShortcut.h"
+#include "games/arcade/RunnerDrawing.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageSurface.h"
 #include "platform/view/View.h"
@@ -58,7 +59,8 @@ void GameView::draw(gfx::Context& context, const Rect&) {
         drawLayer(context, entry.screen, preferred.height + 15, std::nullopt,
                   [&](gfx::Context& c) { session.draw(c, Size{W, preferred.height}); });
     }
-    // The runner's court joins the layers here with its drawing.
+    drawLayer(context, Screen::runner, 105, std::nullopt,
+              [&](gfx::Context& c) { drawRunnerCourt(c, Rect(0, 0, W, 105), *game_, runnerAppearance_); });
 }
 
 void GameView::drawLayer(gfx::Context& context, Screen screen, double contentHeight,

@@ -2,6 +2,7 @@
 // pauses itself once the closed panel has rested for half a second.
 #include "app/AppUpdating.h"
 #include "app/GameView.h"
+#include "games/arcade/RunnerDrawing.h"
 
 #include <cmath>
 
@@ -15,6 +16,8 @@ constexpr double autosaveInterval = 1.0;
 }  // namespace
 
 void GameView::startLoop(DisplayLink& link) {
+    // Built now so that the first runner frame does not stall.
+    warmStreetSprites();
     last_ = mediaTime();
     displayLink_ = &link;
     link.setCallback([this](double now) { tick(now); });

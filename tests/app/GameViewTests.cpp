@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+
+#include <nlohmann/json.hpp>
 #include <vector>
 
 using namespace lumetto;
@@ -374,6 +377,51 @@ TEST_F(GameViewTest, RunnerKeepsRunningWhileOpenAndIsHeldWhileClosed) {
     v.setFocused(true);
     frame();
     EXPECT_GT(v.runner().time, t);
+}
+
+TEST_F(GameViewTest, FrameSavesOnAStateChangeAndOncePerSecondOfPlay) {
+    auto& v = make(true);
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    auto runnerFile = store().currentFile("runner");
+    auto readState = [&] {
+        auto read = files::readBounded(runnerFile, 1 << 20);
+        auto envelope = GameSaveStore::Envelope::decode(std::string(read.bytes.begin(), read.bytes.end()));
+        return nlohmann::json::parse(envelope.payload.begin(), envelope.payload.end()).at("state").get<std::string>();
+    };
+    // A run that starts on a key press is saved by the key; one that ends inside a frame by that frame.
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+    EXPECT_EQ(readState(), "running");
+    for (int i = 0; i < 60 * 120 && v.runner().state != Game::State::dead; ++i) frame();
+    ASSERT_EQ(v.runner().state, Game::State::dead);
+    EXPECT_EQ(readState(), "dead");
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+
+    // While playing, the slot follows the game about once a second even without input.
+    auto stamp = std::filesystem::last_write_time(runnerFile);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(std::filesystem::last_write_time(runnerFile), stamp) << "no save before a second of play";
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_NE(std::filesystem::last_write_time(runnerFile), stamp);
+}
+
+TEST_F(GameViewTest, DtIsClampedAndAnEarlierTimestampMovesNothing) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+    const double before = v.runner().time;
+    clock.advance(5);  // a stall: the models see at most a tenth of a second
+    v.tick(clock.monotonicNow());
+    EXPECT_NEAR(v.runner().time - before, 0.1, 1e-9);
+    const double after = v.runner().time;
+    v.tick(clock.monotonicNow() - 1);
+    EXPECT_EQ(v.runner().time, after);
+    v.tick(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(v.runner().time, after);
 }
 
 TEST_F(GameViewTest, OnlyARunThatEndedWhileTrackedIsSubmitted) {
