@@ -4,6 +4,7 @@
 #include "platform/host/Application.h"
 #include "platform/host/HostWindow.h"
 #include "platform/view/TextField.h"
+#include "support/ChildProcess.h"
 #include "support/Fonts.h"
 #include "support/XTest.h"
 
@@ -15,6 +16,8 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -344,6 +347,33 @@ TEST_F(HostWindowTest, DisplayLinkTicksAtMostSixtyTimesASecondAndPauses) {
     EXPECT_EQ(ticks.size(), paused);
     window.displayLink().setPaused(false);
     ASSERT_TRUE(pumpUntil([&] { return ticks.size() > paused; }));
+}
+
+// Run by the next test in a process of its own, where the toolkit starts at scale 2.
+TEST_F(HostWindowTest, DISABLED_PaintsInDevicePixelsAtScaleTwo) {
+    HostWindow window(Size{120, 80});
+    Painted root(Rect(), gfx::Color::rgb(1, 0, 0));
+    showAndPaint(window, root, Rect(40, 50, 120, 80));
+    ASSERT_EQ(window.scaleFactor(), 2);
+    EXPECT_EQ(window.contentSize(), (Size{120, 80})) << "sizes stay in points";
+    GdkPixbuf* shot = snapshot(window);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_EQ(gdk_pixbuf_get_width(shot), 240);
+    // The 10-point mark covers 20 device pixels from the top-left.
+    EXPECT_EQ(pixel(shot, 19, 19), (Rgb{0, 0, 255}));
+    EXPECT_EQ(pixel(shot, 20, 20), (Rgb{255, 0, 0}));
+    EXPECT_EQ(pixel(shot, 239, 159), (Rgb{255, 0, 0}));
+    g_object_unref(shot);
+}
+
+TEST_F(HostWindowTest, UsesTheDisplayScaleAsTheDrawingScale) {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    lumetto::testing::ChildProcess child(
+        self, {"--gtest_also_run_disabled_tests", "--gtest_filter=HostWindowTest.DISABLED_PaintsInDevicePixelsAtScaleTwo"},
+        {{"GDK_SCALE", "2"}});
+    auto status = child.waitForExit(60);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << "the scale-2 run failed; run it alone to see why";
 }
 
 TEST_F(HostWindowTest, FrameHelpersConvertBetweenTopLeftAndYUp) {
