@@ -166,8 +166,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     installSettingsChangeHook();
     // 13. Place the panel once.
     if (platform_.focusController) platform_.focusController->reposition();
-    // 14. Observers: the window losing the keyboard closes the panel quietly; screens changing re-place it.
-    //     The system's sleep (release held keys, pause and save) joins with the sleep watch.
+    // 14. Observers: the window losing the keyboard closes the panel quietly; screens changing re-place it;
+    //     the coming sleep releases held keys, pauses every game and saves.
     if (panelWindow_ && platform_.focusController) {
         FocusController* focus = platform_.focusController;
         panelWindow_->onResignKey = [focus] { focus->windowResignedKey(); };
@@ -175,6 +175,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (platform_.observeScreenChanges) {
         platform_.observeScreenChanges(weakly(self_, [](AppDelegate& delegate) {
             if (delegate.platform_.focusController) delegate.platform_.focusController->reposition();
+        }));
+    }
+    if (platform_.observeSleep) {
+        platform_.observeSleep(weakly(self_, [](AppDelegate& delegate) {
+            if (!delegate.hostView_) return;
+            delegate.hostView_->releaseAllKeys();
+            delegate.hostView_->pauseAllAndSave();
         }));
     }
     // 15. The frame loop runs on the panel window's display link.

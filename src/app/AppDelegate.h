@@ -43,6 +43,8 @@ public:
         std::function<std::vector<ScreenInfo>()> screens;
         // Calls the function whenever monitors come, go or change.
         std::function<void(std::function<void()>)> observeScreenChanges;
+        // Calls the function just before the system sleeps.
+        std::function<void(std::function<void()>)> observeSleep;
         // Places, opens and closes the panel; lives for the whole run.
         FocusController* focusController = nullptr;
         // The panel's window around the host view, hidden until first placed; nothing where no toolkit runs.

@@ -12,6 +12,7 @@
 #include "platform/host/GLibClock.h"
 #include "platform/host/GLibMainQueue.h"
 #include "platform/host/Screens.h"
+#include "platform/host/SleepWatch.h"
 #include "platform/host/StatusItem.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ namespace {
 
 lumetto::OpenShortcut storedShortcut() { return lumetto::AppSettings::shared().openShortcut(); }
 
-lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application) {
+lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application, lumetto::SleepWatch& sleep) {
     lumetto::AppDelegate::Platform platform;
     platform.makeStatusItem = &lumetto::StatusItem::create;
     platform.terminate = [&application] { application.quit(); };
@@ -33,6 +34,7 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     };
     platform.screens = &lumetto::currentScreens;
     platform.observeScreenChanges = &lumetto::observeScreenChanges;
+    platform.observeSleep = [&sleep](std::function<void()> onWillSleep) { sleep.onWillSleep = std::move(onWillSleep); };
     platform.focusController = &lumetto::FocusController::shared();
     platform.makePanelWindow = [](lumetto::PanelContent& content, const lumetto::Rect& closedFrame) {
         return std::make_unique<lumetto::PanelWindow>(content, closedFrame);
@@ -57,8 +59,11 @@ int main(int argc, char** argv) {
     lumetto::GLibMainQueue queue;
     lumetto::MainQueue::setShared(&queue);
 
+    lumetto::SleepWatch sleepWatch;
+
     // Lives for the whole run and is never freed: callbacks of the toolkit may still name it during exit.
-    auto* delegate = new lumetto::AppDelegate(lumetto::AppSettings::shared(), desktopPlatform(*application));
+    auto* delegate =
+        new lumetto::AppDelegate(lumetto::AppSettings::shared(), desktopPlatform(*application, sleepWatch));
     // A logout or Ctrl+C ends the program the way Quit does.
     application->onTerminationSignal = [delegate] { delegate->terminate(); };
     queue.post([delegate] { delegate->applicationDidFinishLaunching(); });

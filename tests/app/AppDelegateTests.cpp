@@ -3,9 +3,11 @@
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
 #include "app/GameView.h"
+#include "platform/base/Base64.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"
+#include "platform/base/Paths.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +57,16 @@ ScreenInfo monitor(std::string connector, Rect frame, bool builtIn, bool primary
 
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void SetUp() override { MainQueue::setShared(&queue_); }
+    // Every test starts without saved games.
+    void SetUp() override {
+        MainQueue::setShared(&queue_);
+        if (const char* previous = std::getenv("XDG_DATA_HOME")) previousDataHome_ = previous;
+        ::setenv("XDG_DATA_HOME", dataHome_.path().c_str(), 1);
+    }
     void TearDown() override {
         queue_.drain();
         MainQueue::setShared(nullptr);
+        ::setenv("XDG_DATA_HOME", previousDataHome_.c_str(), 1);
     }
 
     AppDelegate::Platform platform() {
@@ -76,6 +84,7 @@ protected:
         p.screens = [this] { return screens; };
         p.observeScreenChanges = [this](std::function<void()> onChange) { screensChanged = std::move(onChange); };
         p.focusController = &focus_;
+        p.observeSleep = [this](std::function<void()> onWillSleep) { willSleep = std::move(onWillSleep); };
         return p;
     }
 
@@ -92,11 +101,14 @@ protected:
 
     ManualClock clock_;
     ManualQueue queue_{clock_};
+    TempDir dataHome_;
+    std::string previousDataHome_;
     TempDir folder_;
     Defaults defaults_{folder_.path() / "defaults.json"};
     AppSettings settings_{defaults_};
     std::vector<ScreenInfo> screens{monitor("HDMI-1", {0, 0, 1920, 1080}, false, true)};
     std::function<void()> screensChanged;
+    std::function<void()> willSleep;
     FocusController focus_{desktop(&screens), &settings_};
     RecordingStatusItem* item_ = nullptr;
     StatusItem::Options shownOptions;
@@ -301,11 +313,7 @@ TEST_F(AppDelegateTest, StatusItemNamesTheProgram) {
 
 TEST_F(AppDelegateTest, SaveErrorLineFollowsTheHostViewsLastSave) {
     // The data folder is a plain file, so no save can be written.
-    TempDir data;
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    std::string restore = previous ? previous : "";
-    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    std::ofstream(data.path() / "Lumetto") << "not a folder";
+    std::ofstream(dataHome_.path() / "Lumetto") << "not a folder";
     {
         AppDelegate delegate(settings_, platform());
         delegate.applicationDidFinishLaunching();
@@ -316,12 +324,11 @@ TEST_F(AppDelegateTest, SaveErrorLineFollowsTheHostViewsLastSave) {
         EXPECT_FALSE(line.hidden);
         EXPECT_EQ(line.title.rfind("Could not save progress.", 0), 0u) << line.title;
 
-        std::filesystem::remove(data.path() / "Lumetto");
+        std::filesystem::remove(dataHome_.path() / "Lumetto");
         delegate.hostView()->saveProgress();
         delegate.refreshStatusMenu();
         EXPECT_TRUE(shown(AppDelegate::saveStatusEntryIndex).hidden) << "a successful save clears the line";
     }
-    ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
 }
 
 TEST_F(AppDelegateTest, FirstRunShowsOnboardingAndFinishingItStartsTheFeatures) {
@@ -398,6 +405,40 @@ TEST_F(AppDelegateTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
     click.button = 1;
     delegate.hostView()->mouseDown(click);
     EXPECT_EQ(item_->popUps, 1) << "only the closed strip opens the menu";
+}
+
+TEST_F(AppDelegateTest, ComingSleepPausesTheRunningGameAndSaves) {
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    GameView& view = *delegate.hostView();
+    view.showGame(ArcadeGame::runner);
+    view.perform(GameControlAction::start);
+    ASSERT_EQ(view.runner().state, Game::State::running);
+    ASSERT_TRUE(willSleep);
+    willSleep();
+    EXPECT_EQ(view.runner().state, Game::State::paused);
+    EXPECT_TRUE(std::filesystem::exists(paths::applicationSupport() / "SavedGames" / "runner.json"));
+}
+
+TEST_F(AppDelegateTest, QuittingWhileAGameRunsPausesAndSavesIt) {
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    GameView& view = *delegate.hostView();
+    view.showGame(ArcadeGame::runner);
+    view.perform(GameControlAction::start);
+    ASSERT_EQ(view.runner().state, Game::State::running);
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(view.runner().state, Game::State::paused);
+    auto saved = paths::applicationSupport() / "SavedGames" / "runner.json";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    std::ifstream in(saved);
+    auto envelope = nlohmann::json::parse(in);
+    auto payload = base64::decode(envelope.at("payload").get<std::string>());
+    ASSERT_TRUE(payload);
+    auto snapshot = nlohmann::json::parse(payload->begin(), payload->end());
+    EXPECT_EQ(snapshot.at("state"), "paused") << "the saved runner is the paused one";
 }
 
 TEST_F(AppDelegateTest, MenuActionsDoNothingOnceTheDelegateIsGone) {
