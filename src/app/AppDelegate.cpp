@@ -1,18 +1,18 @@
 #include "app/AppDelegate.h"
 
-#include "BuildInfo.h"
-#include "app/AppSettings.h"
-#include "app/FocusController.h"
-#include "app/NotchGeometry.h"
-#include "app/PanelWindow.h"
-#include "app/GameView.h"
-#include "persistence/GameSaveStore.h"
-#include "platform/base/Clock.h"
-#include "platform/base/Paths.h"
-
 #include <array>
 #include <string_view>
 #include <utility>
+
+#include "BuildInfo.h"
+#include "app/AppSettings.h"
+#include "app/FocusController.h"
+#include "app/GameView.h"
+#include "app/NotchGeometry.h"
+#include "app/PanelWindow.h"
+#include "persistence/GameSaveStore.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Paths.h"
 
 namespace lumetto {
 
@@ -29,7 +29,6 @@ auto weakly(const std::shared_ptr<AppDelegate*>& self, Function function) {
 
 // Looked up beside the program; Linux desktops take PNG or SVG window icons.
 constexpr std::array<std::string_view, 2> appIconFiles{"AppIcon.png", "AppIcon.svg"};
-
 
 }  // namespace
 
@@ -52,8 +51,7 @@ AppDelegate::UpdateEntry AppDelegate::updateEntry(const UpdateState& state) {
     return UpdateEntry{button == "Check" ? "Check for Updates…" : button + " Update", button != "Checking"};
 }
 
-bool AppDelegate::shouldMigrateOnboarding(bool hasOnboardingStage, bool hasCompletedOnboarding,
-                                          bool hasServiceToken) {
+bool AppDelegate::shouldMigrateOnboarding(bool hasOnboardingStage, bool hasCompletedOnboarding, bool hasServiceToken) {
     return !hasOnboardingStage && !hasCompletedOnboarding && hasServiceToken;
 }
 
@@ -140,9 +138,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             return strong && *strong && view->isGameActive();
         });
         if (updater_) {
-            updater_->onStateChange = weakly(self_, [](AppDelegate& delegate, const UpdateState& state) {
-                delegate.handleUpdateState(state);
-            });
+            updater_->onStateChange = weakly(
+                self_, [](AppDelegate& delegate, const UpdateState& state) { delegate.handleUpdateState(state); });
             updateState_ = updater_->state();
             hostView_->updater = updater_.get();
         }
@@ -295,13 +292,21 @@ void AppDelegate::popUpStatusMenu() {
 }
 
 bool AppDelegate::performMainMenuCommand(MainMenuCommand command) {
-    auto edit = [this](EditAction action) { return panelWindow_ && panelWindow_->hostWindow().performEditAction(action); };
+    auto edit = [this](EditAction action) {
+        return panelWindow_ && panelWindow_->hostWindow().performEditAction(action);
+    };
     switch (command) {
-    case MainMenuCommand::quit: terminate(); return true;
-    case MainMenuCommand::cut: return edit(EditAction::cut);
-    case MainMenuCommand::copy: return edit(EditAction::copy);
-    case MainMenuCommand::paste: return edit(EditAction::paste);
-    case MainMenuCommand::selectAll: return edit(EditAction::selectAll);
+        case MainMenuCommand::quit:
+            terminate();
+            return true;
+        case MainMenuCommand::cut:
+            return edit(EditAction::cut);
+        case MainMenuCommand::copy:
+            return edit(EditAction::copy);
+        case MainMenuCommand::paste:
+            return edit(EditAction::paste);
+        case MainMenuCommand::selectAll:
+            return edit(EditAction::selectAll);
     }
     return false;
 }

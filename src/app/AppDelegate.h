@@ -1,17 +1,17 @@
 // The shell: builds every long-lived object at start, owns the status item and its menu, saves at the end.
 #pragma once
 
-#include "app/AppUpdating.h"
-#include "app/MainMenu.h"
-#include "platform/host/Screens.h"
-#include "platform/host/StatusItem.h"
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/AppUpdating.h"
+#include "app/MainMenu.h"
+#include "platform/host/Screens.h"
+#include "platform/host/StatusItem.h"
 
 namespace lumetto {
 

@@ -1,11 +1,11 @@
 // The application's main menu: its commands as a table, reached through key equivalents in the panel.
 #pragma once
 
-#include "platform/keys/KeyCodes.h"
-
 #include <array>
 #include <optional>
 #include <string_view>
+
+#include "platform/keys/KeyCodes.h"
 
 namespace lumetto {
 
@@ -14,7 +14,7 @@ struct KeyEvent;
 enum class MainMenuCommand { quit, cut, copy, paste, selectAll };
 
 struct MainMenuEntry {
-    std::string_view menu;   // "" for the application menu, else "Edit"
+    std::string_view menu;  // "" for the application menu, else "Edit"
     std::string_view title;
     MainMenuCommand command;
     // The key equivalent as the layout prints it, and the key at its usual place when the layout prints

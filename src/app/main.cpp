@@ -1,12 +1,16 @@
 // Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
+#include <cstdio>
+#include <exception>
+#include <memory>
+
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
 #include "app/OpenShortcut.h"
 #include "app/PanelWindow.h"
 #include "app/ShortcutMonitor.h"
-#include "platform/base/Clock.h"
 #include "persistence/KeychainStore.h"
+#include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/host/Application.h"
 #include "platform/host/GLibClock.h"
@@ -14,10 +18,6 @@
 #include "platform/host/Screens.h"
 #include "platform/host/SleepWatch.h"
 #include "platform/host/StatusItem.h"
-
-#include <cstdio>
-#include <exception>
-#include <memory>
 
 namespace {
 

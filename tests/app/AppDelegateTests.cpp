@@ -1,4 +1,9 @@
 // The shell's start-up rules and status menu, with the desktop's services replaced by test seams.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
@@ -9,11 +14,6 @@
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
 
 namespace lumetto {
 namespace {
@@ -261,11 +261,16 @@ TEST(AppDelegateStatusMenu, EntriesInOrder) {
         bool enabled;
     };
     const Expected expected[] = {
-        {Kind::item, "Lumetto v1.2", "", false},   {Kind::separator, "", "", true},
-        {Kind::item, "Open", "joystick-fill", true}, {Kind::item, "Settings", "gear-fill", true},
-        {Kind::separator, "", "", true},           {Kind::item, "Check for Updates…", "", true},
-        {Kind::item, "Quiet Mode", "moon-fill", true}, {Kind::item, "", "", false},
-        {Kind::separator, "", "", true},           {Kind::item, "Quit", "", true},
+        {Kind::item, "Lumetto v1.2", "", false},
+        {Kind::separator, "", "", true},
+        {Kind::item, "Open", "joystick-fill", true},
+        {Kind::item, "Settings", "gear-fill", true},
+        {Kind::separator, "", "", true},
+        {Kind::item, "Check for Updates…", "", true},
+        {Kind::item, "Quiet Mode", "moon-fill", true},
+        {Kind::item, "", "", false},
+        {Kind::separator, "", "", true},
+        {Kind::item, "Quit", "", true},
     };
     ASSERT_EQ(entries.size(), std::size(expected));
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -369,8 +374,7 @@ TEST_F(AppDelegateTest, OpenAndSettingsFromTheMenuOpenThePanel) {
 }
 
 TEST_F(AppDelegateTest, ThePanelHangsFromTheTopCentreOfTheChosenScreen) {
-    screens = {monitor("HDMI-1", {0, 0, 1920, 1080}, false, true),
-               monitor("eDP-1", {1920, 0, 1440, 900}, true, false)};
+    screens = {monitor("HDMI-1", {0, 0, 1920, 1080}, false, true), monitor("eDP-1", {1920, 0, 1440, 900}, true, false)};
     AppDelegate delegate(settings_, platform());
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(focus_.panelAnchor());

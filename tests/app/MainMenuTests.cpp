@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "app/MainMenu.h"
 #include "platform/view/Events.h"
-
-#include <gtest/gtest.h>
 
 namespace lumetto {
 namespace {

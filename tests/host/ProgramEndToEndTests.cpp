@@ -1,17 +1,16 @@
 // The built program, started as users start it, seen only from outside: its tray item, its menu, its exit.
-#include "support/ChildProcess.h"
-#include "support/FakeStatusNotifierWatcher.h"
-#include "support/TempDir.h"
-
-#include "support/XTest.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+
+#include "support/ChildProcess.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/TempDir.h"
+#include "support/XTest.h"
 
 // Last: its macros would clash with the test framework's names.
 #include <X11/Xlib.h>
@@ -42,8 +41,8 @@ protected:
             {"XDG_RUNTIME_DIR", (home_.path() / "runtime").string()},
             {"NO_AT_BRIDGE", "1"},
         };
-        return std::make_unique<ChildProcess>(std::string(LUMETTO_BINARY_DIR) + "/lumetto",
-                                              std::vector<std::string>{}, environment);
+        return std::make_unique<ChildProcess>(std::string(LUMETTO_BINARY_DIR) + "/lumetto", std::vector<std::string>{},
+                                              environment);
     }
 
     nlohmann::json storedDefaults() const {

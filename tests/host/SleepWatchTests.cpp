@@ -1,13 +1,13 @@
 // The sleep watch against a stand-in logind on the test bus: it holds a delay inhibitor, reports the coming
 // sleep, lets go so the system can suspend, and takes a new inhibitor after resume.
-#include "platform/host/SleepWatch.h"
-#include "support/FakeLogind.h"
-#include "support/FakeStatusNotifierWatcher.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "platform/host/SleepWatch.h"
+#include "support/FakeLogind.h"
+#include "support/FakeStatusNotifierWatcher.h"
 
 namespace lumetto {
 namespace {

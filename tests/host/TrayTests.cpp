@@ -1,4 +1,9 @@
 // The tray item as a tray host sees it: registration, icon, exported menu, clicks, and the shell's status menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
@@ -10,11 +15,6 @@
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeXEmbedTray.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace lumetto {
 namespace {
@@ -54,7 +54,8 @@ protected:
 
 TEST_F(TrayTest, RegistersWithRenderedIconAndExportsTheDescribedMenu) {
     int opened = 0;
-    auto item = StatusItem::create({.identifier = "org.lumetto.test.tray", .title = "Lumetto", .iconName = "joystick-fill"});
+    auto item =
+        StatusItem::create({.identifier = "org.lumetto.test.tray", .title = "Lumetto", .iconName = "joystick-fill"});
     std::vector<StatusMenuEntry> entries{
         {.title = "Lumetto v1", .enabled = false},
         StatusMenuEntry::separator(),
@@ -72,7 +73,8 @@ TEST_F(TrayTest, RegistersWithRenderedIconAndExportsTheDescribedMenu) {
     auto themePath = watcher_->itemProperty(*registered, "IconThemePath");
     ASSERT_TRUE(themePath);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(*themePath) / "lumetto-joystick-fill.png"));
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(*themePath) / "hicolor/22x22/apps/lumetto-joystick-fill.png"));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(*themePath) / "hicolor/22x22/apps/lumetto-joystick-fill.png"));
 
     auto menu = watcher_->menu(*registered);
     ASSERT_EQ(menu.size(), entries.size());
@@ -93,7 +95,8 @@ TEST_F(TrayTest, RegistersWithRenderedIconAndExportsTheDescribedMenu) {
 }
 
 TEST_F(TrayTest, StateChangesReachTheExportedMenuInPlace) {
-    auto item = StatusItem::create({.identifier = "org.lumetto.test.update", .title = "Lumetto", .iconName = "gear-fill"});
+    auto item =
+        StatusItem::create({.identifier = "org.lumetto.test.update", .title = "Lumetto", .iconName = "gear-fill"});
     std::vector<StatusMenuEntry> entries{
         {.title = "Check for Updates…"},
         {.title = "Quiet Mode", .checkable = true, .checked = false},
@@ -122,7 +125,8 @@ TEST_F(TrayTest, StateChangesReachTheExportedMenuInPlace) {
 }
 
 TEST_F(TrayTest, HostOpeningTheMenuAsksItsOwnerToRefresh) {
-    auto item = StatusItem::create({.identifier = "org.lumetto.test.open", .title = "Lumetto", .iconName = "moon-fill"});
+    auto item =
+        StatusItem::create({.identifier = "org.lumetto.test.open", .title = "Lumetto", .iconName = "moon-fill"});
     int refreshes = 0;
     std::vector<StatusMenuEntry> entries{{.title = "", .hidden = true}};
     item->onMenuWillOpen = [&] {
@@ -195,7 +199,8 @@ TEST(TrayFallback, WithoutAStatusNotifierHostTheItemDocksInAnOldTray) {
     application();
     testing::FakeXEmbedTray tray;
     int opened = 0;
-    auto item = StatusItem::create({.identifier = "org.lumetto.test.xembed", .title = "Lumetto", .iconName = "joystick-fill"});
+    auto item =
+        StatusItem::create({.identifier = "org.lumetto.test.xembed", .title = "Lumetto", .iconName = "joystick-fill"});
     item->onMenuWillOpen = [&] { ++opened; };
     item->setMenu({{.title = "Quit"}});
     auto window = tray.waitForDockRequest(20);

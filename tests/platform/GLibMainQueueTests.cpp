@@ -1,13 +1,13 @@
 // The program's main queue on the GLib loop: order, delays, cancellation, and posting from other threads.
-#include "platform/host/GLibClock.h"
-#include "platform/host/GLibMainQueue.h"
-
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "platform/host/GLibClock.h"
+#include "platform/host/GLibMainQueue.h"
 
 namespace lumetto {
 namespace {

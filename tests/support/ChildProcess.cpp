@@ -1,14 +1,14 @@
 #include "support/ChildProcess.h"
 
-#include "support/FakeStatusNotifierWatcher.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/FakeStatusNotifierWatcher.h"
 
 extern char** environ;
 

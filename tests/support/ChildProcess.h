@@ -1,12 +1,12 @@
 // A program started by a test, with its own environment; killed if the test ends while it still runs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace lumetto::testing {
 

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,9 +11,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include <poll.h>
-#include <unistd.h>
 
 namespace lumetto::testing {
 
@@ -83,9 +82,9 @@ struct FakeLogind::Impl {
         static const GDBusInterfaceVTable vtable{&Impl::onMethod, nullptr, nullptr, {}};
         guint registration = g_dbus_connection_register_object(connection, "/org/freedesktop/login1",
                                                                node->interfaces[0], &vtable, this, nullptr, nullptr);
-        guint name = g_bus_own_name_on_connection(connection, "org.freedesktop.login1",
-                                                  G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, &Impl::onAcquired,
-                                                  &Impl::onLost, this, nullptr);
+        guint name =
+            g_bus_own_name_on_connection(connection, "org.freedesktop.login1", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+                                         &Impl::onAcquired, &Impl::onLost, this, nullptr);
         g_main_loop_run(loop);
         g_bus_unown_name(name);
         g_dbus_connection_unregister_object(connection, registration);
@@ -95,7 +94,8 @@ struct FakeLogind::Impl {
     void stop() {
         if (!thread.joinable()) return;
         g_main_context_invoke(
-            context, [](gpointer mainLoop) -> gboolean {
+            context,
+            [](gpointer mainLoop) -> gboolean {
                 g_main_loop_quit(static_cast<GMainLoop*>(mainLoop));
                 return G_SOURCE_REMOVE;
             },
@@ -140,8 +140,8 @@ FakeLogind::~FakeLogind() = default;
 
 void FakeLogind::announceSleep(bool sleeping) {
     g_dbus_connection_emit_signal(impl_->connection, nullptr, "/org/freedesktop/login1",
-                                  "org.freedesktop.login1.Manager", "PrepareForSleep",
-                                  g_variant_new("(b)", sleeping), nullptr);
+                                  "org.freedesktop.login1.Manager", "PrepareForSleep", g_variant_new("(b)", sleeping),
+                                  nullptr);
     g_dbus_connection_flush_sync(impl_->connection, nullptr, nullptr);
 }
 

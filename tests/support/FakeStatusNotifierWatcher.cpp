@@ -32,8 +32,8 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 bool pumpUntil(double timeoutSeconds, const std::function<bool()>& done) {
-    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(timeoutSeconds));
+    auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
     while (!done()) {
         if (Clock::now() >= deadline) return false;
         if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -62,8 +62,8 @@ struct FakeStatusNotifierWatcher::Impl {
 
     void emitRegistered(const Item& item) {
         g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                                      "StatusNotifierItemRegistered",
-                                      g_variant_new("(s)", itemKey(item).c_str()), nullptr);
+                                      "StatusNotifierItemRegistered", g_variant_new("(s)", itemKey(item).c_str()),
+                                      nullptr);
     }
 
     static void onMethod(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
@@ -126,10 +126,9 @@ struct FakeStatusNotifierWatcher::Impl {
         static const GDBusInterfaceVTable vtable{&Impl::onMethod, &Impl::onGetProperty, nullptr, {}};
         registration = g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0],
                                                          &vtable, this, nullptr, nullptr);
-        ownerWatch = g_dbus_connection_signal_subscribe(connection, "org.freedesktop.DBus", "org.freedesktop.DBus",
-                                                        "NameOwnerChanged", "/org/freedesktop/DBus", nullptr,
-                                                        G_DBUS_SIGNAL_FLAGS_NONE, &Impl::onNameOwnerChanged, this,
-                                                        nullptr);
+        ownerWatch = g_dbus_connection_signal_subscribe(
+            connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::onNameOwnerChanged, this, nullptr);
         ownName = g_bus_own_name_on_connection(connection, "org.kde.StatusNotifierWatcher",
                                                G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, &Impl::onNameAcquired,
                                                &Impl::onNameLost, this, nullptr);
@@ -147,7 +146,8 @@ struct FakeStatusNotifierWatcher::Impl {
     void stop() {
         if (!connection) return;
         g_main_context_invoke(
-            context, [](gpointer mainLoop) -> gboolean {
+            context,
+            [](gpointer mainLoop) -> gboolean {
                 g_main_loop_quit(static_cast<GMainLoop*>(mainLoop));
                 return G_SOURCE_REMOVE;
             },
@@ -207,8 +207,8 @@ FakeStatusNotifierWatcher::FakeStatusNotifierWatcher() : impl_(std::make_unique<
     impl_->loop = g_main_loop_new(impl_->context, FALSE);
     impl_->thread = std::thread([impl = impl_.get()] { impl->serve(); });
     std::unique_lock lock(impl_->mutex);
-    bool settled = impl_->ready.wait_for(lock, std::chrono::seconds(10),
-                                         [&] { return impl_->nameAcquired || impl_->nameLost; });
+    bool settled =
+        impl_->ready.wait_for(lock, std::chrono::seconds(10), [&] { return impl_->nameAcquired || impl_->nameLost; });
     if (!settled || !impl_->nameAcquired) {
         lock.unlock();
         impl_->stop();
@@ -247,9 +247,9 @@ bool FakeStatusNotifierWatcher::waitForItemGone(const Item& item, double timeout
 }
 
 std::optional<std::string> FakeStatusNotifierWatcher::itemProperty(const Item& item, const std::string& name) {
-    GVariant* reply = impl_->call(item, "org.freedesktop.DBus.Properties", "Get",
-                                  g_variant_new("(ss)", "org.kde.StatusNotifierItem", name.c_str()),
-                                  G_VARIANT_TYPE("(v)"));
+    GVariant* reply =
+        impl_->call(item, "org.freedesktop.DBus.Properties", "Get",
+                    g_variant_new("(ss)", "org.kde.StatusNotifierItem", name.c_str()), G_VARIANT_TYPE("(v)"));
     if (!reply) return std::nullopt;
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);

@@ -1,11 +1,11 @@
 #include "support/FakeXEmbedTray.h"
 
-#include "support/FakeStatusNotifierWatcher.h"
-
 #include <X11/Xlib.h>
 
 #include <stdexcept>
 #include <string>
+
+#include "support/FakeStatusNotifierWatcher.h"
 
 namespace lumetto::testing {
 

@@ -1,9 +1,9 @@
 // The main queue of the running program: tasks run on the thread that runs the GLib main loop.
 #pragma once
 
-#include "platform/base/MainQueue.h"
-
 #include <memory>
+
+#include "platform/base/MainQueue.h"
 
 namespace lumetto {
 

@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
-
 #include <unistd.h>
 
 namespace lumetto {

@@ -2,8 +2,6 @@
 // com.canonical.dbusmenu, with the library's own XEmbed tray icon where only an old tray runs.
 #include "platform/host/StatusItem.h"
 
-#include "platform/host/TrayIcons.h"
-
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <libdbusmenu-glib/menuitem.h>
@@ -11,6 +9,8 @@
 
 #include <cctype>
 #include <utility>
+
+#include "platform/host/TrayIcons.h"
 
 namespace lumetto {
 
@@ -32,8 +32,7 @@ public:
                                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
         app_indicator_set_icon_full(indicator_, rendered ? icon.c_str() : "", options.title.c_str());
         app_indicator_set_title(indicator_, options.title.c_str());
-        g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&onConnectionChanged),
-                         this);
+        g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&onConnectionChanged), this);
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
     }
 

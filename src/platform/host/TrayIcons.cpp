@@ -1,8 +1,5 @@
 #include "platform/host/TrayIcons.h"
 
-#include "platform/base/Files.h"
-#include "platform/base/Paths.h"
-
 #include <cairo.h>
 #include <gdk/gdk.h>
 #include <glib.h>
@@ -11,6 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "platform/base/Files.h"
+#include "platform/base/Paths.h"
 
 namespace lumetto::tray {
 
@@ -77,13 +77,13 @@ bool writePng(cairo_surface_t* surface, const std::filesystem::path& file) {
 
 std::filesystem::path iconFolder() {
     const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path base = runtime && *runtime ? std::filesystem::path(runtime)
-                                                     : std::filesystem::path(g_get_user_cache_dir());
+    std::filesystem::path base =
+        runtime && *runtime ? std::filesystem::path(runtime) : std::filesystem::path(g_get_user_cache_dir());
     return base / "lumetto" / "icons";
 }
 
-bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName,
-                    const std::string& phosphorName, Tint tint) {
+bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName, const std::string& phosphorName,
+                    Tint tint) {
     // Hosts differ in how they search a theme path: some take the loose file, others a hicolor tree.
     static constexpr std::array<int, 6> sizes{16, 22, 24, 32, 48, 64};
     for (int size : sizes) {

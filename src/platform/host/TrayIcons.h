@@ -18,8 +18,8 @@ std::filesystem::path iconFolder();
 
 // Renders resources/Phosphor/<phosphorName>.svg as <folder>/<iconName>.png and in the hicolor sizes under
 // <folder>/hicolor. False when the SVG is missing or a file cannot be written.
-bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName,
-                    const std::string& phosphorName, Tint tint);
+bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName, const std::string& phosphorName,
+                    Tint tint);
 
 // The icon as a square pixbuf of `pixels`, or nullptr when the SVG is missing. The caller owns the reference.
 GdkPixbuf* renderPixbuf(const std::string& phosphorName, int pixels, Tint tint);
