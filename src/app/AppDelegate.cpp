@@ -221,7 +221,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (settings_.hasCompletedOnboarding()) {
         activateFeatures(true);
     } else {
+        // A first run opens the panel on the onboarding screen (the host view's own onboarding start, which
+        // resumes a stage, takes this place once it exists).
         hostView_->setScreen(GameView::Screen::onboarding);
+        if (platform_.focusController) platform_.focusController->open();
     }
 }
 

@@ -341,11 +341,13 @@ TEST_F(AppDelegateTest, FirstRunShowsOnboardingAndFinishingItStartsTheFeatures) 
     delegate.applicationDidFinishLaunching();
     ASSERT_NE(delegate.hostView(), nullptr);
     EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::onboarding);
+    EXPECT_TRUE(delegate.hostView()->focused()) << "the panel opens on the onboarding screen";
     EXPECT_EQ(monitorStarts, 0);
     ASSERT_TRUE(delegate.hostView()->onOnboardingFinished);
     delegate.hostView()->onOnboardingFinished();
     EXPECT_EQ(monitorStarts, 1);
     EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::menu);
+    EXPECT_TRUE(delegate.hostView()->focused()) << "finishing onboarding leaves the panel open";
 }
 
 TEST_F(AppDelegateTest, WithoutAnyScreenNothingIsBuilt) {
