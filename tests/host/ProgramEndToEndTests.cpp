@@ -138,6 +138,22 @@ TEST_F(ProgramTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
     EXPECT_EQ(program->waitForExit(20), 0) << "Quit chosen from the pop-up menu ends the program";
 }
 
+// The main menu's Quit answers Ctrl+Q in the open panel (a first run opens it on the onboarding screen).
+TEST_F(ProgramTest, CtrlQInTheOpenPanelQuits) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int width = DisplayWidth(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    testing::XTestInput input;
+    ASSERT_TRUE(input.isAvailable());
+    auto program = start();
+    ASSERT_TRUE(watcher_.waitForItem(20));
+    input.movePointer(width / 2, 10);
+    testing::pumpUntil(1.0, [] { return false; });
+    input.tap(keys::q, keys::controlFlag);
+    EXPECT_EQ(program->waitForExit(20), 0);
+}
+
 TEST_F(ProgramTest, InterruptEndsCleanlyLikeQuit) {
     auto program = start();
     ASSERT_TRUE(watcher_.waitForItem(20));
