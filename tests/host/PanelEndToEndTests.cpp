@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -229,6 +230,21 @@ long cpuTicks(pid_t pid) {
         if (index == 15) stime = std::stol(field);
     }
     return utime + stime;
+}
+
+// How much a thread ran: its CPU time and how many times it was put on a CPU (/proc/<pid>/schedstat, where
+// the kernel keeps scheduler statistics).
+struct Schedule {
+    unsigned long long cpuNanoseconds = 0;
+    unsigned long long timesRun = 0;
+};
+
+std::optional<Schedule> mainThreadSchedule(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    Schedule schedule;
+    unsigned long long waited = 0;
+    if (!(in >> schedule.cpuNanoseconds >> waited >> schedule.timesRun)) return std::nullopt;
+    return schedule;
 }
 
 class PanelEndToEndTest : public ::testing::Test {
@@ -545,16 +561,27 @@ TEST_F(PanelEndToEndTest, ClosedPanelAtRestUsesAlmostNoProcessorTime) {
     std::this_thread::sleep_for(1s);
 
     long hz = ::sysconf(_SC_CLK_TCK);
-    long before = cpuTicks(program_->pid());
+    pid_t pid = program_->pid();
+    long ticksBefore = cpuTicks(pid);
+    auto mainBefore = mainThreadSchedule(pid);
     std::this_thread::sleep_for(2s);
-    long after = cpuTicks(program_->pid());
-    ASSERT_GE(before, 0);
-    // Measured on this machine over 2 s: the open menu redrawing at 60 frames a second used 14–20 ticks of
-    // 10 ms (7–10 % of a core); the closed panel at rest used 0. A limit of 5 ticks (50 ms, 2.5 %) is far
-    // below any redraw loop and above stray timers and the tick's own rounding.
-    long limit = 5 * hz / 100;
-    EXPECT_LE(after - before, limit) << "the closed panel used " << (after - before) << " ticks of 1/" << hz
-                                     << " s in 2 s";
+    long ticksAfter = cpuTicks(pid);
+    auto mainAfter = mainThreadSchedule(pid);
+    ASSERT_GE(ticksBefore, 0);
+
+    // Measured once here over 2 s: the runner's screen redrawing at 60 frames a second used 4–7 ticks of 10 ms,
+    // the open menu ticking without redrawing 1 tick, the closed panel at rest 0. One tick allows for a tick
+    // boundary falling in the window while any redraw loop clearly exceeds it.
+    EXPECT_LE(ticksAfter - ticksBefore, std::max(1L, hz / 100))
+        << "the closed panel used " << (ticksAfter - ticksBefore) << " ticks of 1/" << hz << " s in 2 s";
+    // Ticks are coarse; how often the main thread ran is not. Any 60 Hz loop wakes it at least 120 times in
+    // 2 s (238 measured for the open menu, 258–283 for the runner), the closed panel at rest not once; 20
+    // leaves room for stray work such as a bus message.
+    if (mainBefore && mainAfter) {
+        EXPECT_LE(mainAfter->timesRun - mainBefore->timesRun, 20u)
+            << "the main thread ran " << (mainAfter->timesRun - mainBefore->timesRun) << " times and used "
+            << (mainAfter->cpuNanoseconds - mainBefore->cpuNanoseconds) / 1000 << " µs in 2 s";
+    }
 }
 
 TEST_F(PanelEndToEndTest, RunnerIsPlayedPausedAndLeftFromTheKeyboard) {
