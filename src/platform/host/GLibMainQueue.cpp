@@ -73,6 +73,7 @@ MainQueue::TaskId GLibMainQueue::postAfter(double seconds, Task task) {
         source = g_timeout_source_new(
             static_cast<guint>(std::min(ms, static_cast<double>(std::numeric_limits<guint>::max()))));
     } else {
+        // Ahead of redraws and frame ticks: a posted task runs before the next frame shows its effect.
         source = g_idle_source_new();
         g_source_set_priority(source, G_PRIORITY_DEFAULT);
     }
