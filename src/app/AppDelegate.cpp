@@ -159,7 +159,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 11. Cloud sync joins here with its coordinator.
 
     // 12. Settings changes re-register the shortcut and re-place the panel; the status menu follows them too,
-    //     since a tray host holds the menu and never asks before opening it.
+    //     since a tray host may show its copy of the menu without asking first.
     installSettingsChangeHook();
     // 13. Place the panel once.
     if (platform_.focusController) platform_.focusController->reposition();
