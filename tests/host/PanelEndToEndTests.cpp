@@ -1,19 +1,21 @@
 // The built program under a real X server, driven only from outside as a user drives it: keys typed through
 // XTest go in; the panel window's place and size, the keyboard focus, the program's CPU time and its save files
 // come out.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
 #include "platform/base/Base64.h"
 #include "platform/keys/KeyCodes.h"
 #include "support/ChildProcess.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/TempDir.h"
 #include "support/XTest.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 // After gtest and json: Xlib's None, Bool and Status macros would break their headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,8 +30,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace lumetto {
 namespace {
@@ -200,8 +200,7 @@ std::optional<nlohmann::json> slotPayload(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) return std::nullopt;
     auto envelope = nlohmann::json::parse(in, nullptr, false);
-    if (!envelope.is_object() || !envelope.contains("payload") || !envelope["payload"].is_string())
-        return std::nullopt;
+    if (!envelope.is_object() || !envelope.contains("payload") || !envelope["payload"].is_string()) return std::nullopt;
     auto bytes = base64::decode(envelope["payload"].get<std::string>());
     if (!bytes) return std::nullopt;
     auto payload = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
@@ -365,8 +364,8 @@ protected:
             return ::testing::AssertionFailure() << "the panel is " << describe(panelBox()) << ", not "
                                                  << describe(*expected) << " after the double tap";
         if (!expected && !waitForRest())
-            return ::testing::AssertionFailure() << "the panel did not open and come to rest; it is "
-                                                 << describe(panelBox());
+            return ::testing::AssertionFailure()
+                   << "the panel did not open and come to rest; it is " << describe(panelBox());
         if (!waitUntil([&] { return panelHasFocus(); }, 3s))
             return ::testing::AssertionFailure() << "the open panel has no keyboard focus (focus is 0x" << std::hex
                                                  << observer_.focus() << ", panel 0x" << panel_ << ")";
@@ -533,8 +532,7 @@ TEST_F(PanelEndToEndTest, UnderAWindowManagerClosingGivesTheKeyboardBackToTheWin
     if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
     ASSERT_FALSE(observer_.hasWindowManager()) << "another window manager already runs on this display";
     WindowManager openbox(environment());
-    ASSERT_TRUE(waitUntil([&] { return observer_.hasWindowManager() || !openbox.running(); }, 10s) &&
-                openbox.running())
+    ASSERT_TRUE(waitUntil([&] { return observer_.hasWindowManager() || !openbox.running(); }, 10s) && openbox.running())
         << "openbox did not take the display";
 
     ASSERT_TRUE(startProgram()) << failure_;
@@ -646,7 +644,8 @@ TEST_F(PanelEndToEndTest, TwentyFortyEightKeepsItsBoardWhileThePanelIsClosedAndR
     ASSERT_GE(tileCount(board), 2) << dump(game);
     // A later save from the last arrow could still be on its way; take the board once it has settled.
     std::this_thread::sleep_for(300ms);
-    board = boardOf(slotPayload(slotFile("twenty48")));
+    if (auto settled = slotPayload(slotFile("twenty48")); settled && boardOf(settled).size() == 16)
+        board = boardOf(settled);
 
     tap(keys::escape);
     ASSERT_TRUE(waitForBox(closedBox())) << "Escape on 2048 left the panel at " << describe(panelBox());
