@@ -1,8 +1,6 @@
 #include "persistence/Uuid.h"
 
-#include <cstring>
-
-#include "platform/base/Random.h"
+#include "platform/base/Uuid.h"
 
 namespace lumetto {
 
@@ -31,14 +29,8 @@ std::string format(const Uuid& uuid, const char* digits) {
 }  // namespace
 
 Uuid Uuid::random() {
-    Uuid uuid;
-    const std::uint64_t high = systemRandom64();
-    const std::uint64_t low = systemRandom64();
-    std::memcpy(uuid.bytes.data(), &high, 8);
-    std::memcpy(uuid.bytes.data() + 8, &low, 8);
-    uuid.bytes[6] = static_cast<std::uint8_t>((uuid.bytes[6] & 0x0F) | 0x40);
-    uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3F) | 0x80);
-    return uuid;
+    // The platform's generator always answers the hyphenated form, so the parse cannot fail.
+    return *parse(newUuid());
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {

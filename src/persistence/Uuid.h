@@ -12,7 +12,7 @@ namespace lumetto {
 struct Uuid {
     std::array<std::uint8_t, 16> bytes{};
 
-    // A version 4 (random) identifier from the system's random source.
+    // A new version 4 (random) identifier.
     static Uuid random();
     // Only the 8-4-4-4-12 hexadecimal form, in either case; anything else gives nothing.
     static std::optional<Uuid> parse(std::string_view text);
