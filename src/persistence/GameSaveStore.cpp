@@ -23,9 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Base64 of the largest payload: a longer text is refused before it is decoded.
-constexpr std::size_t maximumPayloadText = (GameSaveStore::maximumPayloadBytes + 2) / 3 * 4;
-
 GameSaveStore::Envelope envelopeOf(const CloudSaveSnapshot& snapshot) {
     GameSaveStore::Envelope envelope;
     envelope.version = GameSaveStore::understoodVersion;
@@ -137,9 +134,8 @@ GameSaveStore::Envelope GameSaveStore::Envelope::decode(std::string_view json) {
     auto payload = object.find("payload");
     if (payload == object.end() || !payload->is_string())
         throw SaveError::invalid("The save file has no payload text.");
-    const auto& payloadText = payload->get_ref<const std::string&>();
-    if (payloadText.size() > maximumPayloadText) throw SaveError::invalid("The saved payload is too large.");
-    auto bytes = base64::decode(payloadText);
+    // The payload's size is judged by the caller after the version: a newer version may store more.
+    auto bytes = base64::decode(payload->get_ref<const std::string&>());
     if (!bytes) throw SaveError::invalid("The saved payload is not valid base64.");
     envelope.payload = std::move(*bytes);
 
@@ -225,6 +221,7 @@ void GameSaveStore::load(const std::string& key, const Restore& restore) {
                 std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
             if (envelope.version > understoodVersion) {
                 newerVersionSlots_.insert(key);
+                newerVersionFiles_[key] = file;
                 throw SaveError::newerVersion();
             }
             if (envelope.version != understoodVersion) throw SaveError::invalid("The save file's version is not valid.");
@@ -306,8 +303,10 @@ std::vector<CloudSaveSnapshot> GameSaveStore::cloudSnapshots(const std::set<std:
 
 void GameSaveStore::preserveNewerSave(const std::string& key) {
     if (!newerVersionSlots_.count(key)) return;
-    copyAtomically(currentFile(key), preservedFile(key));
+    auto marked = newerVersionFiles_.find(key);
+    copyAtomically(marked != newerVersionFiles_.end() ? marked->second : currentFile(key), preservedFile(key));
     newerVersionSlots_.erase(key);
+    newerVersionFiles_.erase(key);
 }
 
 void GameSaveStore::keepUnreadableCurrentFile(const std::string& key) {

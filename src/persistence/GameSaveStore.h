@@ -81,7 +81,8 @@ public:
     [[nodiscard]] bool applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore);
     std::vector<CloudSaveSnapshot> cloudSnapshots(const std::set<std::string>& keys) const;
     std::optional<CloudSaveSnapshot> cloudSnapshot(const std::string& key) const;
-    // Copies a newer version's current file to "<key>.preserved.json" so that the slot may be overwritten.
+    // Copies the newer version's file (the current one, or the previous copy when that carried the newer
+    // version) to "<key>.preserved.json" so that the slot may be overwritten.
     void preserveNewerSave(const std::string& key);
 
     const std::filesystem::path& directory() const { return directory_; }
@@ -107,6 +108,9 @@ private:
     std::filesystem::path directory_;
     std::map<std::string, Envelope> knownGood_;
     std::set<std::string> newerVersionSlots_;
+    // The file of each marked slot that a newer version wrote: the previous copy when the current file was
+    // missing or damaged, so that this copy is the one kept before the slot is overwritten.
+    std::map<std::string, std::filesystem::path> newerVersionFiles_;
     std::set<std::string> recoveredGames_;
     // Slots whose current file existed but failed to load this run: kept aside before the first write.
     std::set<std::string> unreadableSlots_;

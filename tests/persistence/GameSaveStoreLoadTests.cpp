@@ -14,7 +14,7 @@ using Kind = GameSaveStore::SaveError::Kind;
 
 constexpr const char* syncKey = "load-table-key";
 
-enum class Current { missing, valid, badJson, tooBig, newer, zeroVersion, signedGood, signedBad, digestMismatch };
+enum class Current { missing, valid, badJson, tooBig, newer, newerLarge, zeroVersion, signedGood, signedBad, digestMismatch };
 enum class Previous { missing, valid, bad };
 
 std::string currentFileText(Current kind) {
@@ -35,6 +35,13 @@ std::string currentFileText(Current kind) {
         }
         case Current::newer: {
             auto envelope = envelopeOf(plain);
+            envelope.version = 2;
+            return envelope.encode();
+        }
+        case Current::newerLarge: {
+            // A newer version may keep more than this one: the version is judged before the payload's size.
+            auto envelope = envelopeOf(snapshotFor("snake", std::string(GameSaveStore::maximumPayloadBytes + 1, 'n'),
+                                                   date, std::nullopt));
             envelope.version = 2;
             return envelope.encode();
         }
@@ -102,6 +109,8 @@ const Row rows[] = {
     {Current::newer, Previous::missing, nullptr, Kind::newerVersion, "newer version", false, true, false},
     {Current::newer, Previous::valid, nullptr, Kind::newerVersion, "newer version", false, true, false},
     {Current::newer, Previous::bad, nullptr, Kind::newerVersion, "newer version", false, true, false},
+    {Current::newerLarge, Previous::missing, nullptr, Kind::newerVersion, "newer version", false, true, false},
+    {Current::newerLarge, Previous::valid, nullptr, Kind::newerVersion, "newer version", false, true, false},
 
     // Version 0 is no version at all: a damaged file, not a newer one.
     {Current::zeroVersion, Previous::missing, nullptr, Kind::invalid, "version is not valid", false, false, true},

@@ -219,6 +219,35 @@ TEST_F(GameSaveStoreTest, PreserveNewerSave) {
     EXPECT_FALSE(fs::exists(other.preservedFile("twenty48")));
 }
 
+TEST_F(GameSaveStoreTest, ANewerPreviousCopyIsTheFileThatIsPreserved) {
+    const std::string newerFile = R"({"version":2,"payload":"bmV3ZXI="})";
+    struct Case {
+        const char* name;
+        std::optional<std::string> current;
+    };
+    const Case cases[] = {
+        {"current file missing", std::nullopt},
+        {"current file damaged", std::string("{\"version\":1,\"payload\":")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        GameSaveStore store(dir.path(), [] { return Date{800000000}; }, nullptr);
+        if (c.current) writeFile(store.currentFile("pong"), *c.current);
+        writeFile(store.previousFile("pong"), newerFile);
+        EXPECT_EQ(errorKind([&] { loadPayload(store, "pong"); }), Kind::newerVersion);
+
+        store.preserveNewerSave("pong");
+        EXPECT_EQ(readFile(store.preservedFile("pong")), newerFile);
+        EXPECT_TRUE(store.newerVersionSlots().empty());
+        // Two saves replace the previous copy; the newer version's save survives in the preserved file.
+        store.save(bytes("one"), "pong");
+        store.save(bytes("two"), "pong");
+        EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(store.previousFile("pong"))).payload), "one");
+        EXPECT_EQ(readFile(store.preservedFile("pong")), newerFile);
+    }
+}
+
 TEST_F(GameSaveStoreTest, AnEnvelopeWithoutOptionalFieldsGetsStableStandIns) {
     writeFile(folder / "wordScramble.json", R"({"payload":"d29yZHM=","version":1,"revision":null,"extra":{}})");
     const auto fileDate = stamp(folder / "wordScramble.json");
