@@ -122,12 +122,14 @@ R runBounded(R failure, std::function<R(GCancellable*)> work) {
     return failure;
 }
 
-// The first matching item; locked ones are listed but never unlocked here.
+// The first matching item; locked ones are listed but never unlocked here. failed tells a search that could
+// not be made from one that found nothing.
 SecretItem* findItem(SecretService* service, const Attributes& attributes, bool loadSecret, GCancellable* cancellable,
-                     ItemList& holder) {
+                     ItemList& holder, bool* failed = nullptr) {
     ErrorRef error;
     const auto flags = loadSecret ? SECRET_SEARCH_LOAD_SECRETS : SECRET_SEARCH_NONE;
     holder.items = secret_service_search_sync(service, nullptr, attributes.table, flags, cancellable, &error.error);
+    if (failed) *failed = error.error != nullptr;
     if (error.error || !holder.items) return nullptr;
     return SECRET_ITEM(holder.items->data);
 }
@@ -171,10 +173,12 @@ bool write(const std::string& service, const std::string& account, const std::st
         bool stored = false;
         ItemList items;
         ErrorRef error;
-        if (SecretItem* item = findItem(session.service.get(), attributes, false, cancellable, items)) {
+        bool searchFailed = false;
+        if (SecretItem* item = findItem(session.service.get(), attributes, false, cancellable, items, &searchFailed)) {
             if (!secret_item_get_locked(item))
                 stored = secret_item_set_secret_sync(item, value, cancellable, &error.error);
-        } else {
+        } else if (!searchFailed) {
+            // Only when the item is known to be missing: a second item would leave reads finding the old one.
             // The default collection only when it exists and is open: creating or unlocking one would prompt.
             GObjectRef<SecretCollection> collection(secret_collection_for_alias_sync(
                 session.service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error.error));
