@@ -88,6 +88,16 @@ TEST(RunnerDrawing, RollingBallTurnsAboutItsCentre) {
     EXPECT_GT(turned.at(110, 17).alpha, 250);
     EXPECT_EQ(turned.at(110, 0).alpha, 0);
 
+    // A quarter turn is counter-clockwise with y up: the left column becomes the bottom row and the bottom
+    // row the right column.
+    Court quarter;
+    quarter.game.obstacles = {Obstacle{100, 18, 18, Obstacle::Kind::rollingBall, std::numbers::pi / 2}};
+    quarter.draw();
+    EXPECT_GT(quarter.at(117, 10).alpha, 250) << "right column";
+    EXPECT_GT(quarter.at(110, 0).alpha, 250) << "bottom row";
+    EXPECT_EQ(quarter.at(100, 10).alpha, 0) << "left column";
+    EXPECT_EQ(quarter.at(110, 17).alpha, 0) << "top row";
+
     Court cone;
     cone.game.obstacles = {Obstacle{100, 14, 18, Obstacle::Kind::cone, std::numbers::pi}};
     cone.draw();
@@ -154,6 +164,27 @@ TEST(RunnerDrawing, OutlineCoversExactlyTheSolidPixels) {
             EXPECT_EQ(outline.contains(centre), rows[y][x] == '#') << x << "," << y;
         }
     EXPECT_LT(outline.elements().size(), 5u * 12u) << "merged into a handful of rectangles";
+}
+
+TEST(RunnerDrawing, TableBuiltWhereAnotherStoodDrawsItsOwnPictures) {
+    // Two tables in one storage, one after the other: the second (solid blocks) must not be drawn with the
+    // first one's L-shaped pictures.
+    std::optional<StreetSprites> table;
+    table.emplace([](Obstacle::Kind kind) { return std::optional(testing::lShapedPicture(kind)); });
+    const StreetSprites* first = &*table;
+    Court lShaped;
+    lShaped.game.sprites = first;
+    lShaped.game.obstacles = {Obstacle{100, 32, 22, Obstacle::Kind::bench, 0}};
+    lShaped.draw();
+    EXPECT_EQ(lShaped.at(110, 10).alpha, 0);
+
+    table.emplace(StreetSprites::Loader());
+    ASSERT_EQ(&*table, first);
+    Court block;
+    block.game.sprites = &*table;
+    block.game.obstacles = {Obstacle{100, 32, 22, Obstacle::Kind::bench, 0}};
+    block.draw();
+    EXPECT_EQ(block.at(110, 10).alpha, 255) << "a missing picture is a solid block";
 }
 
 TEST(RunnerDrawing, DrawsAtTheCourtOrigin) {

@@ -21,8 +21,7 @@ constexpr double eyeWidth = 2.88;
 // The last 0.2 s of each 3.2 s blink cycle.
 constexpr double blinkStart = 3.0;
 
-// A sprite's picture and clip outline as the drawing needs them, made once per sprite table (tables live for
-// the whole run, so the address names one).
+// A sprite's picture and clip outline as the drawing needs them, made once per sprite table.
 struct DrawableSprite {
     std::shared_ptr<gfx::Image> image;
     gfx::Path opaqueOutline;
@@ -30,8 +29,8 @@ struct DrawableSprite {
 using DrawableSprites = std::array<DrawableSprite, Obstacle::kindCount>;
 
 const DrawableSprites& drawable(const StreetSprites& table) {
-    static std::map<const StreetSprites*, DrawableSprites> cache;
-    auto it = cache.find(&table);
+    static std::map<std::uint64_t, DrawableSprites> cache;
+    auto it = cache.find(table.serial());
     if (it != cache.end()) return it->second;
     DrawableSprites sprites;
     for (Obstacle::Kind kind : allObstacleKinds) {
@@ -40,7 +39,7 @@ const DrawableSprites& drawable(const StreetSprites& table) {
         out.image = gfx::Image::fromRgba(sprite.image.width, sprite.image.height, sprite.image.rgba, true);
         out.opaqueOutline = streetSpriteOutline(sprite.image);
     }
-    return cache.emplace(&table, std::move(sprites)).first->second;
+    return cache.emplace(table.serial(), std::move(sprites)).first->second;
 }
 
 const StreetSprites& sharedSprites() {

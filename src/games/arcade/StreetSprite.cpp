@@ -77,6 +77,8 @@ StreetSprite StreetSprite::build(const std::optional<SpriteBitmap>& picture, Siz
 }
 
 StreetSprites::StreetSprites(const Loader& loader) {
+    static std::uint64_t tablesBuilt = 0;
+    serial_ = ++tablesBuilt;
     for (Obstacle::Kind kind : allObstacleKinds) {
         std::optional<SpriteBitmap> picture = loader ? loader(kind) : std::nullopt;
         if (!picture || !picture->isValid() || !solidBounds(*picture))

@@ -50,6 +50,9 @@ public:
 
     explicit StreetSprites(const Loader& loader);
     const StreetSprite& sprite(Obstacle::Kind kind) const { return sprites_[static_cast<std::size_t>(kind)]; }
+    // Different for every table built in this run, even one built where an earlier one was destroyed, so
+    // a cache of the table's pictures cannot mistake one table for another.
+    std::uint64_t serial() const { return serial_; }
 
     // Where the shared table takes its pictures from; set once at start-up, before the first use.
     static void setSharedLoader(Loader loader);
@@ -58,6 +61,7 @@ public:
 
 private:
     std::array<StreetSprite, Obstacle::kindCount> sprites_;
+    std::uint64_t serial_;
 };
 
 }  // namespace lumetto
