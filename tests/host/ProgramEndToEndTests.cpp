@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "persistence/KeychainStore.h"
 #include "support/ChildProcess.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/Keyring.h"
 #include "support/TempDir.h"
 #include "support/XTest.h"
 
@@ -24,6 +26,11 @@ using testing::FakeStatusNotifierWatcher;
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(keyring_.isRunning()) << keyring_.error();
+        // Held for the whole test: a bare X server resets when its last client leaves, and refuses new clients
+        // meanwhile. A reset left over from the previous test may still be running.
+        testing::pumpUntil(5, [&] { return (display_ = XOpenDisplay(nullptr)) != nullptr; });
+        ASSERT_NE(display_, nullptr);
         std::filesystem::permissions(home_.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
         for (auto folder : {"config", "data", "cache", "runtime"})
@@ -57,6 +64,15 @@ protected:
         return found.value_or(FakeStatusNotifierWatcher::MenuEntry{});
     }
 
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    int screenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+
+    Display* display_ = nullptr;
+    // A bus and keyring of the test's own: the program's keychain lookup must not reach the user's.
+    testing::PrivateKeyring keyring_;
     TempDir home_;
     FakeStatusNotifierWatcher watcher_;
 };
@@ -85,6 +101,7 @@ TEST_F(ProgramTest, QuitFromTheTrayMenuEndsCleanlyAndQuietModeSurvivesARestart) 
     watcher_.click(*item, entry(*item, "Quit").id);
     EXPECT_EQ(program->waitForExit(20), 0);
     EXPECT_EQ(storedDefaults().value("quietMode", false), true);
+    EXPECT_EQ(storedDefaults().value("hasCompletedOnboarding", false), false) << "a first run without a token";
     // The shut-down sequence saved every game and the screen.
     auto saves = home_.path() / "data" / "Lumetto" / "SavedGames";
     EXPECT_TRUE(std::filesystem::exists(saves / "navigation.json"));
@@ -112,15 +129,22 @@ TEST_F(ProgramTest, NormalStartAfterOnboardingRunsAndTerminatesCleanly) {
         << "a termination signal runs the same shut-down as Quit";
 }
 
+TEST_F(ProgramTest, ASignedInProgramFromBeforeOnboardingStagesStartsNormally) {
+    auto& keychain = KeychainStore::shared();
+    ASSERT_TRUE(keychain.write("device-token-1", keychain.deviceTokenAccount));
+    auto program = start();
+    ASSERT_TRUE(watcher_.waitForItem(20));
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20), 0);
+    EXPECT_EQ(storedDefaults().value("hasCompletedOnboarding", false), true);
+}
+
 // Where no tray shows the item, the menu opens from a secondary click on the closed strip and works from the
 // keyboard.
 TEST_F(ProgramTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
     std::filesystem::create_directories(home_.path() / "config" / "lumetto");
     std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    int width = DisplayWidth(display, DefaultScreen(display));
-    XCloseDisplay(display);
+    int width = screenWidth();
     testing::XTestInput input;
     ASSERT_TRUE(input.isAvailable());
     auto program = start();
@@ -140,10 +164,7 @@ TEST_F(ProgramTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
 
 // The main menu's Quit answers Ctrl+Q in the open panel (a first run opens it on the onboarding screen).
 TEST_F(ProgramTest, CtrlQInTheOpenPanelQuits) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    int width = DisplayWidth(display, DefaultScreen(display));
-    XCloseDisplay(display);
+    int width = screenWidth();
     testing::XTestInput input;
     ASSERT_TRUE(input.isAvailable());
     auto program = start();
