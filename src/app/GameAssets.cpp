@@ -31,9 +31,17 @@ GameAssets GameAssets::load(const std::filesystem::path& file) {
     return assets;
 }
 
+GameAssets GameAssets::loadFromResources(const std::filesystem::path& resourceFolder) {
+    if (resourceFolder.empty()) {
+        logLine("unable to find bundle named Lumetto_Lumetto");
+        return GameAssets(Bytes{});
+    }
+    return load(resourceFolder / fileName);
+}
+
 const GameAssets& GameAssets::shared() {
     // Function-local statics are initialised once even when first used from several threads.
-    static const GameAssets instance = load(paths::resourceDirectory() / fileName);
+    static const GameAssets instance = loadFromResources(paths::resourceDirectory());
     return instance;
 }
 

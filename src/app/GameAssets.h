@@ -30,6 +30,9 @@ public:
     explicit GameAssets(Bytes file);
     // A missing, unreadable or malformed file gives an empty pack; the reason goes to the log.
     static GameAssets load(const std::filesystem::path& file);
+    // The pack in the given resources folder; an empty folder path (no resources found) gives an empty pack
+    // rather than a file looked up relative to the working folder.
+    static GameAssets loadFromResources(const std::filesystem::path& resourceFolder);
     // The program's pack from the resources folder, loaded once on first use.
     static const GameAssets& shared();
 

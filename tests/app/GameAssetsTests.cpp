@@ -163,6 +163,18 @@ TEST(AssetPackFormat, WriterRoundTripsThroughTheReader) {
     EXPECT_EQ(assets.names().size(), 3u);
 }
 
+TEST(AssetPackFormat, WriterLaysOutTheFileByteForByte) {
+    auto pack = assetpack::encode({{"ab", text("xyz")}, {"\xc3\xa9", text("Q")}});
+    ASSERT_TRUE(pack);
+    // Magic, count 2 (LE), then per entry: name length (2, LE), UTF-8 name, offset from the data area (4, LE),
+    // length (4, LE); the data area follows the table at once, the bytes in entry order.
+    const Bytes expected{'L', 'U', 'M',  'T',  'p', 'a', 'c', 'k', 2, 0, 0, 0,  //
+                         2,   0,   'a',  'b',  0,   0,   0,   0,   3, 0, 0, 0,  //
+                         2,   0,   0xC3, 0xA9, 3,   0,   0,   0,   1, 0, 0, 0,  //
+                         'x', 'y', 'z',  'Q'};
+    EXPECT_EQ(*pack, expected);
+}
+
 TEST(AssetPackFormat, WriterRefusesNamesTheFormatCannotHold) {
     EXPECT_FALSE(assetpack::encode({{std::string(0x10000, 'n'), {}}}));
     EXPECT_TRUE(assetpack::encode({{std::string(0xFFFF, 'n'), {}}}));
@@ -184,6 +196,17 @@ TEST(GameAssetsLoad, ReadsAFileAndTreatsMissingOrDamagedFilesAsEmpty) {
 
     // A folder in place of the file.
     EXPECT_TRUE(GameAssets::load(dir.path()).isEmpty());
+}
+
+TEST(GameAssetsLoad, WithoutAResourcesFolderNothingIsReadFromTheWorkingFolder) {
+    TempDir dir;
+    files::writeAtomically(dir.path() / GameAssets::fileName, rawPack({{"a", 0, 2}}, text("hi")));
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    auto assets = GameAssets::loadFromResources({});
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(assets.isEmpty());
+    EXPECT_EQ(GameAssets::loadFromResources(dir.path()).data("a"), text("hi"));
 }
 
 }  // namespace
