@@ -7,6 +7,7 @@
 #include "app/AssetPackFormat.h"
 #include "app/GameAssets.h"
 #include "platform/base/Files.h"
+#include "platform/gfx/Image.h"
 #include "support/TempDir.h"
 
 namespace lumetto {
@@ -78,6 +79,9 @@ TEST(AssetPackFormat, EmptyPacksEmptyEntriesAndExactNames) {
 
     GameAssets assets(rawPack({{"MenuIcons/snake", 0, 0}, {"Pindrel", 0, 1}}, text("x")));
     EXPECT_EQ(assets.data("MenuIcons/snake"), Bytes{});
+    EXPECT_EQ(assets.image("MenuIcons/snake"), nullptr);
+    EXPECT_EQ(assets.bitmapImageRep("MenuIcons/snake"), nullptr);
+    EXPECT_EQ(assets.image("Pindrel"), nullptr);
     EXPECT_FALSE(assets.data("menuicons/snake"));
     EXPECT_FALSE(assets.data("pindrel"));
     EXPECT_FALSE(assets.data("Pindrel "));
