@@ -321,8 +321,8 @@ protected:
         return waitUntil([&] { return panelBox() == expected; }, timeout);
     }
 
-    // Open beyond the strip, with the same frame for a quarter of a second (the springs settle well within
-    // a second, at 60 frames a second any movement shows between two looks that far apart).
+    // Open beyond the strip and at rest: while the springs move, the frame changes every few frames, so a
+    // quarter of a second without a change means they have settled.
     bool waitForRest(std::chrono::milliseconds timeout = 3s) {
         Box last;
         auto since = Clock::now();
