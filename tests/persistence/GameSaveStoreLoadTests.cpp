@@ -14,7 +14,18 @@ using Kind = GameSaveStore::SaveError::Kind;
 
 constexpr const char* syncKey = "load-table-key";
 
-enum class Current { missing, valid, badJson, tooBig, newer, newerLarge, zeroVersion, signedGood, signedBad, digestMismatch };
+enum class Current {
+    missing,
+    valid,
+    badJson,
+    tooBig,
+    newer,
+    newerLarge,
+    zeroVersion,
+    signedGood,
+    signedBad,
+    digestMismatch
+};
 enum class Previous { missing, valid, bad };
 
 std::string currentFileText(Current kind) {
