@@ -16,8 +16,10 @@ namespace lumetto {
 
 namespace {
 
-// Light, for the dark panels most desktops draw; the host cannot recolour a bitmap.
+// The host cannot recolour a bitmap to suit its panel: a light glyph in a dark outline reads on dark and light
+// panels alike.
 constexpr tray::Tint trayTint{0.96, 0.96, 0.96, 1.0};
+constexpr tray::Tint trayOutline{0.08, 0.08, 0.08, 0.85};
 constexpr int menuImagePixels = 16;
 
 std::string themeIconName(const std::string& phosphorName) { return "lumetto-" + phosphorName; }
@@ -27,7 +29,7 @@ public:
     explicit DesktopStatusItem(const Options& options) {
         auto folder = tray::iconFolder();
         std::string icon = themeIconName(options.iconName);
-        bool rendered = tray::writeThemeIcon(folder, icon, options.iconName, trayTint);
+        bool rendered = tray::writeThemeIcon(folder, icon, options.iconName, trayTint, trayOutline);
         indicator_ = app_indicator_new_with_path(options.identifier.c_str(), rendered ? icon.c_str() : "",
                                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
         app_indicator_set_icon_full(indicator_, rendered ? icon.c_str() : "", options.title.c_str());

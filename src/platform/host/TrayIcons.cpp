@@ -5,8 +5,11 @@
 #include <glib.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/base/Files.h"
@@ -23,8 +26,9 @@ std::filesystem::path svgFile(const std::string& phosphorName) {
 }
 
 // Phosphor files carry only a viewBox and `currentColor`: render into an explicit viewport as a mask, then
-// fill the mask with the tint.
-cairo_surface_t* renderSurface(const std::string& phosphorName, int pixels, Tint tint) {
+// fill the mask with the tint. An outline draws the mask around it first, shrunk to make room.
+cairo_surface_t* renderSurface(const std::string& phosphorName, int pixels, Tint tint,
+                               const std::optional<Tint>& outline = std::nullopt) {
     auto file = svgFile(phosphorName);
     if (file.empty()) return nullptr;
     GError* error = nullptr;
@@ -35,10 +39,26 @@ cairo_surface_t* renderSurface(const std::string& phosphorName, int pixels, Tint
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
     cairo_t* cr = cairo_create(surface);
+    const double border = outline ? std::max(1.0, std::round(pixels / 22.0)) : 0.0;
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-    RsvgRectangle viewport{0, 0, static_cast<double>(pixels), static_cast<double>(pixels)};
+    RsvgRectangle viewport{border, border, pixels - 2 * border, pixels - 2 * border};
     bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
     cairo_pattern_t* mask = cairo_pop_group(cr);
+    if (outline) {
+        cairo_set_source_rgba(cr, outline->red, outline->green, outline->blue, outline->alpha);
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                if (dx == 0 && dy == 0) continue;
+                cairo_matrix_t shift;
+                cairo_matrix_init_translate(&shift, -dx * border, -dy * border);
+                cairo_pattern_set_matrix(mask, &shift);
+                cairo_mask(cr, mask);
+            }
+        }
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        cairo_pattern_set_matrix(mask, &identity);
+    }
     cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
     cairo_mask(cr, mask);
     cairo_pattern_destroy(mask);
@@ -83,11 +103,11 @@ std::filesystem::path iconFolder() {
 }
 
 bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName, const std::string& phosphorName,
-                    Tint tint) {
+                    Tint tint, const std::optional<Tint>& outline) {
     // Hosts differ in how they search a theme path: some take the loose file, others a hicolor tree.
     static constexpr std::array<int, 6> sizes{16, 22, 24, 32, 48, 64};
     for (int size : sizes) {
-        cairo_surface_t* surface = renderSurface(phosphorName, size, tint);
+        cairo_surface_t* surface = renderSurface(phosphorName, size, tint, outline);
         if (!surface) return false;
         auto sized = std::to_string(size) + "x" + std::to_string(size);
         bool written = writePng(surface, folder / "hicolor" / sized / "apps" / (iconName + ".png"));

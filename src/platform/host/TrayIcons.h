@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace lumetto::tray {
@@ -17,9 +18,10 @@ struct Tint {
 std::filesystem::path iconFolder();
 
 // Renders resources/Phosphor/<phosphorName>.svg as <folder>/<iconName>.png and in the hicolor sizes under
-// <folder>/hicolor. False when the SVG is missing or a file cannot be written.
+// <folder>/hicolor, in an outline of the second colour when one is given. False when the SVG is missing or a
+// file cannot be written.
 bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName, const std::string& phosphorName,
-                    Tint tint);
+                    Tint tint, const std::optional<Tint>& outline);
 
 // The icon as a square pixbuf of `pixels`, or nullptr when the SVG is missing. The caller owns the reference.
 GdkPixbuf* renderPixbuf(const std::string& phosphorName, int pixels, Tint tint);
