@@ -178,14 +178,17 @@ void GameView::screenDidChange() {
     wake();
     releaseAllKeys();
     pauseAllAndSave();
-    transition_ = focused_ && !reduceMotion() ? 0 : std::numeric_limits<double>::infinity();
     if (screen_ == Screen::menu && previousScreen_ &&
         (*previousScreen_ == Screen::settings || *previousScreen_ == Screen::leaderboard)) {
         menuView_->resetSelection();
     }
+    // The settings page stops its shortcut recording and resets its selection here when it lands.
+    transition_ = focused_ && !reduceMotion() ? 0 : std::numeric_limits<double>::infinity();
     if (onContentHeightChange) onContentHeightChange();
     if (auto* host = window()) host->makeFirstResponder(this);
+    // The onboarding and leaderboard pages take the keyboard here on the next turn when they land.
     if (updater) updater->refreshInstallState();
+    // The score column and the best badge jump to the new game's numbers here when they land.
     layoutChrome(mediaTime());
     if (isPageScreen(screen_)) {
         accessibilityLabel_ = "Lumetto games";
@@ -304,8 +307,38 @@ void GameView::applySettings() {
     auto color = settings_.buddyColor();
     runnerAppearance_.bodyColor = buddyBodyColor(color);
     menuView_->reloadTiles(false);
+    refreshHarvestBadge();
     if (onContentHeightChange) onContentHeightChange();
     setNeedsDisplay();
+}
+
+void GameView::refreshHarvestBadge() {
+    const bool ready = settings_.farmNotifications() && readyFieldCount_ > 0;
+    menuView_->setReadyCropCount(ready ? readyFieldCount_ : 0);
+    // The closed header keeps drawing the last count while its badge fades out.
+    if (ready) harvestBadgeCount_ = readyFieldCount_;
+    if (reduceMotion()) harvestBadgeProgress_ = ready ? 1 : 0;
+    const std::string hint = settings_.openShortcut().playHint();
+    accessibilityHelp_ = ready ? std::to_string(readyFieldCount_) + " garden beds are ready to harvest. " + hint : hint;
+    wake();
+    setNeedsDisplay();
+}
+
+bool GameView::isModellessGameScreen(Screen screen) const {
+    switch (screen) {
+        case Screen::pong:
+        case Screen::snake:
+        case Screen::breakout:
+        case Screen::shooter:
+        case Screen::blocks:
+            return true;
+        case Screen::twenty48:
+        case Screen::solitaire:
+        case Screen::wordScramble:
+            return puzzleSession(screen) == nullptr;
+        default:
+            return false;
+    }
 }
 
 }  // namespace lumetto
@@ -337,9 +370,10 @@ void GameView::layoutChrome(double) {
     leaderboardButton_.setHidden(menu.isHidden());
     leaderboardButton_.setAlpha(menu.alpha());
 
-    // The back button shows on the settings page and the two idle games; the settings page's own alpha joins
-    // here when that page lands.
-    const double settingsAlpha = screenAlpha(Screen::settings) * (focused_ ? 1 : 0);
+    // The back button shows on the settings page and the two idle games. It follows the settings page's alpha,
+    // which fades in with the opening panel like the onboarding page (and so also fades out while it closes).
+    const double settingsHeight = pageHeightFallback;
+    const double settingsAlpha = screenAlpha(Screen::settings) * std::clamp(visible / settingsHeight, 0.0, 1.0);
     const double backAlpha =
         std::max(settingsAlpha, focused_ ? std::max(screenAlpha(Screen::miner), screenAlpha(Screen::farm)) : 0.0);
     backButton_.cornerRadius = s / 2;

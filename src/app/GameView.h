@@ -112,6 +112,8 @@ public:
     bool showsNavigationPage() const override { return screen_ == Screen::menu || screen_ == Screen::leaderboard; }
     void layoutChrome(double now) override;
     void applySettings() override;
+    // The ready-bed count reaches the menu and the closed header; the help text names the open shortcut.
+    void refreshHarvestBadge();
     void wake() override;
     void releaseAllKeys() override;
     void pauseAllAndSave() override;
@@ -181,6 +183,8 @@ public:
     std::function<void()> onSecondaryClickWhileClosed;
     // The accessibility label and help the view would announce.
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+    const std::string& accessibilityHelp() const { return accessibilityHelp_; }
+    double harvestBadgeProgress() const { return harvestBadgeProgress_; }
 
 private:
     void screenDidChange();
@@ -195,6 +199,9 @@ private:
     void bindGameCallbacks();
     void puzzleSessionDidChange();
     bool handleArcadeKey(const KeyEvent& event);
+    void handleModellessGameKey(const KeyEvent& event);
+    // A game screen whose game has no model in this version: only the ways out of it work there.
+    bool isModellessGameScreen(Screen screen) const;
     void handleMenuKey(const KeyEvent& event);
     bool handlePuzzleKey(const KeyEvent& event, PuzzleSession& session);
     void closePanel();

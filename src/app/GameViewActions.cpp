@@ -49,29 +49,31 @@ void GameView::perform(GameControlAction action) {
     } else {
         tick(mediaTime());
         releaseAllKeys();
-        // Every screen without a model of its own drives the runner.
+        // The pages and the idle screens drive the runner; a game screen whose model is missing drives nothing.
         Game& runner = *game_;
-        switch (action) {
-            case GameControlAction::start:
-                runner.pressJump();
-                runner.jumpHeld = false;
-                runner.canExtendJump = false;
-                break;
-            case GameControlAction::pause:
-                if (runner.state == Game::State::running) {
+        if (!isModellessGameScreen(screen_)) {
+            switch (action) {
+                case GameControlAction::start:
+                    runner.pressJump();
                     runner.jumpHeld = false;
                     runner.canExtendJump = false;
-                    runner.bufferedJump = 0;
-                    runner.state = Game::State::paused;
-                }
-                break;
-            case GameControlAction::resume:
-                if (runner.state == Game::State::paused) runner.state = Game::State::running;
-                break;
-            case GameControlAction::restart:
-                runner.newGame();
-                runner.state = Game::State::idle;
-                break;
+                    break;
+                case GameControlAction::pause:
+                    if (runner.state == Game::State::running) {
+                        runner.jumpHeld = false;
+                        runner.canExtendJump = false;
+                        runner.bufferedJump = 0;
+                        runner.state = Game::State::paused;
+                    }
+                    break;
+                case GameControlAction::resume:
+                    if (runner.state == Game::State::paused) runner.state = Game::State::running;
+                    break;
+                case GameControlAction::restart:
+                    runner.newGame();
+                    runner.state = Game::State::idle;
+                    break;
+            }
         }
         if (auto* host = window()) host->makeFirstResponder(this);
         layoutChrome(mediaTime());

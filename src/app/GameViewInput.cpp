@@ -59,7 +59,13 @@ bool GameView::keyDown(const KeyEvent& event) {
             break;
         default:
             if (auto* session = currentPuzzleSession()) {
-                if (!handlePuzzleKey(event, *session)) return false;
+                if (!handlePuzzleKey(event, *session)) {
+                    // A key handed on to the next responder still ends with the save, as every key does.
+                    saveProgress();
+                    return false;
+                }
+            } else if (isModellessGameScreen(screen_)) {
+                handleModellessGameKey(event);
             } else {
                 handleArcadeKey(event);
             }
@@ -156,9 +162,21 @@ bool GameView::handleArcadeKey(const KeyEvent& event) {
         default:
             break;
     }
-    // The runner's bindings serve every arcade screen whose model has not landed yet.
     if ((event.keyCode == k::space || event.keyCode == k::up) && !event.isRepeat) pressJumpInput(event.keyCode);
     return true;
+}
+
+void GameView::handleModellessGameKey(const KeyEvent& event) {
+    // The runner is not shown here, so its keys must not start or pause it.
+    const bool puzzleScreen =
+        screen_ == Screen::twenty48 || screen_ == Screen::solitaire || screen_ == Screen::wordScramble;
+    if (event.keyCode == k::escape) {
+        closePanel();
+    } else if (puzzleScreen ? event.keyCode == k::backtick
+                            : (event.keyCode == k::backtick || event.keyCode == k::deleteKey) &&
+                                  !event.has(commandControlOption) && !event.isRepeat) {
+        goToMenu();
+    }
 }
 
 bool GameView::keyUp(const KeyEvent& event) {

@@ -2,6 +2,7 @@
 // game actions with the run end, and the save and restore passes.
 #include "app/AppSettings.h"
 #include "app/GameView.h"
+#include "app/OpenShortcut.h"
 #include "app/UsageRecording.h"
 #include "leaderboard/LeaderboardRun.h"
 #include "persistence/GameSaveStore.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -272,6 +275,20 @@ TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
         {Screen::twenty48, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
         {Screen::twenty48, S::idle, k::escape, 0, false, Screen::twenty48, S::idle, true},
         {Screen::twenty48, S::idle, k::deleteKey, 0, false, Screen::twenty48, S::idle, false},
+        // Game screens whose game has no model here: only the ways out, never the hidden runner.
+        {Screen::pong, S::idle, k::space, 0, false, Screen::pong, S::idle, false},
+        {Screen::snake, S::idle, k::up, 0, false, Screen::snake, S::idle, false},
+        {Screen::blocks, S::running, k::p, 0, false, Screen::blocks, S::running, false},
+        {Screen::shooter, S::running, k::r, 0, false, Screen::shooter, S::running, false},
+        {Screen::breakout, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::pong, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
+        {Screen::pong, S::idle, k::deleteKey, ctrl, false, Screen::pong, S::idle, false},
+        {Screen::pong, S::idle, k::escape, 0, false, Screen::pong, S::idle, true},
+        {Screen::solitaire, S::idle, k::space, 0, false, Screen::solitaire, S::idle, false},
+        {Screen::wordScramble, S::paused, k::space, 0, false, Screen::wordScramble, S::paused, false},
+        {Screen::solitaire, S::idle, k::deleteKey, 0, false, Screen::solitaire, S::idle, false},
+        {Screen::solitaire, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::wordScramble, S::idle, k::escape, 0, false, Screen::wordScramble, S::idle, true},
     };
     for (const auto& c : table) {
         auto& v = make();
@@ -473,6 +490,67 @@ TEST_F(GameViewTest, PerformDrivesThePuzzleOrTheRunner) {
     EXPECT_EQ(v.runner().state, Game::State::running);
     v.perform(GameControlAction::restart);
     EXPECT_EQ(v.runner().state, Game::State::idle);
+}
+
+TEST_F(GameViewTest, PerformOnAGameScreenWithoutItsModelLeavesTheRunnerAlone) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::pong);
+    for (auto action : {GameControlAction::start, GameControlAction::restart}) {
+        v.perform(action);
+        EXPECT_EQ(v.runner().state, Game::State::idle);
+    }
+}
+
+TEST_F(GameViewTest, AKeyHandedOnFromAPuzzleScreenStillSaves) {
+    auto& v = make(true);
+    v.setFocused(true);
+    v.setScreen(Screen::twenty48);
+    auto contents = [&] {
+        std::ifstream in(store().currentFile("runner"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents();
+    v.runner().score = 77;
+    EXPECT_FALSE(v.keyDown(key(k::p, k::controlFlag, "p"))) << "2048 has no pause: Ctrl+P travels on";
+    EXPECT_NE(contents(), before) << "the key's save pass wrote the changed runner";
+}
+
+TEST_F(GameViewTest, HelpTextNamesTheOpenShortcut) {
+    auto& v = make();
+    EXPECT_EQ(v.accessibilityHelp(), "Double-tap either Alt key to play.");
+    settings.setOpenShortcut(OpenShortcut{k::controlFlag | k::optionFlag, 96, false});
+    v.applySettings();
+    EXPECT_EQ(v.accessibilityHelp(), "Press Ctrl-Alt-F5 to play.");
+    settings.setFarmNotifications(true);
+    v.applySettings();
+    EXPECT_EQ(v.accessibilityHelp(), "Press Ctrl-Alt-F5 to play.") << "no bed is ready";
+    EXPECT_EQ(v.menuView().readyCropCount(), 0);
+}
+
+TEST_F(GameViewTest, BackButtonFadesWithTheSettingsPageAsThePanelCloses) {
+    auto& v = make();
+    v.setNotchSize(200, 32);
+    v.setFocused(true);
+    v.setScreen(Screen::settings);
+    for (int i = 0; i < 20; ++i) frame();  // past the cross-fade
+    struct Case {
+        bool focused;
+        double height;  // of the whole panel, notch band included
+        double alpha;
+    };
+    for (auto c : std::vector<Case>{{true, 32 + 156, 1},
+                                    {true, 32 + 78, 0.5},
+                                    {false, 32 + 39, 0.25},
+                                    {false, 32, 0}}) {
+        v.setFocused(c.focused);
+        v.setFrame(Rect(0, 0, 380, c.height));
+        v.layoutChrome(clock.monotonicNow());
+        EXPECT_DOUBLE_EQ(v.backButton().alpha(), c.alpha) << c.height;
+        EXPECT_EQ(v.backButton().isHidden(), c.alpha <= 0) << c.height;
+        EXPECT_EQ(v.backButton().frame(), Rect(380 - 30, c.height - 26, 20, 20)) << c.height;
+        EXPECT_TRUE(v.settingsButton().isHidden()) << "the back button takes the settings button's place";
+    }
 }
 
 TEST_F(GameViewTest, SavePassWritesChangedSlotsAndTheScreen) {
