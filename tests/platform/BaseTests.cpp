@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace lumetto;
 
 TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaries) {
@@ -32,6 +34,9 @@ TEST(Files, BoundedReadRefusesLargeAndReportsMissing) {
     EXPECT_EQ(files::readBounded(dir.path() / "big", 101).status, files::ReadStatus::ok);
     EXPECT_EQ(files::readBounded(dir.path() / "none", 100).status, files::ReadStatus::missing);
     EXPECT_EQ(files::readBounded(dir.path(), 100).status, files::ReadStatus::failed);
+    // A named pipe would block a plain open until some writer came.
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(files::readBounded(dir.path() / "pipe", 100).status, files::ReadStatus::failed);
 }
 
 TEST(Base64, RoundTripsAndRefusesMalformedText) {

@@ -72,7 +72,8 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
 
 ReadResult readBounded(const std::filesystem::path& path, std::size_t maxBytes) {
     ReadResult result;
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking so that a named pipe in place of a file is refused below instead of waiting for a writer.
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) {
         result.status = errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
         result.error = describe("cannot open", path);
