@@ -5,6 +5,7 @@
 #include "platform/base/MainQueue.h"
 #include "platform/gfx/ImageSurface.h"
 #include "support/TempDir.h"
+#include "support/TestViewHost.h"
 #include "ui/GameMenuView.h"
 #include "ui/SegmentedControl.h"
 #include "ui/ShortcutButton.h"
@@ -126,6 +127,121 @@ TEST_F(GameMenuTest, IdleGridHasTwoColumnsAndTabsWrap) {
     EXPECT_EQ(m.selectedTab(), GameMenuTab::idle);
     m.moveSelection(1, 0);
     EXPECT_EQ(m.selectedTab(), GameMenuTab::idle) << "Right on the last category stays";
+}
+
+TEST_F(GameMenuTest, LayoutPlacesTilesSwitchAndHints) {
+    struct Case {
+        GameMenuTab tab;
+        std::size_t position;
+        Rect frame;
+    };
+    // Width 320: content 302; three columns of 95⅓ (rounded outwards), or two of 147 on the Idle tab.
+    const std::vector<Case> table{
+        {GameMenuTab::arcade, 0, Rect(8, 100, 96, 56)},    {GameMenuTab::arcade, 1, Rect(111, 100, 96, 56)},
+        {GameMenuTab::arcade, 2, Rect(214, 100, 96, 56)},  {GameMenuTab::arcade, 3, Rect(8, 36, 96, 56)},
+        {GameMenuTab::arcade, 5, Rect(214, 36, 96, 56)},   {GameMenuTab::puzzles, 2, Rect(214, 36, 96, 56)},
+        {GameMenuTab::idle, 0, Rect(8, 36, 147, 56)},      {GameMenuTab::idle, 1, Rect(163, 36, 147, 56)},
+    };
+    auto& m = make();
+    for (const auto& c : table) {
+        m.selectTab(c.tab, false);
+        const double H = m.preferredHeight();
+        m.setFrame(Rect(0, 0, 320, H));
+        m.layout();
+        const ArcadeGame game = m.visibleGames(c.tab).at(c.position);
+        EXPECT_EQ(m.tile(game).frame(), c.frame) << toString(c.tab) << " " << c.position;
+        EXPECT_FALSE(m.tile(game).isHidden());
+        EXPECT_EQ(m.categorySwitch().frame(), Rect(8, H - 24, 302, 20));
+        const double pw = m.playButton().preferredWidth(), fw = m.favoriteButton().preferredWidth();
+        EXPECT_EQ(m.playButton().frame(), Rect(8, 6, pw, 22));
+        EXPECT_EQ(m.favoriteButton().frame(), Rect(320 - 10 - fw, 6, fw, 22));
+    }
+    EXPECT_TRUE(m.tile(ArcadeGame::runner).isHidden()) << "tiles of other categories hide";
+    EXPECT_TRUE(m.tile(ArcadeGame::idleCombat).isHidden());
+    // One row: 56 + 32 + 8 + 22 + 6.
+    EXPECT_EQ(m.preferredHeight(), 124);
+}
+
+TEST_F(GameMenuTest, SwitchClickPicksTheNearestSlotAndTheLeftOneOnATie) {
+    auto& m = make();
+    GameCategorySwitch& sw = m.categorySwitch();
+    std::vector<GameMenuTab> picked;
+    sw.onSelect = [&](GameMenuTab tab, bool animated) {
+        EXPECT_TRUE(animated);
+        picked.push_back(tab);
+    };
+    sw.setFrame(Rect(0, 0, 302, 20));
+    const double seg = sw.segmentWidth(), inset = sw.style.inset;
+    EXPECT_EQ(seg, std::ceil(seg)) << "whole points";
+    EXPECT_EQ(sw.trackRect(), Rect(0, 0, 3 * seg + 2 * inset, 20));
+    struct Case {
+        double x;
+        std::optional<GameMenuTab> tab;
+    };
+    for (auto c : std::vector<Case>{{inset + seg * 0.5, GameMenuTab::arcade},
+                                    {inset + seg * 1.5, GameMenuTab::puzzles},
+                                    {inset + seg * 2.9, GameMenuTab::idle},
+                                    {inset + seg, GameMenuTab::arcade},  // exactly between: the left one
+                                    {inset + 2 * seg, GameMenuTab::puzzles},
+                                    {3 * seg + 2 * inset + 4, std::nullopt}}) {  // right of the track
+        picked.clear();
+        sw.mouseDown(lumetto::testing::mouseEvent(MouseEvent::Type::down, Point{c.x, 10}));
+        if (c.tab) {
+            ASSERT_EQ(picked.size(), 1u) << c.x;
+            EXPECT_EQ(picked[0], *c.tab) << c.x;
+        } else {
+            EXPECT_TRUE(picked.empty()) << c.x;
+        }
+    }
+}
+
+TEST_F(GameMenuTest, SwitchTweensRetimeWhenTheFavouritesTabComesAndJumpUnderReducedMotion) {
+    auto& m = make();
+    lumetto::testing::TestViewHost host(&m);
+    GameCategorySwitch& sw = m.categorySwitch();
+    const std::vector<GameMenuTab> three{GameMenuTab::arcade, GameMenuTab::puzzles, GameMenuTab::idle};
+    const std::vector<GameMenuTab> four{GameMenuTab::favorites, GameMenuTab::arcade, GameMenuTab::puzzles,
+                                        GameMenuTab::idle};
+
+    sw.update(three, GameMenuTab::puzzles, true);
+    EXPECT_EQ(sw.position().duration, 0.18);
+    EXPECT_EQ(sw.position().to, 1);
+    EXPECT_TRUE(sw.isAnimating());
+    clock.advance(1);
+    queue.drain();
+    EXPECT_FALSE(sw.isAnimating()) << "the timer stops once both tweens rest";
+    EXPECT_EQ(sw.position().value(), 1);
+
+    // The Favorites tab arrives: the knob keeps marking Puzzles, now at slot 2, over 0.2 s.
+    sw.update(four, GameMenuTab::puzzles, true);
+    EXPECT_EQ(sw.position().duration, 0.2);
+    EXPECT_EQ(sw.position().to, 2);
+    EXPECT_EQ(sw.favorites().to, 1);
+    EXPECT_TRUE(sw.favorites().isRunning());
+    clock.advance(0.1);
+    queue.drain();
+    EXPECT_GT(sw.trackRect().width(), 3 * sw.segmentWidth() + 2);
+    EXPECT_LT(sw.trackRect().width(), 4 * sw.segmentWidth() + 2);
+    clock.advance(1);
+    queue.drain();
+    EXPECT_EQ(sw.trackRect().width(), 4 * sw.segmentWidth() + 2);
+
+    setReduceMotionQuery([] { return true; });
+    sw.update(four, GameMenuTab::idle, true);
+    setReduceMotionQuery(nullptr);
+    EXPECT_FALSE(sw.isAnimating()) << "no timer under reduced motion";
+    EXPECT_EQ(sw.position().value(), 3);
+}
+
+TEST_F(GameMenuTest, FarmBadgeReplacesTheStarAndCarriesTheCount) {
+    auto& m = make();
+    GameTile& farm = m.tile(ArcadeGame::farm);
+    m.setReadyCropCount(3);
+    EXPECT_EQ(farm.readyCropCount(), 3);
+    EXPECT_EQ(farm.accessibilityLabel(), "Farm, 3 crops ready to harvest");
+    m.setReadyCropCount(0);
+    EXPECT_EQ(farm.accessibilityLabel(), "Farm");
+    EXPECT_EQ(m.tile(ArcadeGame::idleCombat).accessibilityLabel(), "Idle Combat, not available yet");
 }
 
 TEST(ShortcutButton, KeyCapsAndWidths) {
