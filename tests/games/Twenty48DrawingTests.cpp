@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -185,6 +186,62 @@ TEST_F(Twenty48Drawing, ANarrowAreaDrawsOnlyTheBoard) {
     EXPECT_TRUE(near(surface.pixelAt({20, 20}), boardFill));
 }
 
+// The label is the value (or "2^" and the exponent) in the semibold monospaced-digit system font of size
+// min(28, 0.42 × cell, 1.5 × cell / characters), its line box centred in the tile with the origin on whole points.
+TEST_F(Twenty48Drawing, LabelsAreSizedByTheCellAndCentredOnWholePoints) {
+    struct Case {
+        double width;
+        std::int64_t value;
+        const char* label;
+        double fontSize;
+    };
+    const Case cases[] = {
+        {320, 2, "2", 28},            // cell 69: the 28-point cap
+        {320, 2048, "2048", 25.875},  // 1.5 × 69 / 4
+        {320, 65536, "65536", 20.7},  // 1.5 × 69 / 5
+        {320, 131072, "2^17", 25.875},
+        {200, 8, "8", 0.42 * 39},  // cell 39: 0.42 × cell
+        {200, 1024, "1024", 1.5 * 39 / 4},
+    };
+    for (const auto& c : cases) {
+        Twenty48Game game(1);
+        // Twice the value in cell 15 keeps the tile under test from being the highest.
+        Board board{};
+        board[5] = c.value;
+        board[15] = 2 * c.value;
+        load(game, board);
+        const Size size{c.width, c.width - 2};
+        gfx::ImageSurface drawn(size);
+        {
+            gfx::Context context = drawn.context();
+            game.draw(context, size);
+        }
+
+        const double side = c.width - 18, cell = (side - 26) / 4, pitch = cell + 6;
+        const Rect tile(8 + 4 + pitch, 8 + side - 4 - cell - pitch, cell, cell);
+        gfx::ImageSurface expected(size);
+        {
+            gfx::Context context = expected.context();
+            context.fillRoundedRect(Rect(8, 8, side, side), 10, gfx::Color::white(0.1));
+            context.fillRoundedRect(tile, 6, gfx::Color::white(0.14));
+            context.fillRoundedRect(tile, 6, twenty48::tileColor(c.value, false));
+            const auto font = gfx::Font::monospacedDigitSystem(c.fontSize, gfx::FontWeight::semibold);
+            const auto metrics = gfx::measureText(c.label, font);
+            context.drawText(
+                c.label, font, twenty48::labelColor(false),
+                {std::round(tile.midX() - metrics.width / 2), std::round(tile.midY() - metrics.height / 2)});
+        }
+        int differing = 0;
+        for (int x = static_cast<int>(tile.minX()); x < static_cast<int>(tile.maxX()); ++x) {
+            for (int y = static_cast<int>(tile.minY()); y < static_cast<int>(tile.maxY()); ++y) {
+                const Point p{x + 0.5, y + 0.5};
+                if (!(drawn.pixelAt(p) == expected.pixelAt(p))) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.width << " " << c.label;
+    }
+}
+
 TEST_F(Twenty48Drawing, LabelsAndPalette) {
     struct Case {
         std::int64_t value;
@@ -194,6 +251,16 @@ TEST_F(Twenty48Drawing, LabelsAndPalette) {
         {2, "2"}, {2048, "2048"}, {65536, "65536"}, {131072, "2^17"}, {std::int64_t{1} << 62, "2^62"}};
     for (const auto& c : labels) EXPECT_EQ(twenty48::tileLabel(c.value), c.label);
 
+    const gfx::Color palette[] = {
+        gfx::Color::rgb(0.24, 0.24, 0.23), gfx::Color::rgb(0.40, 0.34, 0.17), gfx::Color::rgb(0.48, 0.23, 0.18),
+        gfx::Color::rgb(0.56, 0.37, 0.14), gfx::Color::rgb(0.55, 0.25, 0.12), gfx::Color::rgb(0.43, 0.17, 0.26),
+        gfx::Color::rgb(0.35, 0.24, 0.43), gfx::Color::rgb(0.22, 0.31, 0.44), gfx::Color::rgb(0.16, 0.36, 0.34),
+        gfx::Color::rgb(0.32, 0.36, 0.19), gfx::Color::rgb(0.48, 0.34, 0.24),
+    };
+    // 2 … 2048 take the entries in turn; from 4096 on they repeat.
+    for (int exponent = 1; exponent <= 62; ++exponent) {
+        EXPECT_EQ(twenty48::tileColor(std::int64_t{1} << exponent, false), palette[(exponent - 1) % 11]) << exponent;
+    }
     EXPECT_EQ(twenty48::tileColor(2, false), twenty48::tileColor(4096, false));
     EXPECT_EQ(twenty48::tileColor(4, false), twenty48::tileColor(8192, false));
     EXPECT_EQ(twenty48::tileColor(2048, false), gfx::Color::rgb(0.48, 0.34, 0.24));

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/Motion.h"
 #include "games/puzzle/Twenty48Game.h"
@@ -73,6 +77,91 @@ TEST(Twenty48Motion, RebuildPlacesOneRestingTilePerOccupiedCell) {
 
     motion.rebuild(Board{});
     EXPECT_TRUE(motion.groups.empty());
+}
+
+TEST(Twenty48Motion, TilesAreCreatedWithTheirSprings) {
+    struct Case {
+        const char* name;
+        Tile tile;
+        ResponseSpring scale;
+        double opacity;
+    };
+    // Cell 6: column 2, row 1.
+    const Case cases[] = {
+        {"resting", Twenty48Motion::restingTile(8, 6), {1.0, 0, 1.0, 0.26, 0.25}, 1},
+        {"appearing", Twenty48Motion::appearingTile(8, 6), {0.94, 0, 1.0, 0.26, 0.25}, 0},
+        {"merged", Twenty48Motion::mergedTile(8, 6, false), {1.0, 2.2, 1.0, 0.26, 0.25}, 1},
+        {"merged, reduce motion", Twenty48Motion::mergedTile(8, 6, true), {1.0, 0, 1.0, 0.26, 0.25}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.tile.value, 8) << c.name;
+        EXPECT_TRUE(sameSpring(c.tile.x, {2, 0, 2, 0.22, 0.12})) << c.name;
+        EXPECT_TRUE(sameSpring(c.tile.y, {1, 0, 1, 0.22, 0.12})) << c.name;
+        EXPECT_TRUE(sameSpring(c.tile.scale, c.scale)) << c.name;
+        EXPECT_EQ(c.tile.opacity, c.opacity) << c.name;
+    }
+}
+
+// Each group of a move lists where its tiles came from (column, row, value) and whether it is a new tile.
+TEST(Twenty48Motion, EachDirectionReportsWhereEveryTileCameFrom) {
+    using Source = std::tuple<double, double, std::int64_t>;
+    struct Expected {
+        std::int64_t index, value;
+        std::vector<Source> sources;  // empty for the new tile
+    };
+    struct Case {
+        Twenty48Game::Direction direction;
+        Board board;
+        std::vector<Expected> groups;  // the spawned tile left out
+    };
+    using D = Twenty48Game::Direction;
+    const Case cases[] = {
+        // Pairs from the leading edge, a tile that stays in place keeps its own tile.
+        {D::left,
+         {2, 2, 2, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {{0, 4, {{0, 0, 2}, {1, 0, 2}}}, {1, 4, {{2, 0, 2}, {3, 0, 2}}}, {4, 4, {{0, 1, 4}}}}},
+        // The merging tiles keep the order of their old cells, not of the pairing.
+        {D::right,
+         {2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {{2, 2, {{0, 0, 2}}}, {3, 4, {{1, 0, 2}, {2, 0, 2}}}}},
+        {D::up, {0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 8, 0}, {{2, 16, {{2, 1, 8}, {2, 3, 8}}}}},
+        {D::down,
+         {0, 4, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0},
+         {{5, 4, {{1, 0, 4}}}, {9, 2, {{1, 1, 2}}}, {13, 4, {{1, 3, 4}}}}},
+    };
+    for (const auto& c : cases) {
+        Twenty48Game game(21);
+        const std::int64_t highest = *std::max_element(c.board.begin(), c.board.end());
+        nlohmann::ordered_json j{{"version", 2},       {"board", c.board},  {"score", highest},    {"best", highest},
+                                 {"state", "running"}, {"randomState", 21}, {"didBeatBest", false}};
+        const std::string text = j.dump();
+        game.restore(files::Bytes(text.begin(), text.end()));
+        ASSERT_TRUE(game.move(c.direction));
+
+        std::size_t expected = 0;
+        int spawned = 0;
+        for (const auto& group : game.motion().groups) {
+            EXPECT_EQ(group.value, game.board()[static_cast<std::size_t>(group.index)]);
+            if (expected < c.groups.size() && group.index == c.groups[expected].index) {
+                const Expected& e = c.groups[expected++];
+                EXPECT_EQ(group.value, e.value) << group.index;
+                std::vector<Source> sources;
+                for (const Tile& tile : group.tiles) {
+                    sources.emplace_back(tile.x.value, tile.y.value, tile.value);
+                    EXPECT_EQ(tile.x.target, static_cast<double>(group.index % 4));
+                    EXPECT_EQ(tile.y.target, static_cast<double>(group.index / 4));
+                    EXPECT_EQ(tile.opacity, 1);
+                }
+                EXPECT_EQ(sources, e.sources) << "cell " << group.index;
+            } else {
+                ++spawned;
+                ASSERT_EQ(group.tiles.size(), 1u);
+                EXPECT_EQ(group.tiles[0].opacity, 0) << "cell " << group.index;
+            }
+        }
+        EXPECT_EQ(expected, c.groups.size());
+        EXPECT_EQ(spawned, 1);
+    }
 }
 
 TEST(Twenty48Motion, AMergeSlidesTwoTilesThenPopsIntoOne) {
