@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "persistence/KeychainStore.h"
@@ -70,6 +71,26 @@ protected:
 
     int screenWidth() const { return DisplayWidth(display_, DefaultScreen(display_)); }
 
+    // The height of the program's panel window while it is shown (the tray's own small windows aside).
+    std::optional<int> panelHeight() const {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::optional<int> height;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return height;
+        for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            if (XFetchName(display_, children[i], &name) && name && std::string(name) == "Lumetto" &&
+                XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
+                attributes.width > 100)
+                height = attributes.height;
+            if (name) XFree(name);
+        }
+        if (children) XFree(children);
+        return height;
+    }
+
     Display* display_ = nullptr;
     // A bus and keyring of the test's own: the program's keychain lookup must not reach the user's.
     testing::PrivateKeyring keyring_;
@@ -127,6 +148,23 @@ TEST_F(ProgramTest, NormalStartAfterOnboardingRunsAndTerminatesCleanly) {
     EXPECT_EQ(storedDefaults().value("hasCompletedOnboarding", false), true);
     EXPECT_TRUE(std::filesystem::exists(home_.path() / "data" / "Lumetto" / "SavedGames" / "navigation.json"))
         << "a termination signal runs the same shut-down as Quit";
+}
+
+TEST_F(ProgramTest, QuietModeHidesTheClosedStripAndOpenGrowsThePanel) {
+    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
+    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    auto program = start();
+    auto item = watcher_.waitForItem(20);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(testing::pumpUntil(10, [&] { return panelHeight() == 32; })) << "the closed strip is shown";
+    watcher_.click(*item, entry(*item, "Quiet Mode").id);
+    EXPECT_TRUE(testing::pumpUntil(10, [&] { return !panelHeight(); })) << "quiet mode takes the strip away";
+    watcher_.click(*item, entry(*item, "Quiet Mode").id);
+    EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight() == 32; })) << "and gives it back";
+    watcher_.click(*item, entry(*item, "Open").id);
+    EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight().value_or(0) > 100; })) << "the panel opens";
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20), 0);
 }
 
 TEST_F(ProgramTest, ASignedInProgramFromBeforeOnboardingStagesStartsNormally) {
