@@ -71,6 +71,10 @@ TEST_P(GameViewDrawingTest, ClosedHeaderShowsTheShortcutKeyCap) {
     auto strip = surface.pixelAt({150, 16});
     EXPECT_EQ(strip.red, 0);
     EXPECT_EQ(strip.alpha, 255);
+
+    // The open panel's band carries no key cap.
+    view.setFocused(true);
+    EXPECT_EQ(render(view).pixelAt({288 - 38 + 3, 16}).red, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GameViewDrawingTest, ::testing::Values(1.0, 2.0));
