@@ -129,6 +129,37 @@ TEST_F(GameMenuTest, IdleGridHasTwoColumnsAndTabsWrap) {
     EXPECT_EQ(m.selectedTab(), GameMenuTab::idle) << "Right on the last category stays";
 }
 
+TEST_F(GameMenuTest, GridMovesStartFromTheHoveredTileAndReportTheNavigateCue) {
+    struct Case {
+        int start;
+        std::optional<ArcadeGame> hovered;
+        int dx, dy;
+        int index;
+        bool cue;
+        bool categoryFocused;
+    };
+    // Arcade: runner snake pong / breakout fallingBlocks shooter.
+    for (auto c : std::vector<Case>{{0, std::nullopt, 1, 0, 1, true, false},
+                                    {5, std::nullopt, 1, 0, 5, false, false},  // last tile: stays, no cue
+                                    {4, std::nullopt, 0, 1, 4, false, false},  // nothing below
+                                    {1, std::nullopt, 0, -1, 1, false, true},  // top row: up to the switch
+                                    {0, ArcadeGame::pong, 1, 0, 3, true, false},
+                                    {5, ArcadeGame::pong, 1, 0, 3, true, false},
+                                    {2, ArcadeGame::pong, 1, 0, 3, true, false},
+                                    {0, ArcadeGame::shooter, 1, 0, 5, true, false},  // only the hover jump moved
+                                    {4, ArcadeGame::snake, 0, -1, 1, false, true}}) {  // hover, then up: silent
+        auto& m = make();
+        for (int i = 0; i < c.start; ++i) m.moveSelection(1, 0);
+        ASSERT_EQ(m.selectedIndex(), c.start);
+        if (c.hovered) m.tile(*c.hovered).highlight.hovered = true;
+        const bool cue = m.moveSelection(c.dx, c.dy);
+        const std::string what = std::to_string(c.start) + " " + std::to_string(c.dx) + "," + std::to_string(c.dy);
+        EXPECT_EQ(m.selectedIndex(), c.index) << what;
+        EXPECT_EQ(cue, c.cue) << what;
+        EXPECT_EQ(m.isCategorySelected(), c.categoryFocused) << what;
+    }
+}
+
 TEST_F(GameMenuTest, LayoutPlacesTilesSwitchAndHints) {
     struct Case {
         GameMenuTab tab;
