@@ -129,6 +129,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
     // The view fills the window and follows its size; the window stays hidden until placed.
     if (platform_.makePanelWindow) panelWindow_ = platform_.makePanelWindow(*hostView_, closedFrame);
+    // Without a compositor the window's shape follows the silhouette, so the rounded corners stay see-through.
+    if (panelWindow_) {
+        GameView* view = hostView_.get();
+        panelWindow_->hostWindow().setShapeProvider(
+            [view](Size size) { return GameView::silhouette(size.width, size.height, view->notchHeight()); });
+    }
 
     // 9. The update controller, when the program has one.
     if (platform_.makeUpdater) {
@@ -217,12 +223,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 20. Onboarding migration.
     migrateOnboarding();
 
-    // 21. First run or normal start.
-    if (settings_.hasCompletedOnboarding()) {
+    // 21. First run or normal start. This version has no onboarding page yet: a first run that opened on an
+    // empty page would never start the open shortcut, so it starts normally and leaves the onboarding flag
+    // unset, and onboarding will run once its page exists.
+    if (settings_.hasCompletedOnboarding() || !hasOnboardingPage) {
         activateFeatures(true);
     } else {
-        // A first run opens the panel on the onboarding screen (the host view's own onboarding start, which
-        // resumes a stage, takes this place once it exists).
         hostView_->setScreen(GameView::Screen::onboarding);
         if (platform_.focusController) platform_.focusController->open();
     }

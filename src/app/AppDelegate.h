@@ -87,6 +87,9 @@ public:
     // "joystick-fill", or "hammer-fill" for the development identifier.
     static std::string statusIconName(const std::string& bundleIdentifier);
 
+    // Whether the program has its onboarding page; tests of the first-run path switch it on.
+    bool hasOnboardingPage = false;
+
     AppDelegate(AppSettings& settings, Platform platform);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;

@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
+#include "app/Motion.h"
 #include "app/OpenShortcut.h"
 #include "app/PanelWindow.h"
 #include "app/ShortcutMonitor.h"
@@ -15,6 +16,7 @@
 #include "platform/host/Application.h"
 #include "platform/host/GLibClock.h"
 #include "platform/host/GLibMainQueue.h"
+#include "platform/host/ReduceMotion.h"
 #include "platform/host/Screens.h"
 #include "platform/host/SleepWatch.h"
 #include "platform/host/StatusItem.h"
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumetto: %s\n", error.what());
         return 1;
     }
+    // Every animation jumps to its end while the desktop has GTK's animations switched off.
+    lumetto::setReduceMotionQuery(&lumetto::desktopReducesMotion);
     lumetto::GLibClock clock;
     lumetto::Clock::setShared(&clock);
     lumetto::GLibMainQueue queue;

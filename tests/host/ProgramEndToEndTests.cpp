@@ -200,7 +200,7 @@ TEST_F(ProgramTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
     EXPECT_EQ(program->waitForExit(20), 0) << "Quit chosen from the pop-up menu ends the program";
 }
 
-// The main menu's Quit answers Ctrl+Q in the open panel (a first run opens it on the onboarding screen).
+// The main menu's Quit answers Ctrl+Q in the open panel (a click on the closed strip opens it).
 TEST_F(ProgramTest, CtrlQInTheOpenPanelQuits) {
     int width = screenWidth();
     testing::XTestInput input;
@@ -208,6 +208,7 @@ TEST_F(ProgramTest, CtrlQInTheOpenPanelQuits) {
     auto program = start();
     ASSERT_TRUE(watcher_.waitForItem(20));
     input.movePointer(width / 2, 10);
+    input.click();
     testing::pumpUntil(1.0, [] { return false; });
     input.tap(keys::q, keys::controlFlag);
     EXPECT_EQ(program->waitForExit(20), 0);
