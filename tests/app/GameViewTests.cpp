@@ -416,12 +416,17 @@ TEST_F(GameViewTest, FrameSavesOnAStateChangeAndOncePerSecondOfPlay) {
     v.keyDown(key(k::space));
     v.keyUp(key(k::space));
 
-    // While playing, the slot follows the game about once a second even without input.
-    auto stamp = std::filesystem::last_write_time(runnerFile);
-    for (int i = 0; i < 30; ++i) frame();
-    EXPECT_EQ(std::filesystem::last_write_time(runnerFile), stamp) << "no save before a second of play";
-    for (int i = 0; i < 40; ++i) frame();
-    EXPECT_NE(std::filesystem::last_write_time(runnerFile), stamp);
+    // While playing, the slot follows the game once a second even without input. The leftover of the last
+    // run's autosave clock decides where in the first second the first save falls, so 2.5 s hold 2 or 3.
+    int runnerSaves = 0;
+    store().onSave = [&](const CloudSaveSnapshot& snapshot) { runnerSaves += snapshot.slotId == "runner"; };
+    for (int i = 0; i < 150; ++i) {
+        v.runner().obstacles.clear();  // keeps the run going
+        frame();
+    }
+    ASSERT_EQ(v.runner().state, Game::State::running);
+    EXPECT_GE(runnerSaves, 2);
+    EXPECT_LE(runnerSaves, 3);
 }
 
 TEST_F(GameViewTest, DtIsClampedAndAnEarlierTimestampMovesNothing) {
