@@ -4,6 +4,7 @@
 #include "platform/host/Application.h"
 #include "platform/host/HostWindow.h"
 #include "platform/view/TextField.h"
+#include "support/TestApplication.h"
 #include "support/ChildProcess.h"
 #include "support/Fonts.h"
 #include "support/XTest.h"
@@ -30,14 +31,7 @@ using lumetto::testing::XTestInput;
 
 namespace {
 
-Application& application() {
-    static int argc = 1;
-    static char name[] = "tests_host";
-    static char* args[] = {name, nullptr};
-    static char** argv = args;
-    static Application app(argc, argv);
-    return app;
-}
+using lumetto::testing::application;
 
 // Fills its bounds and marks its top-left corner; counts its paints.
 class Painted : public View {

@@ -10,6 +10,7 @@
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/hotkey/KeyLayout.h"
 #include "platform/keys/KeyTable.h"
+#include "support/TestApplication.h"
 // After gtest: Xlib's None and Bool macros would break its headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -23,14 +24,7 @@ using namespace lumetto;
 
 namespace {
 
-Application& application() {
-    static int argc = 1;
-    static char name[] = "tests_host";
-    static char* args[] = {name, nullptr};
-    static char** argv = args;
-    static Application app(argc, argv);
-    return app;
-}
+using lumetto::testing::application;
 
 // A second client of the display: types through XTest and can hold grabs of its own.
 class OtherClient {

@@ -11,6 +11,7 @@
 #include "platform/host/Screens.h"
 #include "platform/keys/KeyTable.h"
 #include "platform/workspace/ActiveWindow.h"
+#include "support/TestApplication.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 // After gtest: Xlib's None and Bool macros would break its headers.
@@ -27,14 +28,7 @@ using namespace lumetto;
 
 namespace {
 
-Application& application() {
-    static int argc = 1;
-    static char name[] = "tests_host";
-    static char* args[] = {name, nullptr};
-    static char** argv = args;
-    static Application app(argc, argv);
-    return app;
-}
+using lumetto::testing::application;
 
 bool pumpUntil(const std::function<bool()>& done, double seconds = 3) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

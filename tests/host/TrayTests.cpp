@@ -12,6 +12,7 @@
 #include "platform/host/GLibMainQueue.h"
 #include "platform/host/Screens.h"
 #include "platform/host/StatusItem.h"
+#include "support/TestApplication.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeXEmbedTray.h"
 #include "support/TempDir.h"
@@ -21,14 +22,7 @@ namespace {
 
 using testing::FakeStatusNotifierWatcher;
 
-Application& application() {
-    static int argc = 1;
-    static char name[] = "tests_host";
-    static char* args[] = {name, nullptr};
-    static char** argv = args;
-    static Application app(argc, argv);
-    return app;
-}
+using lumetto::testing::application;
 
 class TrayTest : public ::testing::Test {
 protected:
