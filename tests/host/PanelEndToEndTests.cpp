@@ -601,6 +601,28 @@ TEST_F(PanelEndToEndTest, RunnerIsPlayedPausedAndLeftFromTheKeyboard) {
     runner = waitForState("runner", "running");
     EXPECT_EQ(stringField(runner, "state"), "running") << "after a second P the runner's slot holds " << dump(runner);
 
+    // Without a jump the buddy meets the first obstacle: the run ends and its score becomes the stored best.
+    runner = waitForSlot("runner", [](const nlohmann::json& payload) { return stringField(payload, "state") == "dead"; },
+                         20s);
+    ASSERT_EQ(stringField(runner, "state"), "dead") << "the run did not end; the slot holds " << dump(runner);
+    const auto score = runner->value("score", std::int64_t{-1});
+    EXPECT_GT(score, 0);
+    std::optional<nlohmann::json> defaults;
+    waitUntil(
+        [&] {
+            std::ifstream in(home_.path() / "config" / "lumetto" / "defaults.json");
+            auto parsed = nlohmann::json::parse(in, nullptr, false);
+            if (parsed.is_discarded() || !parsed.is_object()) return false;
+            defaults = parsed;
+            return parsed.value("bestScore.runner", std::int64_t{0}) == score;
+        },
+        2s);
+    EXPECT_EQ(defaults ? defaults->value("bestScore.runner", std::int64_t{0}) : 0, score)
+        << "the new best was not recorded in the settings";
+    tap(keys::r);
+    runner = waitForState("runner", "idle");
+    EXPECT_EQ(stringField(runner, "state"), "idle") << "after R the runner's slot holds " << dump(runner);
+
     tap(keys::backtick);
     navigation = waitForNavigation("menu");
     EXPECT_EQ(dump(navigation), "\"menu\"") << "backtick did not return to the menu";
