@@ -336,7 +336,7 @@ struct HostWindow::Impl {
                 gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy);
                 GdkDevice* source = gdk_event_get_source_device(reinterpret_cast<GdkEvent*>(e));
                 GdkInputSource kind = source ? gdk_device_get_source(source) : GDK_SOURCE_MOUSE;
-                // Touchpads report fractions of a wheel step; as points they feel like the original's.
+                // Touchpads report fractions of a wheel step; scaled to points they scroll at a comfortable pace.
                 event.hasPreciseDeltas = kind == GDK_SOURCE_TOUCHPAD || kind == GDK_SOURCE_TOUCHSCREEN;
                 double factor = event.hasPreciseDeltas ? 10 : 1;
                 event.deltaX = -dx * factor;

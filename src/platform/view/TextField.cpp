@@ -317,7 +317,7 @@ bool TextField::keyDown(const KeyEvent& event) {
     const bool control = event.has(keys::controlFlag);
     const bool option = event.has(keys::optionFlag);
     const bool command = event.has(keys::commandFlag);
-    // Ctrl moves and deletes by words as on Linux desktops; Alt does the same as on the original desktop.
+    // Ctrl moves and deletes by words as on Linux desktops; Alt does the same, as other desktops do.
     const bool word = control || option;
 
     switch (event.keyCode) {
