@@ -208,24 +208,34 @@ Screen GameView::layoutScreen() const {
     return Screen::runner;
 }
 
+// The idle games and the screens whose game has no model have no run to describe: they never answer with
+// the runner's state, so a hidden runner neither counts as the game in play nor takes their actions.
+bool GameView::describesRunner(Screen screen) const {
+    return screen != Screen::miner && screen != Screen::farm && !isModellessGameScreen(screen);
+}
+
 Game::State GameView::currentGameState() const {
-    if (auto* session = puzzleSession(layoutScreen())) return session->state();
-    return game_->state;
+    const Screen shown = layoutScreen();
+    if (auto* session = puzzleSession(shown)) return session->state();
+    return describesRunner(shown) ? game_->state : Game::State::idle;
 }
 
 std::int64_t GameView::currentScore() const {
-    if (auto* session = puzzleSession(layoutScreen())) return session->score();
-    return game_->score;
+    const Screen shown = layoutScreen();
+    if (auto* session = puzzleSession(shown)) return session->score();
+    return describesRunner(shown) ? game_->score : 0;
 }
 
 std::int64_t GameView::currentBest() const {
-    if (auto* session = puzzleSession(layoutScreen())) return session->best();
-    return game_->best;
+    const Screen shown = layoutScreen();
+    if (auto* session = puzzleSession(shown)) return session->best();
+    return describesRunner(shown) ? game_->best : 0;
 }
 
 bool GameView::currentDidBeatBest() const {
-    if (auto* session = puzzleSession(layoutScreen())) return session->didBeatBest();
-    return game_->didBeatBest;
+    const Screen shown = layoutScreen();
+    if (auto* session = puzzleSession(shown)) return session->didBeatBest();
+    return describesRunner(shown) && game_->didBeatBest;
 }
 
 bool GameView::isGameActive() const {

@@ -202,6 +202,7 @@ private:
     void handleModellessGameKey(const KeyEvent& event);
     // A game screen whose game has no model in this version: only the ways out of it work there.
     bool isModellessGameScreen(Screen screen) const;
+    bool describesRunner(Screen screen) const;
     void handleMenuKey(const KeyEvent& event);
     bool handlePuzzleKey(const KeyEvent& event, PuzzleSession& session);
     void closePanel();

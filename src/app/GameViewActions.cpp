@@ -49,9 +49,9 @@ void GameView::perform(GameControlAction action) {
     } else {
         tick(mediaTime());
         releaseAllKeys();
-        // The pages and the idle screens drive the runner; a game screen whose model is missing drives nothing.
+        // The pages drive the runner; the idle games and a game screen whose model is missing drive nothing.
         Game& runner = *game_;
-        if (!isModellessGameScreen(screen_)) {
+        if (describesRunner(screen_)) {
             switch (action) {
                 case GameControlAction::start:
                     runner.pressJump();

@@ -310,6 +310,26 @@ TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
     }
 }
 
+TEST_F(GameViewTest, IdleScreensNeverAnswerForTheRunner) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    frame();
+    for (Screen idle : {Screen::miner, Screen::farm, Screen::snake}) {
+        v.setScreen(idle);  // leaving the runner pauses it
+        ASSERT_EQ(v.runner().state, Game::State::paused);
+        frame(0.3);  // past the cross-fade: the layout screen is the shown one
+        EXPECT_EQ(v.layoutScreen(), idle);
+        EXPECT_EQ(v.currentGameState(), Game::State::idle) << toString(idle);
+        EXPECT_EQ(v.currentScore(), 0) << toString(idle);
+        EXPECT_FALSE(v.isGameActive()) << "a paused runner is not the game in play on " << toString(idle);
+        v.perform(GameControlAction::resume);
+        v.perform(GameControlAction::restart);
+        EXPECT_EQ(v.runner().state, Game::State::paused) << "actions on " << toString(idle) << " leave the runner";
+    }
+}
+
 TEST_F(GameViewTest, OnboardingKeysNeverReachTheRunner) {
     auto& v = make();
     v.setFocused(true);
