@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -84,6 +85,51 @@ TEST(GLibMainQueue, TasksPostedFromWorkerThreadsRunOnTheLoopThread) {
     for (auto& worker : workers) worker.join();
     EXPECT_TRUE(runUntil([&] { return ran == 200; }));
     EXPECT_EQ(wrongThread.load(), 0);
+}
+
+// The loop runs while the workers post and cancel, so attaching, dispatching and cancelling overlap.
+TEST(GLibMainQueue, WorkersPostAndCancelWhileTheLoopRuns) {
+    GLibMainQueue queue;
+    auto loopThread = std::this_thread::get_id();
+    std::atomic<int> wrongThread{0};
+    std::atomic<int> ran{0};
+    std::atomic<bool> cancelledRan{false};
+    std::atomic<int> finished{0};
+    constexpr int workerCount = 4;
+    constexpr int perWorker = 200;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < workerCount; ++w) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < perWorker; ++i) {
+                queue.post([&] {
+                    if (std::this_thread::get_id() != loopThread) ++wrongThread;
+                    ++ran;
+                });
+                auto late = queue.postAfter(10, [&] { cancelledRan = true; });
+                queue.cancel(late);
+            }
+            ++finished;
+        });
+    }
+    EXPECT_TRUE(runUntil([&] { return finished == workerCount && ran == workerCount * perWorker; }));
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(wrongThread.load(), 0);
+    EXPECT_FALSE(cancelledRan.load());
+    EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+TEST(GLibMainQueue, AnEndlessDelayNeverComesDueAndCanBeCancelled) {
+    GLibMainQueue queue;
+    bool ran = false;
+    bool otherRan = false;
+    auto endless = queue.postAfter(std::numeric_limits<double>::infinity(), [&] { ran = true; });
+    queue.post([&] { otherRan = true; });
+    EXPECT_TRUE(runUntil([&] { return otherRan; }));
+    for (int i = 0; i < 10; ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(queue.pendingCount(), 1u);
+    queue.cancel(endless);
+    EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
 TEST(GLibMainQueue, TasksLeftWhenTheQueueEndsDoNotRun) {

@@ -67,8 +67,9 @@ MainQueue::TaskId GLibMainQueue::post(Task task) { return postAfter(0, std::move
 
 MainQueue::TaskId GLibMainQueue::postAfter(double seconds, Task task) {
     GSource* source;
-    if (seconds > 0 && std::isfinite(seconds)) {
-        // Rounded up so a task never runs before its delay; capped where GLib's millisecond count ends.
+    if (seconds > 0) {
+        // Rounded up so a task never runs before its delay; capped where GLib's millisecond count ends, which
+        // is also where an endless delay waits.
         double ms = std::ceil(seconds * 1000.0);
         source = g_timeout_source_new(
             static_cast<guint>(std::min(ms, static_cast<double>(std::numeric_limits<guint>::max()))));
