@@ -70,7 +70,10 @@ int main(int argc, char** argv) {
         new lumetto::AppDelegate(lumetto::AppSettings::shared(), desktopPlatform(*application, sleepWatch));
     // A logout or Ctrl+C ends the program the way Quit does.
     application->onTerminationSignal = [delegate] { delegate->terminate(); };
-    queue.post([delegate] { delegate->applicationDidFinishLaunching(); });
+    // A signal handled in the same turn of the loop as this task has already asked to quit: build nothing then.
+    queue.post([delegate, app = application.get()] {
+        if (!app->isQuitting()) delegate->applicationDidFinishLaunching();
+    });
     application->run();
     delegate->applicationWillTerminate();
     lumetto::MainQueue::setShared(nullptr);

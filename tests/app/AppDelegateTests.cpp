@@ -425,7 +425,7 @@ TEST_F(AppDelegateTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
     EXPECT_EQ(item_->popUps, 1) << "only the closed strip opens the menu";
 }
 
-TEST_F(AppDelegateTest, ComingSleepPausesTheRunningGameAndSaves) {
+TEST_F(AppDelegateTest, ComingSleepReleasesHeldKeysPausesTheRunningGameAndSaves) {
     settings_.setHasCompletedOnboarding(true);
     AppDelegate delegate(settings_, platform());
     delegate.applicationDidFinishLaunching();
@@ -433,8 +433,14 @@ TEST_F(AppDelegateTest, ComingSleepPausesTheRunningGameAndSaves) {
     view.showGame(ArcadeGame::runner);
     view.perform(GameControlAction::start);
     ASSERT_EQ(view.runner().state, Game::State::running);
+    KeyEvent space;
+    space.type = KeyEvent::Type::keyDown;
+    space.keyCode = keys::space;
+    view.keyDown(space);  // held through the sleep: its release never arrives
+    ASSERT_TRUE(view.runner().jumpHeld);
     ASSERT_TRUE(willSleep);
     willSleep();
+    EXPECT_FALSE(view.runner().jumpHeld) << "a key held into the sleep is let go";
     EXPECT_EQ(view.runner().state, Game::State::paused);
     EXPECT_TRUE(std::filesystem::exists(paths::applicationSupport() / "SavedGames" / "runner.json"));
 }
