@@ -8,11 +8,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace lumetto;
+
+namespace {
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
 
 TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaries) {
     TempDir dir;
@@ -37,6 +56,39 @@ TEST(Files, BoundedReadRefusesLargeAndReportsMissing) {
     // A named pipe would block a plain open until some writer came.
     ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
     EXPECT_EQ(files::readBounded(dir.path() / "pipe", 100).status, files::ReadStatus::failed);
+}
+
+TEST(Files, AtomicWriteGoesThroughASymbolicLink) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "dotfiles");
+    files::writeAtomically(dir.path() / "dotfiles" / "defaults.json", std::string_view("old"));
+    std::filesystem::create_symlink("dotfiles/defaults.json", dir.path() / "defaults.json");
+    files::writeAtomically(dir.path() / "defaults.json", std::string_view("new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "defaults.json")) << "the link stays a link";
+    EXPECT_EQ(contents(dir.path() / "dotfiles" / "defaults.json"), "new");
+    EXPECT_EQ(namesIn(dir.path() / "dotfiles"), std::vector<std::string>{"defaults.json"});
+    // A dangling link creates the file it names.
+    std::filesystem::create_symlink("dotfiles/later.json", dir.path() / "later.json");
+    files::writeAtomically(dir.path() / "later.json", std::string_view("x"));
+    EXPECT_EQ(contents(dir.path() / "dotfiles" / "later.json"), "x");
+}
+
+TEST(Files, AFailedWriteKeepsTheOldContentAndLeavesNoTemporary) {
+    TempDir dir;
+    auto file = dir.path() / "save.json";
+    files::writeAtomically(file, std::string_view("old"));
+    // A file size limit makes write(2) fail part way, as a full disk does.
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(files::writeAtomically(file, std::string(100, 'x')), files::FileError);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(contents(file), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.json"});
 }
 
 TEST(Base64, RoundTripsAndRefusesMalformedText) {
@@ -106,4 +158,50 @@ TEST(Defaults, DamagedFileGivesDefaultsAndIsKeptAside) {
     EXPECT_TRUE(keptAside);
     d.setBool("quietMode", false);
     EXPECT_EQ(Defaults(file).boolValue("quietMode"), false);
+}
+
+TEST(Defaults, FilesThatAreNotAnObjectAreKeptAsideWithoutReplacingEarlierCopies) {
+    TempDir dir;
+    auto file = dir.path() / "defaults.json";
+    // Valid JSON of the wrong shape, then a damaged file within the same second.
+    for (const char* text : {"[true, 1]", "{\"a\": "}) {
+        files::writeAtomically(file, std::string_view(text));
+        Defaults d(file);
+        EXPECT_FALSE(d.contains("a"));
+    }
+    std::vector<std::string> kept;
+    for (const auto& name : namesIn(dir.path()))
+        if (name.starts_with("defaults.json.damaged-")) kept.push_back(contents(dir.path() / name));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"[true, 1]", "{\"a\": "}));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(Defaults, AFailedWriteKeepsTheValueAndTheNextWriteRetries) {
+    TempDir dir;
+    // A plain file where the folder should be makes every write fail until it is gone.
+    files::writeAtomically(dir.path() / "config", std::string_view("not a folder"));
+    auto file = dir.path() / "config" / "defaults.json";
+    Defaults d(file);
+    d.setInteger("bestScore.snake", 7);
+    EXPECT_FALSE(d.lastWriteError().empty());
+    EXPECT_EQ(d.integerValue("bestScore.snake"), 7) << "the value stays in memory";
+    std::filesystem::remove(dir.path() / "config");
+    d.setBool("quietMode", true);
+    EXPECT_TRUE(d.lastWriteError().empty());
+    Defaults reopened(file);
+    EXPECT_EQ(reopened.integerValue("bestScore.snake"), 7);
+    EXPECT_EQ(reopened.boolValue("quietMode"), true);
+}
+
+TEST(Defaults, AStringWithInvalidUtf8DoesNotStopLaterWrites) {
+    TempDir dir;
+    auto file = dir.path() / "defaults.json";
+    Defaults d(file);
+    d.setString("name", "caf\xE9");
+    d.setBool("quietMode", true);
+    EXPECT_TRUE(d.lastWriteError().empty()) << d.lastWriteError();
+    Defaults reopened(file);
+    EXPECT_EQ(reopened.boolValue("quietMode"), true);
+    EXPECT_EQ(reopened.stringValue("name"), "caf\xEF\xBF\xBD");
 }

@@ -22,11 +22,17 @@ void keepAside(const std::filesystem::path& file) {
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
-    auto aside = file;
-    aside += ".damaged-" + std::to_string(stamp);
+    // A counter keeps an earlier damaged copy from the same second: rename would replace it.
+    std::filesystem::path aside;
     std::error_code ec;
+    for (int n = 0;; ++n) {
+        aside = file;
+        aside += ".damaged-" + std::to_string(stamp) + (n > 0 ? "-" + std::to_string(n) : "");
+        if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) break;
+    }
     std::filesystem::rename(file, aside, ec);
-    logLine("Could not read defaults " + file.string() + "; kept it as " + aside.string());
+    if (ec) logLine("Could not read defaults " + file.string() + " nor move it aside: " + ec.message());
+    else logLine("Could not read defaults " + file.string() + "; kept it as " + aside.string());
 }
 
 }  // namespace
@@ -127,7 +133,8 @@ void Defaults::remove(const std::string& key) {
 
 void Defaults::write() {
     try {
-        files::writeAtomically(file_, values_.dump(2) + "\n");
+        // Invalid UTF-8 in one string would make dump throw on every later write; it is written replaced.
+        files::writeAtomically(file_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
         lastWriteError_.clear();
     } catch (const std::exception& error) {
         // The value stays in memory; the next write tries again.

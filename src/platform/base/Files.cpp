@@ -28,9 +28,23 @@ void fsyncFolder(const std::filesystem::path& folder) {
     if (::fsync(dir.fd) != 0) throw FileError(describe("cannot sync folder", folder));
 }
 
+// A symbolic link (a defaults file kept with the user's other dotfiles) is written through: renaming over
+// the link itself would replace it with a plain file and cut it off from where it points.
+std::filesystem::path resolveLinks(std::filesystem::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+        auto target = std::filesystem::read_symlink(path, ec);
+        if (ec) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    throw FileError("too many levels of symbolic links: " + path.string());
+}
+
 }  // namespace
 
-void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+void writeAtomically(const std::filesystem::path& linkOrPath, std::string_view bytes) {
+    const auto path = resolveLinks(linkOrPath);
     auto folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -58,6 +72,14 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
         }
         if (::fsync(file.fd) != 0) {
             auto message = describe("cannot sync", temp);
+            ::unlink(temp.c_str());
+            throw FileError(message);
+        }
+        // Some file systems report a failed write only when the file is closed.
+        int fd = file.fd;
+        file.fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            auto message = describe("cannot write", temp);
             ::unlink(temp.c_str());
             throw FileError(message);
         }
