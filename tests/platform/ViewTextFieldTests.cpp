@@ -185,6 +185,21 @@ TEST_F(TextFieldTest, ClipboardThroughCtrlSuperAndTheEditMenu) {
     EXPECT_EQ(marked(), "|");
 }
 
+TEST_F(TextFieldTest, PastingNothingKeepsTheSelection) {
+    field.setText("keep me");
+    field.setSelection(0, 4);
+    for (const char* clipboard : {"", "\x01\x7F", "\xC2\x9B"}) {
+        host.clipboard = clipboard;
+        field.paste();
+        type(keys::v, "v", keys::controlFlag);
+        EXPECT_EQ(marked(), "[keep] me") << "clipboard of " << std::string(clipboard).size() << " bytes";
+    }
+    // Line and paragraph separators become spaces like other line breaks.
+    host.clipboard = "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xC2\x85" "d";
+    EXPECT_TRUE(field.paste());
+    EXPECT_EQ(marked(), "a b c d| me");
+}
+
 TEST_F(TextFieldTest, LengthLimitAndChangeHook) {
     std::vector<std::string> changes;
     field.onChange = [&](const std::string& t) { changes.push_back(t); };
@@ -209,6 +224,14 @@ TEST_F(TextFieldTest, LengthLimitAndChangeHook) {
     EXPECT_EQ(changes.size(), 4u);
     field.setText("quiet");
     EXPECT_EQ(changes.size(), 4u) << "setting the text is no user change";
+
+    // A text set longer than the limit: typing over a selection finds no room and deletes nothing.
+    field.maxLength = 3;
+    field.setSelection(1, 2);
+    field.insertText("x");
+    EXPECT_EQ(marked(), "q[u]iet");
+    field.deleteBackward();
+    EXPECT_EQ(marked(), "q|iet") << "deleting still works";
 }
 
 TEST_F(TextFieldTest, ReturnEscapeTabAndTheCommandHook) {

@@ -60,7 +60,8 @@ std::string sanitizeSingleLine(const std::string& input) {
             ++i;  // one space for a CR LF pair
             continue;
         }
-        if (cp == '\n' || cp == '\r' || cp == '\t') {
+        // NEL and the Unicode line and paragraph separators break lines too.
+        if (cp == '\n' || cp == '\r' || cp == '\t' || cp == 0x85 || cp == 0x2028 || cp == 0x2029) {
             out += ' ';
         } else if (cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) {
             out.append(input, i, length);
@@ -192,6 +193,8 @@ bool TextField::applyEdit(std::size_t start, std::size_t end, const std::string&
         if (text::codePointCount(insert) > room) insert = text::prefixOfCodePoints(insert, room);
     }
     if (insert.empty() && start == end) return false;
+    // Text that leaves nothing to insert (control characters only, no room left) keeps the selection.
+    if (insert.empty() && !rawInsert.empty()) return false;
     std::string proposed = text_.substr(0, start) + insert + text_.substr(end);
     if (proposed == text_) {
         setSelection(start + insert.size(), start + insert.size());
@@ -265,7 +268,10 @@ bool TextField::cut() {
 bool TextField::paste() {
     ViewHost* host = window();
     if (!host || !enabled_) return false;
-    replaceSelection(host->clipboardText());
+    // An empty clipboard (or one holding no text) pastes nothing; it must not delete the selection.
+    std::string pasted = host->clipboardText();
+    if (pasted.empty()) return false;
+    replaceSelection(pasted);
     return true;
 }
 
