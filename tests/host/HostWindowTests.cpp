@@ -16,6 +16,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -322,13 +323,40 @@ TEST_F(HostWindowTest, ClicksArriveAtTheViewUnderThePointerInYUpCoordinates) {
     ASSERT_TRUE(pumpUntil([&] { return target.mice.back().type == MouseEvent::Type::exited; }));
 }
 
+TEST_F(HostWindowTest, ThePointerOnTheTopRowReachesTheViewAlongTheTopEdge) {
+    XTestInput input;
+    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    HostWindow window(Size{100, 40});
+    Painted root(Rect(), gfx::Color::black());
+    Recorder top(Rect(0, 30, 100, 10));  // the top 10 points
+    root.addSubview(&top);
+    showAndPaint(window, root, Rect(600, 0, 100, 40));  // against the screen's top edge, like the panel
+
+    input.movePointer(600 + 50, 0);
+    input.click();
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::any_of(top.mice.begin(), top.mice.end(),
+                           [](const MouseEvent& e) { return e.type == MouseEvent::Type::up; });
+    })) << "the click on the top row reached no view";
+    auto down = std::find_if(top.mice.begin(), top.mice.end(),
+                             [](const MouseEvent& e) { return e.type == MouseEvent::Type::down; });
+    ASSERT_NE(down, top.mice.end());
+    EXPECT_EQ(down->locationInWindow.x, 50);
+    EXPECT_LT(down->locationInWindow.y, 40);
+    EXPECT_GT(down->locationInWindow.y, 39.99);
+    EXPECT_TRUE(top.isHovered());
+    input.movePointer(10, 500);
+}
+
 TEST_F(HostWindowTest, DisplayLinkTicksAtMostSixtyTimesASecondAndPauses) {
     HostWindow window(Size{40, 40});
     Painted root(Rect(), gfx::Color::black());
     std::vector<double> ticks;
     window.displayLink().setCallback([&](double now) { ticks.push_back(now); });
-    // Hidden: the timer stands in for the frame clock.
-    ASSERT_TRUE(pumpUntil([&] { return ticks.size() >= 3; }));
+    // Hidden: the timer stands in for the frame clock. Its 16 ms period must not add up to more than 60 frames
+    // a second: 24 frame intervals span at least 24/60 s of frame time.
+    ASSERT_TRUE(pumpUntil([&] { return ticks.size() >= 25; }));
+    EXPECT_GE(ticks[24] - ticks[0], 24.0 / 60 - 0.0035);
     showAndPaint(window, root, Rect(0, 500, 40, 40));
     std::size_t shown = ticks.size();
     ASSERT_TRUE(pumpUntil([&] { return ticks.size() >= shown + 5; }));

@@ -3,6 +3,7 @@
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/Context.h"
 #include "platform/keys/KeyTable.h"
+#include "platform/view/FrameThrottle.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -102,7 +103,6 @@ public:
     }
 
 private:
-    static constexpr double minimumInterval = 1.0 / 60 - 0.003;  // a little slack for clock jitter
     static constexpr double clockSilence = 0.05;                 // no tick for this long: the timer fills in
 
     void start() {
@@ -131,7 +131,7 @@ private:
     }
     void fire(double now) {
         if (paused_ || !callback_) return;
-        if (now - lastFire_ < minimumInterval) return;
+        if (!throttle_.admit(now)) return;
         // The frame clock's predicted times and the timer's may interleave: never go backwards.
         now = std::max(now, lastFire_);
         lastFire_ = now;
@@ -145,6 +145,7 @@ private:
     guint tickId_ = 0;
     guint timeoutId_ = 0;
     double lastFire_ = -std::numeric_limits<double>::infinity();
+    FrameThrottle throttle_;
     double lastTick_ = -std::numeric_limits<double>::infinity();
 };
 
@@ -160,6 +161,7 @@ struct HostWindow::Impl {
     Size allocated{-1, -1};
     bool rootFollows = true;
     bool composited = false;
+    bool rgba = false;  // the window's visual has an alpha channel (chosen once, before the window exists)
     bool imFocused = false;
     std::function<gfx::Path(Size)> shapeProvider;
     std::set<guint16> heldKeys;                // hardware keycodes, for repeat detection
@@ -179,7 +181,14 @@ struct HostWindow::Impl {
                     static_cast<double>(gtk_widget_get_allocated_height(window))};
     }
     double height() const { return contentSize().height; }
-    Point toWindowPoint(double x, double y) const { return Point{x, height() - y}; }
+    // The pointer on the window's top row (toolkit y 0) would land on the root's excluded top edge and reach no
+    // view; with the panel at the screen's top edge that is where a thrown pointer stops.
+    Point toWindowPoint(double x, double y) const {
+        double h = height();
+        double up = h - y;
+        if (y >= 0 && up >= h && h > 0) up = std::nextafter(h, 0.0);
+        return Point{x, up};
+    }
 
     // -- keys --
 
@@ -405,7 +414,8 @@ struct HostWindow::Impl {
         cairo_surface_destroy(mask);
         // Clicks through the see-through corners reach the windows below, with or without a compositor.
         gtk_widget_input_shape_combine_region(window, region);
-        gtk_widget_shape_combine_region(window, composited ? nullptr : region);
+        // A compositor that starts after the window was made cannot blend a window without alpha: keep the shape.
+        gtk_widget_shape_combine_region(window, composited && rgba ? nullptr : region);
         cairo_region_destroy(region);
     }
 
@@ -425,7 +435,10 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
     d.composited = gdk_screen_is_composited(d.screen);
     // An alpha channel only helps when a compositor blends it; otherwise the shape cuts the corners.
     if (d.composited)
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(d.screen)) gtk_widget_set_visual(d.window, visual);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(d.screen)) {
+            gtk_widget_set_visual(d.window, visual);
+            d.rgba = true;
+        }
     gtk_widget_add_events(d.window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                         GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK |
                                         GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
