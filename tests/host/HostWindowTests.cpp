@@ -348,6 +348,40 @@ TEST_F(HostWindowTest, ThePointerOnTheTopRowReachesTheViewAlongTheTopEdge) {
     input.movePointer(10, 500);
 }
 
+TEST_F(HostWindowTest, APressCutOffByHidingTheWindowDoesNotCaptureTheNextOne) {
+    XTestInput input;
+    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    HostWindow window(Size{100, 40});
+    Painted root(Rect(), gfx::Color::black());
+    Recorder left(Rect(0, 0, 50, 40)), right(Rect(50, 0, 50, 40));
+    root.addSubview(&left);
+    root.addSubview(&right);
+    showAndPaint(window, root, Rect(300, 300, 100, 40));
+    auto count = [](const Recorder& r, MouseEvent::Type type) {
+        return std::count_if(r.mice.begin(), r.mice.end(), [type](const MouseEvent& e) { return e.type == type; });
+    };
+
+    input.movePointer(300 + 20, 320);
+    input.button(1, true);
+    ASSERT_TRUE(pumpUntil([&] { return count(left, MouseEvent::Type::down) == 1; }));
+    window.hide();  // the panel closes while the button is held; its release goes to no window
+    pumpFor(50ms);
+    input.button(1, false);
+    pumpFor(50ms);
+    EXPECT_EQ(count(left, MouseEvent::Type::up), 1) << "the cut-off press ends with a release";
+    EXPECT_EQ(window.mouseView(), nullptr);
+
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return window.isVisible(); }));
+    pumpFor(50ms);
+    input.movePointer(300 + 80, 320);
+    input.click();
+    ASSERT_TRUE(pumpUntil([&] { return count(right, MouseEvent::Type::up) == 1; }))
+        << "the next click goes to the view under the pointer";
+    EXPECT_EQ(count(right, MouseEvent::Type::down), 1);
+    EXPECT_EQ(count(left, MouseEvent::Type::down), 1);
+}
+
 TEST_F(HostWindowTest, DisplayLinkTicksAtMostSixtyTimesASecondAndPauses) {
     HostWindow window(Size{40, 40});
     Painted root(Rect(), gfx::Color::black());

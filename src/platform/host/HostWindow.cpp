@@ -172,6 +172,7 @@ struct HostWindow::Impl {
     int lastPressButton = -1;
     int clickCount = 0;
     int pressedButton = -1;
+    double pointerX = 0, pointerY = 0;  // the last pointer position (toolkit coordinates)
 
     explicit Impl(HostWindow& o) : owner(o) {}
 
@@ -290,6 +291,8 @@ struct HostWindow::Impl {
         if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;
         int button = programButton(e->button);
         if (button < 0) return TRUE;
+        pointerX = e->x;
+        pointerY = e->y;
         if (e->type == GDK_BUTTON_PRESS) {
             GtkSettings* settings = gtk_widget_get_settings(window);
             gint doubleClickTime = 400, doubleClickDistance = 5;
@@ -316,7 +319,18 @@ struct HostWindow::Impl {
         return TRUE;
     }
 
+    // A press whose release will not come (the window was hidden or lost the pointer grab) ends here, so
+    // that its view does not keep the capture and take the next press meant for another view.
+    void endCutOffPress() {
+        if (pressedButton < 0) return;
+        MouseEvent event = makeMouseEvent(MouseEvent::Type::up, pointerX, pointerY, 0);
+        pressedButton = -1;
+        owner.dispatchMouse(event);
+    }
+
     gboolean onMotion(GdkEventMotion* e) {
+        pointerX = e->x;
+        pointerY = e->y;
         bool dragging = pressedButton >= 0 && (e->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK));
         owner.dispatchMouse(
             makeMouseEvent(dragging ? MouseEvent::Type::dragged : MouseEvent::Type::moved, e->x, e->y, e->state));
@@ -485,6 +499,15 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                      &d);
     g_signal_connect(d.window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
                          static_cast<Impl*>(data)->onFocus(false);
+                         return FALSE;
+                     }),
+                     &d);
+    g_signal_connect(d.window, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         static_cast<Impl*>(data)->endCutOffPress();
+                     }),
+                     &d);
+    g_signal_connect(d.window, "grab-broken-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
+                         static_cast<Impl*>(data)->endCutOffPress();
                          return FALSE;
                      }),
                      &d);
