@@ -261,6 +261,40 @@ TEST_F(HostWindowTest, TypedKeysReachTheFirstResponderWithProgramKeyCodes) {
     EXPECT_EQ(keyChanges, (std::vector<bool>{true, false}));
 }
 
+TEST_F(HostWindowTest, EachLinuxModifierSetsItsProgramFlag) {
+    XTestInput input;
+    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    HostWindow window(Size{80, 40});
+    Painted root(Rect(), gfx::Color::black());
+    Recorder recorder(Rect(0, 0, 80, 40));
+    root.addSubview(&recorder);
+    showAndPaint(window, root, Rect(10, 200, 80, 40));
+    ASSERT_TRUE(window.makeFirstResponder(&recorder));
+    ASSERT_TRUE(focus(window));
+
+    struct Case {
+        keys::ModifierFlags held;  // the left-hand key XTest holds: Shift, Ctrl, Alt, Super
+        keys::ModifierFlags deviceBit;
+    };
+    const Case cases[] = {
+        {keys::shiftFlag, 0x2}, {keys::controlFlag, 0x1}, {keys::optionFlag, 0x20}, {keys::commandFlag, 0x8}};
+    for (const auto& c : cases) {
+        recorder.keys.clear();
+        input.tap(keys::k, c.held);
+        ASSERT_TRUE(pumpUntil([&] {
+            return std::count_if(recorder.keys.begin(), recorder.keys.end(),
+                                 [](const KeyEvent& e) { return e.type == KeyEvent::Type::flagsChanged; }) >= 2;
+        })) << std::hex << c.held;
+        auto down = std::find_if(recorder.keys.begin(), recorder.keys.end(),
+                                 [](const KeyEvent& e) { return e.type == KeyEvent::Type::keyDown; });
+        ASSERT_NE(down, recorder.keys.end()) << std::hex << c.held;
+        EXPECT_EQ(down->keyCode, keys::k);
+        EXPECT_EQ(down->modifiers & keys::deviceIndependentMask, c.held) << std::hex << down->modifiers;
+        EXPECT_EQ(down->modifiers & 0xFFFF, c.deviceBit) << std::hex << down->modifiers;
+        EXPECT_EQ(recorder.keys.back().modifiers & keys::deviceIndependentMask, 0u) << "released";
+    }
+}
+
 TEST_F(HostWindowTest, TextTypedIntoAFieldArrivesThroughTheInputMethod) {
     XTestInput input;
     if (!input.isAvailable()) GTEST_SKIP() << "no XTest";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -430,6 +431,74 @@ TEST(ViewHost, HoverHandlersMayRemoveViews) {
     t.b.onEntered = [&] { t.b.removeFromSuperview(); };
     t.host.dispatchMouse(mouseEvent(MouseEvent::Type::moved, {60, 30}));
     EXPECT_EQ(t.host.hoverView(), &t.root);
+}
+
+// A view whose handlers run a test's code; used to destroy views in the middle of a dispatch.
+class Hooked : public View {
+public:
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+    bool keyDown(const KeyEvent&) override { return run(onKey); }
+    bool resignFirstResponder() override { return run(onResign) || true; }
+    void mouseDown(const MouseEvent&) override { run(onDown); }
+    void mouseExited(const MouseEvent&) override { run(onExited); }
+    bool run(const std::function<void()>& hook) {
+        ++calls;
+        if (hook) hook();
+        return false;
+    }
+    std::function<void()> onKey, onResign, onDown, onExited;
+    int calls = 0;
+};
+
+TEST(ViewHost, HandlersMayDestroyTheViewsOfTheDispatch) {
+    View root(Rect(0, 0, 100, 100));
+    TestViewHost host(&root);
+    auto parent = std::make_unique<Hooked>(Rect(0, 0, 50, 50));
+    auto child = std::make_unique<Hooked>(Rect(0, 0, 20, 20));
+    root.addSubview(parent.get());
+    parent->addSubview(child.get());
+
+    // A key handler that destroys its superview and declines the key: the walk stops at once.
+    ASSERT_TRUE(host.makeFirstResponder(child.get()));
+    child->onKey = [&] { parent.reset(); };
+    EXPECT_FALSE(host.dispatchKey(keyDown(keys::a, "a")));
+    EXPECT_EQ(host.firstResponder(), nullptr);
+    EXPECT_EQ(child->superview(), nullptr);
+
+    // A press whose handler destroys the pressed view: its drags and release find no capture.
+    root.addSubview(child.get());
+    child->onDown = [&] { child.reset(); };
+    host.dispatchMouse(mouseEvent(MouseEvent::Type::down, {5, 5}));
+    EXPECT_EQ(host.mouseView(), nullptr);
+    EXPECT_EQ(host.hoverView(), &root);
+    host.dispatchMouse(mouseEvent(MouseEvent::Type::dragged, {6, 6}));
+    host.dispatchMouse(mouseEvent(MouseEvent::Type::up, {6, 6}));
+
+    // Leaving the hovered view destroys it and its parent from inside the exit handler.
+    parent = std::make_unique<Hooked>(Rect(0, 0, 50, 50));
+    child = std::make_unique<Hooked>(Rect(0, 0, 20, 20));
+    root.addSubview(parent.get());
+    parent->addSubview(child.get());
+    host.dispatchMouse(mouseEvent(MouseEvent::Type::moved, {5, 5}));
+    ASSERT_EQ(host.hoverView(), child.get());
+    child->onExited = [&] {
+        child.reset();
+        parent.reset();
+    };
+    host.dispatchMouse(mouseEvent(MouseEvent::Type::moved, {90, 90}));
+    EXPECT_EQ(host.hoverView(), &root);
+
+    // The resigning responder destroys the view that was to take its place: the change is refused.
+    auto first = std::make_unique<Hooked>(Rect(60, 60, 10, 10));
+    auto next = std::make_unique<Hooked>(Rect(80, 80, 10, 10));
+    root.addSubview(first.get());
+    root.addSubview(next.get());
+    ASSERT_TRUE(host.makeFirstResponder(first.get()));
+    first->onResign = [&] { next.reset(); };
+    Hooked* doomed = next.get();
+    EXPECT_FALSE(host.makeFirstResponder(doomed));
+    EXPECT_NE(host.firstResponder(), doomed);
 }
 
 TEST(ViewHost, EditActionsTravelTheResponderChain) {
