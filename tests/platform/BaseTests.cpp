@@ -4,12 +4,14 @@
 #include "platform/base/Defaults.h"
 #include "platform/base/Files.h"
 #include "platform/base/MainQueue.h"
+#include "platform/base/Paths.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 
 #include <sys/resource.h>
@@ -204,4 +206,35 @@ TEST(Defaults, AStringWithInvalidUtf8DoesNotStopLaterWrites) {
     Defaults reopened(file);
     EXPECT_EQ(reopened.boolValue("quietMode"), true);
     EXPECT_EQ(reopened.stringValue("name"), "caf\xEF\xBF\xBD");
+}
+
+TEST(Paths, XdgFoldersFollowTheRulesForUnsetEmptyAndRelativeValues) {
+    // Saved and restored around the test: TestMain points both at private folders.
+    const std::string config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    const std::string data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", "/home/tester", 1);
+    struct Case {
+        const char* value;  // null: unset
+        const char* expectedConfig;
+    };
+    const Case cases[] = {
+        {"/xdg/config", "/xdg/config"},
+        {nullptr, "/home/tester/.config"},
+        {"", "/home/tester/.config"},
+        {"relative/config", "/home/tester/.config"},
+    };
+    for (const auto& c : cases) {
+        if (c.value) ::setenv("XDG_CONFIG_HOME", c.value, 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(paths::configHome(), std::filesystem::path(c.expectedConfig)) << (c.value ? c.value : "unset");
+    }
+    ::setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
+    ::setenv("XDG_DATA_HOME", "data", 1);
+    EXPECT_EQ(paths::defaultsFile(), std::filesystem::path("/xdg/config/lumetto/defaults.json"));
+    EXPECT_EQ(paths::applicationSupport(), std::filesystem::path("/home/tester/.local/share/Lumetto"));
+
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("HOME", home.c_str(), 1);
 }
