@@ -442,7 +442,7 @@ public:
     bool resignFirstResponder() override { return run(onResign) || true; }
     void mouseDown(const MouseEvent&) override { run(onDown); }
     void mouseExited(const MouseEvent&) override { run(onExited); }
-    bool run(const std::function<void()>& hook) {
+    bool run(std::function<void()> hook) {  // a copy: the hook may destroy this view and its own closure
         ++calls;
         if (hook) hook();
         return false;
