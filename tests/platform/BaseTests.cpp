@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -141,6 +142,20 @@ TEST(Defaults, TypedValuesSurviveReopen) {
     EXPECT_EQ(d.dataValue("blob"), (Defaults::Bytes{0, 1, 2}));
     EXPECT_FALSE(d.boolValue("display"));  // wrong type reads as missing
     EXPECT_FALSE(d.stringValue("missing"));
+}
+
+TEST(Defaults, IntegersOutsideTheSignedRangeReadAsMissing) {
+    TempDir dir;
+    auto file = dir.path() / "defaults.json";
+    files::writeAtomically(file, std::string_view(R"({"max": 9223372036854775807, "huge": 18446744073709551615,
+                                                      "whole": 3.0, "fraction": 2.5, "negative": -4})"));
+    Defaults d(file);
+    EXPECT_EQ(d.integerValue("max"), std::numeric_limits<std::int64_t>::max());
+    EXPECT_FALSE(d.integerValue("huge")) << "it would wrap to -1";
+    EXPECT_EQ(d.integerValue("whole"), 3);
+    EXPECT_FALSE(d.integerValue("fraction"));
+    EXPECT_EQ(d.integerValue("negative"), -4);
+    EXPECT_EQ(d.doubleValue("huge"), 18446744073709551615.0);
 }
 
 TEST(Defaults, DamagedFileGivesDefaultsAndIsKeptAside) {

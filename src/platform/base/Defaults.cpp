@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace lumetto {
@@ -74,6 +75,12 @@ std::optional<bool> Defaults::boolValue(const std::string& key) const {
 std::optional<std::int64_t> Defaults::integerValue(const std::string& key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
+    if (it->is_number_unsigned()) {
+        // Above the signed range the conversion would wrap to a negative number.
+        auto u = it->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
     if (it->is_number_integer()) return it->get<std::int64_t>();
     if (it->is_number_float()) {
         double d = it->get<double>();
