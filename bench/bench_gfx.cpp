@@ -1,7 +1,7 @@
 // Per-frame drawing costs: the panel glow (a blurred shadow over the whole panel), text, the buddy's fill.
 #include <benchmark/benchmark.h>
 
-#include "app/BuddyShape.h"
+#include "games/arcade/BuddyShape.h"
 #include "platform/gfx/ImageSurface.h"
 
 using namespace lumetto;

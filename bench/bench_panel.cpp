@@ -1,8 +1,9 @@
 // One frame of the open panel on the menu screen: the host view's tick followed by a full redraw.
 #include <benchmark/benchmark.h>
 
+#include "support/HostGames.h"
 #include "app/AppSettings.h"
-#include "app/GameView.h"
+#include "panel/GameView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"

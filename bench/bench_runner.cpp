@@ -3,11 +3,12 @@
 
 #include <memory>
 
-#include "app/GameView.h"
-#include "games/arcade/Game.h"
-#include "games/arcade/RunnerDrawing.h"
+#include "support/HostGames.h"
+#include "panel/GameView.h"
+#include "games/arcade/runner/Game.h"
+#include "games/arcade/runner/RunnerDrawing.h"
 #include "games/arcade/SplitMix64.h"
-#include "games/arcade/StreetSprite.h"
+#include "games/arcade/runner/StreetSprite.h"
 #include "platform/gfx/ImageSurface.h"
 
 namespace lumetto {
@@ -24,7 +25,7 @@ void play(Game& game) {
             break;
         }
     const bool onGround = game.runnerY <= 0 && game.velocity <= 0;
-    if (game.state == Game::State::dead) {
+    if (game.state == GameState::dead) {
         game.jumpHeld = false;
         game.pressJump();
     } else if (onGround && next && next->x - (runnerX + 15) < game.speed * 0.16) {
@@ -61,7 +62,7 @@ BENCHMARK(BM_RunnerSixtySecondsOfPlay)->Unit(benchmark::kMillisecond);
 void BM_RunnerCourtFrame(benchmark::State& state) {
     warmStreetSprites();
     Game game = seededGame(7);
-    game.state = Game::State::running;
+    game.state = GameState::running;
     double x = 20;
     for (Obstacle::Kind kind : {Obstacle::Kind::cone, Obstacle::Kind::lampPost, Obstacle::Kind::rollingBall,
                                 Obstacle::Kind::bench, Obstacle::Kind::puddle}) {

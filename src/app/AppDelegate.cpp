@@ -7,9 +7,9 @@
 #include "BuildInfo.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
-#include "app/GameView.h"
+#include "panel/GameView.h"
 #include "app/NotchGeometry.h"
-#include "app/PanelWindow.h"
+#include "app/PanelWindowing.h"
 #include "persistence/GameSaveStore.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Paths.h"
@@ -132,7 +132,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Without a compositor the window's shape follows the silhouette, so the rounded corners stay see-through.
     if (panelWindow_) {
         GameView* view = hostView_.get();
-        panelWindow_->hostWindow().setShapeProvider(
+        panelWindow_->setShapeProvider(
             [view](Size size) { return GameView::silhouette(size.width, size.height, view->notchHeight()); });
     }
 
@@ -147,7 +147,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             updater_->onStateChange = weakly(
                 self_, [](AppDelegate& delegate, const UpdateState& state) { delegate.handleUpdateState(state); });
             updateState_ = updater_->state();
-            hostView_->updater = updater_.get();
+            hostView_->refreshInstallState = [updater = updater_.get()] { updater->refreshInstallState(); };
         }
     }
 
@@ -188,12 +188,12 @@ void AppDelegate::applicationDidFinishLaunching() {
         }));
     }
     // 15. The frame loop runs on the panel window's display link.
-    if (panelWindow_) hostView_->startLoop(panelWindow_->hostWindow().displayLink());
+    if (panelWindow_) hostView_->startLoop(panelWindow_->displayLink());
 
     // 16. The main menu has no bar of its own here: its key equivalents come through the panel window.
     if (panelWindow_) {
         std::weak_ptr<AppDelegate*> weak = self_;
-        panelWindow_->hostWindow().onKeyEquivalent = [weak](const KeyEvent& event) {
+        panelWindow_->onKeyEquivalent = [weak](const KeyEvent& event) {
             auto strong = weak.lock();
             if (!strong || !*strong) return false;
             auto command = mainMenuCommand(event);
@@ -302,7 +302,7 @@ void AppDelegate::popUpStatusMenu() {
 
 bool AppDelegate::performMainMenuCommand(MainMenuCommand command) {
     auto edit = [this](EditAction action) {
-        return panelWindow_ && panelWindow_->hostWindow().performEditAction(action);
+        return panelWindow_ && panelWindow_->performEditAction(action);
     };
     switch (command) {
         case MainMenuCommand::quit:

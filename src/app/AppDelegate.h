@@ -20,7 +20,7 @@ class FocusController;
 class GameSaveStore;
 class GameView;
 class PanelContent;
-class PanelWindow;
+class PanelWindowing;
 struct Rect;
 
 class AppDelegate {
@@ -48,7 +48,7 @@ public:
         // Places, opens and closes the panel; lives for the whole run.
         FocusController* focusController = nullptr;
         // The panel's window around the host view, hidden until first placed; nothing where no toolkit runs.
-        std::function<std::unique_ptr<PanelWindow>(PanelContent& content, const Rect& closedFrame)> makePanelWindow;
+        std::function<std::unique_ptr<PanelWindowing>(PanelContent& content, const Rect& closedFrame)> makePanelWindow;
     };
 
     // The state that the status menu shows.
@@ -140,7 +140,7 @@ private:
     std::unique_ptr<GameSaveStore> saveStore_;
     std::unique_ptr<GameView> hostView_;
     // Shows the host view; goes before it.
-    std::unique_ptr<PanelWindow> panelWindow_;
+    std::unique_ptr<PanelWindowing> panelWindow_;
     std::unique_ptr<StatusItem> statusItem_;
     bool shortcutInstalled_ = false;
     std::unique_ptr<AppUpdating> updater_;

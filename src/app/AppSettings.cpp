@@ -217,4 +217,6 @@ void AppSettings::recordBest(std::int64_t score, ArcadeGame game) {
     if (bestScore(game) < score) store().setInteger(bestScoreKey(game), score);
 }
 
+std::string AppSettings::openShortcutCapText() const { return openShortcut().displayText(); }
+
 }  // namespace lumetto

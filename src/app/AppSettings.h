@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/GameCatalogue.h"
+#include "games/GameCatalogue.h"
 #include "app/OpenShortcut.h"
+#include "panel/HostSettings.h"
 #include "platform/base/Defaults.h"
 #include "platform/gfx/Color.h"
 
@@ -35,7 +36,7 @@ std::string_view title(DisplayChoice choice);
 
 // Every getter reads the store at each call and never fails: a missing key, a value of the wrong type or a
 // text that names no case reads as the default. Setters write at once.
-class AppSettings {
+class AppSettings final : public HostSettings {
 public:
     static constexpr const char* buddyColorKey = "buddyColor";
     static constexpr const char* farmNotificationsKey = "farmNotifications";
@@ -62,7 +63,7 @@ public:
     BuddyColor buddyColor() const;
     void setBuddyColor(BuddyColor color);  // notifies
 
-    bool farmNotifications() const;
+    bool farmNotifications() const override;
     void setFarmNotifications(bool on);  // notifies
 
     // A missing or undecodable stored shortcut reads as the default double tap of Alt.
@@ -92,15 +93,20 @@ public:
     void setInterfaceSounds(bool on);  // notifies
 
     // Stored identifiers that name no game are skipped.
-    std::set<ArcadeGame> favoriteGames() const;
+    std::set<ArcadeGame> favoriteGames() const override;
     // Adds or removes the game and writes the list back in catalogue order. Does not notify.
-    void toggleFavorite(ArcadeGame game);
+    void toggleFavorite(ArcadeGame game) override;
 
     // "bestScore." + identifier; 2048 keeps its highest tile under "bestScore.twenty48.highestTile.v2".
     static std::string bestScoreKey(ArcadeGame game);
-    std::int64_t bestScore(ArcadeGame game) const;
+    std::int64_t bestScore(ArcadeGame game) const override;
     // Stores the score only when it beats the stored best. Does not notify.
-    void recordBest(std::int64_t score, ArcadeGame game);
+    void recordBest(std::int64_t score, ArcadeGame game) override;
+
+    // HostSettings
+    gfx::Color buddyBodyColorValue() const override { return buddyBodyColor(buddyColor()); }
+    std::string openShortcutCapText() const override;
+    std::string openShortcutPlayHint() const override { return openShortcut().playHint(); }
 
 private:
     Defaults& store() const { return defaults_ ? *defaults_ : Defaults::shared(); }

@@ -1,3 +1,4 @@
+#include "ui/HighlightAnimator.h"
 #include "app/FocusController.h"
 
 #include <cmath>

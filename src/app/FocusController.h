@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/Motion.h"
+#include "motion/Motion.h"
 #include "app/NotchGeometry.h"
-#include "app/PanelContent.h"
+#include "panel/PanelContent.h"
 #include "platform/base/Geometry.h"
 #include "platform/workspace/ActiveWindow.h"
 
@@ -26,12 +26,12 @@ inline constexpr double panelSideMargin = 44;
 Rect panelFrame(Point anchor, double scale, double reveal, double notchWidth, double notchHeight, double openWidth,
                 double contentHeight);
 
-// What the focus controller asks of the desktop; by default the platform's.
+// What the focus controller asks of the desktop; the program's main installs the desktop's own.
 struct PanelDesktop {
-    std::function<std::vector<ScreenInfo>()> screens = currentScreens;
-    std::function<std::optional<workspace::WindowId>()> activeWindow = workspace::activeWindow;
-    std::function<bool(workspace::WindowId)> activateWindow = workspace::activateWindow;
-    std::function<void(workspace::WindowId)> relinquishFocus = workspace::relinquishFocus;
+    std::function<std::vector<ScreenInfo>()> screens;
+    std::function<std::optional<workspace::WindowId>()> activeWindow;
+    std::function<bool(workspace::WindowId)> activateWindow;
+    std::function<void(workspace::WindowId)> relinquishFocus;
 };
 
 class FocusController {
@@ -60,6 +60,7 @@ public:
     FocusController& operator=(const FocusController&) = delete;
 
     static FocusController& shared();
+    void setDesktop(PanelDesktop desktop) { desktop_ = std::move(desktop); }
 
     // Plays the panel's open (true) or close (false) sound; start-up points it at the sound service.
     std::function<void(bool opening)> onPanelSound;

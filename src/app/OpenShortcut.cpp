@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/hotkey/KeyLayout.h"
 
 namespace lumetto {
 
@@ -69,7 +68,7 @@ KeyLayoutLookup& installedLookup() {
 
 std::optional<std::string> layoutText(keys::KeyCode keyCode) {
     auto& lookup = installedLookup();
-    return lookup ? lookup(keyCode) : hotkey::layoutKeyText(keyCode);
+    return lookup ? lookup(keyCode) : std::nullopt;
 }
 
 std::string trimmed(std::string_view text) {

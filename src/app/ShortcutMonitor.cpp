@@ -10,8 +10,17 @@ ShortcutMonitor::ShortcutMonitor(ServiceFactory makeService)
 
 ShortcutMonitor::~ShortcutMonitor() = default;
 
+namespace {
+ShortcutMonitor::ServiceFactory& sharedFactory() {
+    static ShortcutMonitor::ServiceFactory factory;
+    return factory;
+}
+}  // namespace
+
+void ShortcutMonitor::setSharedServiceFactory(ServiceFactory makeService) { sharedFactory() = std::move(makeService); }
+
 ShortcutMonitor& ShortcutMonitor::shared() {
-    static ShortcutMonitor* monitor = new ShortcutMonitor();  // lives for the whole run
+    static ShortcutMonitor* monitor = new ShortcutMonitor(sharedFactory());  // lives for the whole run
     return *monitor;
 }
 

@@ -15,13 +15,15 @@ class ShortcutMonitor {
 public:
     using ServiceFactory = std::function<std::unique_ptr<hotkey::HotKeyService>()>;
 
-    // The service is made by `start`; by default the X11 one.
-    explicit ShortcutMonitor(ServiceFactory makeService = hotkey::makeHotKeyService);
+    // The service is made by `start`; none means the monitor watches nothing.
+    explicit ShortcutMonitor(ServiceFactory makeService = {});
     ~ShortcutMonitor();
     ShortcutMonitor(const ShortcutMonitor&) = delete;
     ShortcutMonitor& operator=(const ShortcutMonitor&) = delete;
 
+    // The program's monitor, over the service the desktop installed before its first use.
     static ShortcutMonitor& shared();
+    static void setSharedServiceFactory(ServiceFactory makeService);
 
     // Set by the settings page while it records a new shortcut: no hot key, no double tap. After clearing it
     // the page calls `registerHotKey`.

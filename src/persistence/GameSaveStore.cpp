@@ -264,8 +264,40 @@ void GameSaveStore::save(const Bytes& payload, const std::string& key) {
     snapshot.modifiedAt = now_();
     snapshot.payload = payload;
     snapshot.payloadSha256 = cloudsig::payloadDigest(payload);
-    writeEnvelope(envelopeOf(snapshot), key);
-    if (onSave) onSave(snapshot);
+    const Envelope envelope = envelopeOf(snapshot);
+    const Rollback rollback = rollbackPoint(key);
+    WriteJob job = prepareWrite(envelope, key);
+    if (!writer_) {
+        try {
+            performWrite(job);
+        } catch (...) {
+            undo(rollback);
+            throw;
+        }
+        if (onSave) onSave(snapshot);
+        return;
+    }
+    const std::uint64_t generation = ++writeGenerations_[key];
+    writer_->submit(key, [job = std::move(job)] { performWrite(job); },
+                    [this, alive = std::weak_ptr<bool>(alive_), rollback, snapshot, generation](std::exception_ptr failure) {
+                        if (alive.expired()) return;
+                        const bool latest = writeGenerations_[snapshot.slotId] == generation;
+                        if (failure) {
+                            // Only the slot's latest write decides what the disk holds now.
+                            if (latest) undo(rollback);
+                            std::string reason = "unknown error";
+                            try {
+                                std::rethrow_exception(failure);
+                            } catch (const std::exception& error) {
+                                reason = error.what();
+                            } catch (...) {
+                            }
+                            if (onWriteResult) onWriteResult(snapshot.slotId, reason);
+                            return;
+                        }
+                        if (onSave) onSave(snapshot);
+                        if (onWriteResult) onWriteResult(snapshot.slotId, std::nullopt);
+                    });
 }
 
 bool GameSaveStore::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore) {
@@ -309,30 +341,68 @@ void GameSaveStore::preserveNewerSave(const std::string& key) {
     newerVersionFiles_.erase(key);
 }
 
-void GameSaveStore::keepUnreadableCurrentFile(const std::string& key) {
-    const fs::path current = currentFile(key);
+// Keeps the current file of an unreadable slot under a dated name before the first write replaces it.
+void GameSaveStore::keepUnreadableCurrentFile(const fs::path& current, const fs::path& directory,
+                                              const std::string& stem) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(current, ec))) {
-        unreadableSlots_.erase(key);
-        return;
-    }
-    const std::string stem = key + ".unreadable-" + compactTime(now_());
-    fs::path aside = directory_ / (stem + ".json");
-    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = directory_ / (stem + "-" + std::to_string(n) + ".json");
+    if (!fs::exists(fs::symlink_status(current, ec))) return;
+    fs::path aside = directory / (stem + ".json");
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = directory / (stem + "-" + std::to_string(n) + ".json");
     // A second name for the same bytes: nothing is copied, and the rename that follows cannot lose them.
     fs::create_hard_link(current, aside, ec);
     if (ec) copyAtomically(current, aside);
+}
+
+GameSaveStore::Rollback GameSaveStore::rollbackPoint(const std::string& key) const {
+    Rollback point;
+    point.key = key;
+    if (auto known = knownGood_.find(key); known != knownGood_.end()) point.known = known->second;
+    point.recovered = recoveredGames_.count(key) > 0;
+    point.unreadable = unreadableSlots_.count(key) > 0;
+    return point;
+}
+
+void GameSaveStore::undo(const Rollback& point) {
+    if (point.known) {
+        knownGood_[point.key] = *point.known;
+    } else {
+        knownGood_.erase(point.key);
+    }
+    if (point.recovered) recoveredGames_.insert(point.key);
+    if (point.unreadable) unreadableSlots_.insert(point.key);
+}
+
+GameSaveStore::WriteJob GameSaveStore::prepareWrite(const Envelope& envelope, const std::string& key) {
+    WriteJob job;
+    job.directory = directory_;
+    job.current = currentFile(key);
+    job.previous = previousFile(key);
+    if (unreadableSlots_.count(key)) job.unreadableStem = key + ".unreadable-" + compactTime(now_());
+    if (auto known = knownGood_.find(key); known != knownGood_.end()) job.previousBytes = known->second.encode();
+    job.currentBytes = envelope.encode();
+    // Decided now, as if written: the next pass compares against these bytes.
+    knownGood_[key] = envelope;
+    recoveredGames_.erase(key);
     unreadableSlots_.erase(key);
+    return job;
+}
+
+void GameSaveStore::performWrite(const WriteJob& job) {
+    fs::create_directories(job.directory);
+    if (job.unreadableStem) keepUnreadableCurrentFile(job.current, job.directory, *job.unreadableStem);
+    if (job.previousBytes) files::writeAtomically(job.previous, *job.previousBytes);
+    files::writeAtomically(job.current, job.currentBytes);
 }
 
 void GameSaveStore::writeEnvelope(const Envelope& envelope, const std::string& key) {
-    fs::create_directories(directory_);
-    if (unreadableSlots_.count(key)) keepUnreadableCurrentFile(key);
-    auto known = knownGood_.find(key);
-    if (known != knownGood_.end()) files::writeAtomically(previousFile(key), known->second.encode());
-    files::writeAtomically(currentFile(key), envelope.encode());
-    knownGood_[key] = envelope;
-    recoveredGames_.erase(key);
+    const Rollback rollback = rollbackPoint(key);
+    const WriteJob job = prepareWrite(envelope, key);
+    try {
+        performWrite(job);
+    } catch (...) {
+        undo(rollback);
+        throw;
+    }
 }
 
 }  // namespace lumetto

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "persistence/CloudSaveSnapshot.h"
+#include "persistence/SaveWriter.h"
 #include "persistence/Uuid.h"
 #include "platform/base/Clock.h"
 
@@ -91,6 +93,10 @@ public:
 
     // Told of every slot save that reached the disk through save; set and cleared by cloud sync.
     std::function<void(const CloudSaveSnapshot&)> onSave;
+    // With a writer, saves return once decided and reach the disk on its thread; each result then comes back
+    // here on the main thread (the reason when the write failed). Without one, save writes before it returns.
+    void setWriter(SaveWriter* writer) { writer_ = writer; }
+    std::function<void(const std::string& key, const std::optional<std::string>& failure)> onWriteResult;
 
     std::filesystem::path currentFile(const std::string& key) const;
     std::filesystem::path previousFile(const std::string& key) const;
@@ -100,8 +106,26 @@ public:
     static bool isValidKey(std::string_view key);
 
 private:
+    // The bytes and paths of one slot write, decided on the main thread.
+    struct WriteJob {
+        std::filesystem::path directory, current, previous;
+        std::optional<std::string> unreadableStem;
+        std::optional<std::string> previousBytes;
+        std::string currentBytes;
+    };
+    // What a failed write restores, so the next pass writes the slot again.
+    struct Rollback {
+        std::string key;
+        std::optional<Envelope> known;
+        bool recovered = false, unreadable = false;
+    };
     void writeEnvelope(const Envelope& envelope, const std::string& key);
-    void keepUnreadableCurrentFile(const std::string& key);
+    WriteJob prepareWrite(const Envelope& envelope, const std::string& key);
+    static void performWrite(const WriteJob& job);
+    static void keepUnreadableCurrentFile(const std::filesystem::path& current, const std::filesystem::path& directory,
+                                          const std::string& stem);
+    Rollback rollbackPoint(const std::string& key) const;
+    void undo(const Rollback& point);
     CloudSaveSnapshot snapshotOf(const std::string& key, const Envelope& envelope,
                                  const std::filesystem::path& file) const;
 
@@ -116,6 +140,10 @@ private:
     std::set<std::string> unreadableSlots_;
     std::function<Date()> now_;
     Verifier verifiesCloudSnapshot_;
+    SaveWriter* writer_ = nullptr;
+    std::map<std::string, std::uint64_t> writeGenerations_;
+    // Completions of writes still queued find the store gone once this is released.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace lumetto

@@ -2,8 +2,9 @@
 // and the animated category switch.
 #pragma once
 
-#include "app/GameCatalogue.h"
-#include "app/Motion.h"
+#include "ui/HighlightAnimator.h"
+#include "games/GameCatalogue.h"
+#include "motion/Motion.h"
 #include "platform/gfx/SvgIcon.h"
 #include "platform/view/View.h"
 #include "ui/SegmentedControl.h"

@@ -25,7 +25,7 @@ int indexOf(const std::vector<ArcadeGame>& games, ArcadeGame game) {
 
 }  // namespace
 
-GameMenuView::GameMenuView(AppSettings& settings) : settings_(settings) {
+GameMenuView::GameMenuView(MenuSettings& settings) : settings_(settings) {
     for (auto game : allArcadeGames) {
         auto tile = std::make_unique<GameTile>(game);
         tile->onClick = [this, game] { tileClicked(game); };

@@ -2,7 +2,7 @@
 // keeps the home screen's keyboard focus: a tile, the category switch, or one of the host's two round buttons.
 #pragma once
 
-#include "app/AppSettings.h"
+#include "ui/MenuSettings.h"
 #include "ui/GameMenuControls.h"
 #include "ui/ShortcutButton.h"
 
@@ -15,7 +15,7 @@ namespace lumetto {
 
 class GameMenuView : public View {
 public:
-    explicit GameMenuView(AppSettings& settings);
+    explicit GameMenuView(MenuSettings& settings);
 
     std::function<void(ArcadeGame)> onActivate;
     std::function<void(bool)> onSettingsSelectionChange;
@@ -71,7 +71,7 @@ private:
         if (onHeightChange) onHeightChange();
     }
 
-    AppSettings& settings_;
+    MenuSettings& settings_;
     GameMenuTab selectedTab_ = GameMenuTab::arcade;
     int selectedIndex_ = 0;
     bool isSettingsSelected_ = false;

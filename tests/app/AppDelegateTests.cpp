@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "support/HostGames.h"
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
-#include "app/GameView.h"
+#include "panel/GameView.h"
 #include "platform/base/Base64.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -432,16 +433,16 @@ TEST_F(AppDelegateTest, ComingSleepReleasesHeldKeysPausesTheRunningGameAndSaves)
     GameView& view = *delegate.hostView();
     view.showGame(ArcadeGame::runner);
     view.perform(GameControlAction::start);
-    ASSERT_EQ(view.runner().state, Game::State::running);
+    ASSERT_EQ(testing::runnerOf(view).state, GameState::running);
     KeyEvent space;
     space.type = KeyEvent::Type::keyDown;
     space.keyCode = keys::space;
     view.keyDown(space);  // held through the sleep: its release never arrives
-    ASSERT_TRUE(view.runner().jumpHeld);
+    ASSERT_TRUE(testing::runnerOf(view).jumpHeld);
     ASSERT_TRUE(willSleep);
     willSleep();
-    EXPECT_FALSE(view.runner().jumpHeld) << "a key held into the sleep is let go";
-    EXPECT_EQ(view.runner().state, Game::State::paused);
+    EXPECT_FALSE(testing::runnerOf(view).jumpHeld) << "a key held into the sleep is let go";
+    EXPECT_EQ(testing::runnerOf(view).state, GameState::paused);
     EXPECT_TRUE(std::filesystem::exists(paths::applicationSupport() / "SavedGames" / "runner.json"));
 }
 
@@ -452,9 +453,9 @@ TEST_F(AppDelegateTest, QuittingWhileAGameRunsPausesAndSavesIt) {
     GameView& view = *delegate.hostView();
     view.showGame(ArcadeGame::runner);
     view.perform(GameControlAction::start);
-    ASSERT_EQ(view.runner().state, Game::State::running);
+    ASSERT_EQ(testing::runnerOf(view).state, GameState::running);
     delegate.applicationWillTerminate();
-    EXPECT_EQ(view.runner().state, Game::State::paused);
+    EXPECT_EQ(testing::runnerOf(view).state, GameState::paused);
     auto saved = paths::applicationSupport() / "SavedGames" / "runner.json";
     ASSERT_TRUE(std::filesystem::exists(saved));
     std::ifstream in(saved);

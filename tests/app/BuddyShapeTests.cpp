@@ -1,5 +1,5 @@
 // The buddy's shared outline and its shaded fill, probed on real image surfaces.
-#include "app/BuddyShape.h"
+#include "games/arcade/BuddyShape.h"
 #include "platform/gfx/ImageSurface.h"
 
 #include <gtest/gtest.h>

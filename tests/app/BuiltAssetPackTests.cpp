@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/GameAssets.h"
-#include "app/GameCatalogue.h"
-#include "games/arcade/StreetSprite.h"
-#include "games/arcade/StreetWorld.h"
+#include "platform/assets/GameAssets.h"
+#include "games/GameCatalogue.h"
+#include "games/arcade/runner/StreetSprite.h"
+#include "games/arcade/runner/StreetWorld.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
 #include "platform/gfx/Image.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/HighlightAnimator.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
 #include "app/NotchGeometry.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AssetPackFormat.h"
-#include "app/GameAssets.h"
+#include "platform/assets/AssetPackFormat.h"
+#include "platform/assets/GameAssets.h"
 #include "platform/base/Files.h"
 #include "platform/gfx/Image.h"
 #include "support/TempDir.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/GameCatalogue.h"
+#include "games/GameCatalogue.h"
 
 namespace lumetto {
 namespace {

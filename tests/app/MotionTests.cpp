@@ -4,7 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "app/Motion.h"
+#include "ui/HighlightAnimator.h"
+#include "motion/Motion.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "games/arcade/ArcadeJson.h"
-#include "games/arcade/Game.h"
+#include "games/arcade/runner/Game.h"
 
 namespace lumetto {
 namespace {
@@ -51,7 +51,7 @@ TEST(ArcadeConventions, EndOfRunTellsANewBestOnce) {
         bool beats;
     };
     for (const auto& c : {Case{10, 10, false}, Case{11, 10, true}, Case{3, 10, false}, Case{0, 0, false}}) {
-        Game::State state = Game::State::running;
+        GameState state = GameState::running;
         std::int64_t best = c.best;
         bool didBeatBest = !c.beats;
         int calls = 0;
@@ -60,7 +60,7 @@ TEST(ArcadeConventions, EndOfRunTellsANewBestOnce) {
             ++calls;
             told = b;
         });
-        EXPECT_EQ(state, Game::State::dead);
+        EXPECT_EQ(state, GameState::dead);
         EXPECT_EQ(best, std::max(c.score, c.best));
         EXPECT_EQ(didBeatBest, c.beats);
         EXPECT_EQ(calls, c.beats ? 1 : 0);
@@ -68,7 +68,7 @@ TEST(ArcadeConventions, EndOfRunTellsANewBestOnce) {
             EXPECT_EQ(told, c.score);
         }
     }
-    Game::State state = Game::State::running;
+    GameState state = GameState::running;
     std::int64_t best = 1;
     bool beat = false;
     arcade::endRun(state, 5, best, beat, nullptr);  // no callback wired
@@ -120,7 +120,7 @@ TEST(ArcadeJson, PointsSizesAndStates) {
     EXPECT_EQ(arcadejson::pointValue(object["p"], "p"), (Point{1.5, -2}));
     EXPECT_EQ(arcadejson::sizeValue(object["s"], "s"), (Size{3, 4}));
     EXPECT_THROW(arcadejson::pointValue(object["bad"], "bad"), SnapshotDecodeError);
-    EXPECT_EQ(arcadejson::readState(object, "state"), Game::State::paused);
+    EXPECT_EQ(arcadejson::readState(object, "state"), GameState::paused);
     EXPECT_THROW(arcadejson::readState(object, "x"), SnapshotDecodeError);
     EXPECT_THROW(arcadejson::readDouble(object, "x"), SnapshotDecodeError);
     EXPECT_THROW(arcadejson::readDouble(object, "missing"), SnapshotDecodeError);

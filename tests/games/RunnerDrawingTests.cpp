@@ -3,8 +3,8 @@
 #include <numbers>
 
 #include "RunnerFixtures.h"
-#include "app/GameView.h"
-#include "games/arcade/RunnerDrawing.h"
+#include "panel/GameView.h"
+#include "games/arcade/runner/RunnerDrawing.h"
 #include "platform/gfx/ImageSurface.h"
 
 namespace lumetto {

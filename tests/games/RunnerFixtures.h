@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "games/arcade/Game.h"
+#include "games/arcade/runner/Game.h"
 #include "games/arcade/SplitMix64.h"
-#include "games/arcade/StreetSprite.h"
+#include "games/arcade/runner/StreetSprite.h"
 
 namespace lumetto::testing {
 

@@ -35,7 +35,7 @@ TEST(RunnerModel, CreationValues) {
     } cases[] = {{Difficulty::easy, 140}, {Difficulty::medium, 160}, {Difficulty::hard, 185}};
     for (const auto& c : cases) {
         Game game(c.d);
-        EXPECT_EQ(game.state, Game::State::idle);
+        EXPECT_EQ(game.state, GameState::idle);
         EXPECT_EQ(game.speed, c.speed);
         EXPECT_TRUE(game.obstacles.empty());
         EXPECT_FALSE(game.lastObstacleKind);
@@ -44,10 +44,10 @@ TEST(RunnerModel, CreationValues) {
 }
 
 TEST(RunnerModel, StateRawValues) {
-    const std::pair<Game::State, const char*> cases[] = {{Game::State::idle, "idle"},
-                                                         {Game::State::running, "running"},
-                                                         {Game::State::paused, "paused"},
-                                                         {Game::State::dead, "dead"}};
+    const std::pair<GameState, const char*> cases[] = {{GameState::idle, "idle"},
+                                                         {GameState::running, "running"},
+                                                         {GameState::paused, "paused"},
+                                                         {GameState::dead, "dead"}};
     for (auto [state, raw] : cases) {
         EXPECT_EQ(toString(state), raw);
         EXPECT_EQ(gameStateFromString(raw), state);
@@ -61,7 +61,7 @@ TEST(RunnerModel, NewGameStartsRunWithFirstSpawnSoon) {
     r.game.best = 33;
     r.game.blink = 1.5;
     r.game.pressJump();
-    EXPECT_EQ(r.game.state, Game::State::running);
+    EXPECT_EQ(r.game.state, GameState::running);
     EXPECT_GE(r.game.spawnTimer, 0.25);
     EXPECT_LE(r.game.spawnTimer, 0.45);
     EXPECT_EQ(r.game.best, 33);
@@ -112,7 +112,7 @@ TEST(RunnerModel, FixedStepsAndClampedFrames) {
     EXPECT_NEAR(t.game.accumulatedTime, 0.006 - dt, 1e-15);
 
     // Idle, paused and over games only blink.
-    for (Game::State state : {Game::State::idle, Game::State::paused, Game::State::dead}) {
+    for (GameState state : {GameState::idle, GameState::paused, GameState::dead}) {
         SeededRunner u = quietRun();
         u.game.state = state;
         u.game.advance(0.05, kWidth, kRunnerX);
@@ -349,16 +349,16 @@ TEST(RunnerModel, PressesThatDoNothing) {
     EXPECT_EQ(r.game.bufferedJump, 0);
 
     r.game.pause();
-    EXPECT_EQ(r.game.state, Game::State::paused);
+    EXPECT_EQ(r.game.state, GameState::paused);
     EXPECT_FALSE(r.game.jumpHeld);
     EXPECT_FALSE(r.game.canExtendJump);
     r.game.pressJump();
-    EXPECT_EQ(r.game.state, Game::State::paused);
+    EXPECT_EQ(r.game.state, GameState::paused);
     EXPECT_FALSE(r.game.jumpHeld);
 }
 
 TEST(RunnerModel, PauseAndResumeOnlyFromTheirStates) {
-    for (Game::State state : {Game::State::idle, Game::State::dead}) {
+    for (GameState state : {GameState::idle, GameState::dead}) {
         Game game;
         game.state = state;
         game.pause();
@@ -369,11 +369,11 @@ TEST(RunnerModel, PauseAndResumeOnlyFromTheirStates) {
     SeededRunner r = quietRun();
     r.game.bufferedJump = 0.05;
     r.game.resume();
-    EXPECT_EQ(r.game.state, Game::State::running);
+    EXPECT_EQ(r.game.state, GameState::running);
     r.game.pause();
     EXPECT_EQ(r.game.bufferedJump, 0);
     r.game.resume();
-    EXPECT_EQ(r.game.state, Game::State::running);
+    EXPECT_EQ(r.game.state, GameState::running);
 }
 
 TEST(RunnerModel, CollisionOutlineOfFixtureSprite) {
@@ -443,7 +443,7 @@ TEST(RunnerModel, EndOfRunRecordsBestOnlyWhenBeaten) {
         r.game.onNewBest = [&](std::int64_t b) { told.push_back(b); };
         r.game.obstacles.push_back(Obstacle{kRunnerX + 3, 32, 22, Obstacle::Kind::bench, 0});
         r.game.advance(0.05, kWidth, kRunnerX);
-        EXPECT_EQ(r.game.state, Game::State::dead);
+        EXPECT_EQ(r.game.state, GameState::dead);
         EXPECT_EQ(r.game.score, static_cast<std::int64_t>(10 * r.game.time));
         EXPECT_NEAR(r.game.time, c.time + dt, 1e-12) << "the loop stops on the step that ends the run";
         EXPECT_NEAR(r.game.accumulatedTime, 0.05 - dt, 1e-12);

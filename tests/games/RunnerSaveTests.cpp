@@ -2,16 +2,16 @@
 
 #include "RunnerFixtures.h"
 #include "games/arcade/ArcadeJson.h"
-#include "persistence/ArcadeSnapshot.h"
+#include "games/arcade/ArcadeSnapshot.h"
 
 namespace lumetto {
 namespace {
 
 static_assert(ArcadeSnapshot<Game>);
 
-GameSaveStore::Bytes bytes(const nlohmann::json& json) {
+files::Bytes bytes(const nlohmann::json& json) {
     const std::string text = json.dump();
-    return GameSaveStore::Bytes(text.begin(), text.end());
+    return files::Bytes(text.begin(), text.end());
 }
 
 std::string savedRunText() {
@@ -53,7 +53,7 @@ TEST(RunnerSave, BoundsOfScoreBestAndTime) {
         if (c.restores) {
             EXPECT_NO_THROW(decodeArcadeSave<Game>(bytes(payload))) << c.key << " " << c.value.dump();
         } else {
-            EXPECT_THROW(decodeArcadeSave<Game>(bytes(payload)), GameSaveStore::SaveError)
+            EXPECT_THROW(decodeArcadeSave<Game>(bytes(payload)), ArcadeRestoreError)
                 << c.key << " " << c.value.dump();
         }
     }
@@ -66,17 +66,17 @@ TEST(RunnerSave, ObstacleCountAndSize) {
     for (int i = 0; i < 99; ++i) payload["obstacles"].push_back(cone);
     EXPECT_EQ(decodeArcadeSave<Game>(bytes(payload)).obstacles.size(), 99u);
     payload["obstacles"].push_back(cone);
-    EXPECT_THROW(decodeArcadeSave<Game>(bytes(payload)), GameSaveStore::SaveError);
+    EXPECT_THROW(decodeArcadeSave<Game>(bytes(payload)), ArcadeRestoreError);
     payload["obstacles"] = nlohmann::json::array({cone});
     payload["obstacles"][0]["width"] = 0;
-    EXPECT_THROW(decodeArcadeSave<Game>(bytes(payload)), GameSaveStore::SaveError);
+    EXPECT_THROW(decodeArcadeSave<Game>(bytes(payload)), ArcadeRestoreError);
 }
 
 TEST(RunnerSave, RunningComesBackPausedOthersKeepTheirState) {
-    const std::pair<const char*, Game::State> cases[] = {{"running", Game::State::paused},
-                                                         {"paused", Game::State::paused},
-                                                         {"idle", Game::State::idle},
-                                                         {"dead", Game::State::dead}};
+    const std::pair<const char*, GameState> cases[] = {{"running", GameState::paused},
+                                                         {"paused", GameState::paused},
+                                                         {"idle", GameState::idle},
+                                                         {"dead", GameState::dead}};
     for (const auto& [raw, expected] : cases) {
         nlohmann::json payload = savedRun();
         payload["state"] = raw;
@@ -88,12 +88,12 @@ TEST(RunnerSave, RunningComesBackPausedOthersKeepTheirState) {
 
 TEST(RunnerSave, MalformedJsonKeepsDecoderError) {
     const std::string text = "{\"state\":\"running\"";
-    EXPECT_THROW(decodeArcadeSave<Game>(GameSaveStore::Bytes(text.begin(), text.end())), nlohmann::json::exception);
+    EXPECT_THROW(decodeArcadeSave<Game>(files::Bytes(text.begin(), text.end())), nlohmann::json::exception);
     nlohmann::json payload = savedRun();
     payload.erase("score");
     EXPECT_THROW(decodeArcadeSave<Game>(bytes(payload)), SnapshotDecodeError);
     const std::string text2 = savedRunText();
-    EXPECT_EQ(encodeArcadeSave(Game::decode(text2)), GameSaveStore::Bytes(text2.begin(), text2.end()));
+    EXPECT_EQ(encodeArcadeSave(Game::decode(text2)), files::Bytes(text2.begin(), text2.end()));
 }
 
 }  // namespace

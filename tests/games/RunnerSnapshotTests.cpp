@@ -19,7 +19,7 @@ SeededRunner playedRun(std::uint64_t seed, int frames) {
     for (int i = 0; i < frames; ++i) {
         testing::autopilot(r.game);
         r.game.advance(i % 3 == 0 ? 0.019 : 0.0151, kWidth, kRunnerX);
-        if (r.game.state == Game::State::dead) break;
+        if (r.game.state == GameState::dead) break;
     }
     return r;
 }
@@ -46,7 +46,7 @@ TEST(RunnerSnapshot, EncodesKeysInDeclarationOrder) {
 TEST(RunnerSnapshot, RestoredGameContinuesIdentically) {
     for (std::uint64_t seed : {1u, 77u, 4242u}) {
         SeededRunner original = playedRun(seed, 150);
-        ASSERT_EQ(original.game.state, Game::State::running) << seed;
+        ASSERT_EQ(original.game.state, GameState::running) << seed;
         ASSERT_FALSE(original.game.obstacles.empty());
 
         const std::string saved = original.game.encode();
@@ -127,7 +127,7 @@ TEST(RunnerSnapshot, DecodingStartsFromCreationValues) {
     nlohmann::json saved = nlohmann::json::parse(r.game.encode());
     saved["state"] = "paused";
     const Game restored = Game::fromJson(saved);
-    EXPECT_EQ(restored.state, Game::State::paused);
+    EXPECT_EQ(restored.state, GameState::paused);
     EXPECT_EQ(restored.bufferedJump, 0);
     EXPECT_FALSE(restored.jumpHeld);
     EXPECT_FALSE(restored.canExtendJump);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/GameAssets.h"
-#include "games/arcade/StreetSprite.h"
-#include "games/arcade/StreetSpriteAssets.h"
+#include "platform/assets/GameAssets.h"
+#include "games/arcade/runner/StreetSprite.h"
+#include "games/arcade/runner/StreetSpriteAssets.h"
 
 namespace lumetto {
 namespace {

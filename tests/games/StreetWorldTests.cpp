@@ -4,7 +4,7 @@
 
 #include "RunnerFixtures.h"
 #include "games/arcade/ArcadeJson.h"
-#include "games/arcade/StreetWorld.h"
+#include "games/arcade/runner/StreetWorld.h"
 
 namespace lumetto {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "app/Motion.h"
-#include "games/puzzle/Twenty48Drawing.h"
-#include "games/puzzle/Twenty48Game.h"
+#include "motion/Motion.h"
+#include "games/puzzle/twenty48/Twenty48Drawing.h"
+#include "games/puzzle/twenty48/Twenty48Game.h"
 #include "platform/gfx/ImageSurface.h"
 #include "support/Fonts.h"
 
@@ -25,14 +25,6 @@ Point insideCell(int index) {
     // 8 points in from the lower-left corner: inside the rounded corner, well away from the centred label.
     return {12 + 75.0 * column + 8, 237 - 75.0 * row + 8};
 }
-
-// Sets the desktop's reduce-motion answer for one test.
-struct ReduceMotionSetting {
-    explicit ReduceMotionSetting(bool on) {
-        setReduceMotionQuery([on] { return on; });
-    }
-    ~ReduceMotionSetting() { setReduceMotionQuery(nullptr); }
-};
 
 gfx::Pixel rgb255(double r, double g, double b) {
     auto c = [](double v) { return static_cast<std::uint8_t>(std::lround(v * 255)); };
@@ -143,10 +135,8 @@ TEST_F(Twenty48Drawing, ReduceMotionDrawsTheDestinationRightAfterAMove) {
     ASSERT_TRUE(reduced.move(Twenty48Game::Direction::left));
     ASSERT_TRUE(animated.move(Twenty48Game::Direction::left));
 
-    const auto jumped = [&] {
-        ReduceMotionSetting reduce(true);
-        return render(reduced);
-    }();
+    reduced.reducesMotion = [] { return true; };
+    const auto jumped = render(reduced);
     EXPECT_TRUE(near(jumped.pixelAt(insideCell(0)), rgb255(0.24, 0.24, 0.23)));
     EXPECT_TRUE(near(jumped.pixelAt(insideCell(12)), orange));
     EXPECT_TRUE(near(jumped.pixelAt(insideCell(3)), emptyCell));

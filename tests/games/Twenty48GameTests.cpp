@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "games/puzzle/Twenty48Game.h"
+#include "games/puzzle/twenty48/Twenty48Game.h"
 #include "platform/keys/KeyCodes.h"
 #include "platform/view/Events.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 using Board = Twenty48Game::Board;
 using Direction = Twenty48Game::Direction;
-using State = Game::State;
+using State = GameState;
 
 constexpr std::int64_t twoTo62 = std::int64_t{1} << 62;
 

@@ -8,23 +8,15 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Motion.h"
-#include "games/puzzle/Twenty48Game.h"
-#include "games/puzzle/Twenty48Motion.h"
+#include "motion/Motion.h"
+#include "games/puzzle/twenty48/Twenty48Game.h"
+#include "games/puzzle/twenty48/Twenty48Motion.h"
 
 namespace lumetto {
 namespace {
 
 using Board = std::array<std::int64_t, 16>;
 using Tile = Twenty48Motion::Tile;
-
-// Sets the desktop's reduce-motion answer for one test.
-struct ReduceMotionSetting {
-    explicit ReduceMotionSetting(bool on) {
-        setReduceMotionQuery([on] { return on; });
-    }
-    ~ReduceMotionSetting() { setReduceMotionQuery(nullptr); }
-};
 
 bool sameSpring(const ResponseSpring& a, const ResponseSpring& b) {
     return a.value == b.value && a.velocity == b.velocity && a.target == b.target && a.duration == b.duration &&
@@ -283,7 +275,7 @@ TEST(Twenty48Motion, TheGameReportsItsMovesToTheMotion) {
     EXPECT_EQ(groups[1].tiles[0].x.value, 2);
     EXPECT_EQ(groups[1].tiles[1].x.value, 3);
 
-    ReduceMotionSetting reduce(true);
+    game.reducesMotion = [] { return true; };
     game.tick(1.0 / 60);
     EXPECT_EQ(game.motion().groups[1].tiles.size(), 1u);
     EXPECT_EQ(game.motion().allTiles().size(), 2u);

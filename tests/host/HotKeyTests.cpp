@@ -4,6 +4,7 @@
 
 #include "app/OpenShortcut.h"
 #include "app/ShortcutMonitor.h"
+#include "app/desktop/DesktopServices.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/host/Application.h"
@@ -161,7 +162,7 @@ TEST_F(HotKeyTest, MonitorReportsTheTakenShortcutAndRegistersOnceItIsFree) {
     ManualClock clock;
     ManualQueue queue(clock);
     MainQueue::setShared(&queue);
-    ShortcutMonitor monitor;
+    ShortcutMonitor monitor(&hotkey::makeHotKeyService);
     int opened = 0;
     monitor.onOpen = [&] { ++opened; };
     {
@@ -188,7 +189,7 @@ TEST_F(HotKeyTest, DoubleTapOfAltTypedThroughXTestOpens) {
     ManualClock clock;
     ManualQueue queue(clock);
     MainQueue::setShared(&queue);
-    ShortcutMonitor monitor;
+    ShortcutMonitor monitor(&hotkey::makeHotKeyService);
     int opened = 0;
     monitor.onOpen = [&] { ++opened; };
     monitor.start(OpenShortcut::defaultShortcut());
@@ -225,6 +226,7 @@ TEST_F(HotKeyTest, DoubleTapOfAltTypedThroughXTestOpens) {
 
 TEST(KeyLayout, NamesKeysFromTheServersLayout) {
     application();
+    installDesktopServices();
     // Xvfb starts with a US layout.
     EXPECT_EQ(hotkey::layoutKeyText(keys::a), "A");
     EXPECT_EQ(hotkey::layoutKeyText(keys::seven), "7");

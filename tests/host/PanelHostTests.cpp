@@ -2,9 +2,11 @@
 // key events, and handing the keyboard back under a real window manager.
 #include <gtest/gtest.h>
 
+#include "ui/HighlightAnimator.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
-#include "app/PanelWindow.h"
+#include "app/desktop/DesktopServices.h"
+#include "app/desktop/PanelWindow.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/host/Application.h"
@@ -121,7 +123,7 @@ protected:
         setReduceMotionQuery([] { return true; });
         window = std::make_unique<PanelWindow>(content, Rect(0, 0, 288, 32));
         window->onResignKey = [this] { ++resigned; };
-        controller = std::make_unique<FocusController>(PanelDesktop{}, &settings);
+        controller = std::make_unique<FocusController>(desktopPanelDesktop(), &settings);
         controller->setWindow(window.get());
         controller->captureAnchor();
         controller->setView(&content);

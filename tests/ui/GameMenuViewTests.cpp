@@ -1,4 +1,5 @@
 // The home screen: categories, the grid's focus model, favourites, the key-cap hints and the segmented track.
+#include "ui/HighlightAnimator.h"
 #include "app/AppSettings.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"

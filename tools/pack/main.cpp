@@ -17,7 +17,7 @@
 
 #include "PixelArt.h"
 #include "PngWriter.h"
-#include "app/AssetPackFormat.h"
+#include "platform/assets/AssetPackFormat.h"
 
 namespace fs = std::filesystem;
 using namespace lumetto;

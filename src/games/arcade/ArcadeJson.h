@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "games/arcade/Game.h"
+#include "games/arcade/runner/Game.h"
 #include "platform/base/Geometry.h"
 
 namespace lumetto {
@@ -105,7 +105,7 @@ Size sizeValue(const J& value, const char* key) {
 
 // The game state from its raw string.
 template <class J>
-Game::State readState(const J& object, const char* key) {
+GameState readState(const J& object, const char* key) {
     const std::string raw = stringValue(require(object, key), key);
     const auto state = gameStateFromString(raw);
     if (!state) throw SnapshotDecodeError("Unknown game state \"" + raw + "\".");

@@ -3,25 +3,11 @@
 
 #include "platform/base/Geometry.h"
 #include "platform/keys/KeyCodes.h"
+#include "platform/keys/KeyEvent.h"
 
 #include <string>
 
 namespace lumetto {
-
-struct KeyEvent {
-    enum class Type { keyDown, keyUp, flagsChanged };
-    Type type = Type::keyDown;
-    keys::KeyCode keyCode = 0;
-    keys::ModifierFlags modifiers = 0;
-    // The text the key types in the current layout ("" for keys that type nothing).
-    std::string characters;
-    // The same key without modifiers applied, as the layout prints it.
-    std::string charactersIgnoringModifiers;
-    bool isRepeat = false;
-    double timestamp = 0;  // monotonic seconds
-
-    bool has(keys::ModifierFlags flag) const { return (modifiers & flag) != 0; }
-};
 
 struct MouseEvent {
     enum class Type { down, up, dragged, moved, entered, exited };

@@ -1,0 +1,88 @@
+// Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "ui/HighlightAnimator.h"
+#include "app/AppDelegate.h"
+#include "app/AppSettings.h"
+#include "app/FocusController.h"
+#include "motion/Motion.h"
+#include "app/OpenShortcut.h"
+#include "app/desktop/DesktopServices.h"
+#include "app/desktop/PanelWindow.h"
+#include "app/ShortcutMonitor.h"
+#include "persistence/KeychainStore.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MainQueue.h"
+#include "platform/host/Application.h"
+#include "platform/host/GLibClock.h"
+#include "platform/host/GLibMainQueue.h"
+#include "platform/host/ReduceMotion.h"
+#include "platform/host/Screens.h"
+#include "platform/host/SleepWatch.h"
+#include "platform/host/StatusItem.h"
+
+namespace {
+
+lumetto::OpenShortcut storedShortcut() { return lumetto::AppSettings::shared().openShortcut(); }
+
+lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application, lumetto::SleepWatch& sleep) {
+    lumetto::AppDelegate::Platform platform;
+    platform.makeStatusItem = &lumetto::StatusItem::create;
+    platform.terminate = [&application] { application.quit(); };
+    platform.setApplicationIcon = &lumetto::Application::setIcon;
+    platform.readServiceToken = [] {
+        auto& keychain = lumetto::KeychainStore::shared();
+        return keychain.read(keychain.deviceTokenAccount);
+    };
+    platform.screens = &lumetto::currentScreens;
+    platform.observeScreenChanges = &lumetto::observeScreenChanges;
+    platform.observeSleep = [&sleep](std::function<void()> onWillSleep) { sleep.onWillSleep = std::move(onWillSleep); };
+    lumetto::FocusController& focus = lumetto::FocusController::shared();
+    focus.setDesktop(lumetto::desktopPanelDesktop());
+    platform.focusController = &focus;
+    platform.makePanelWindow = [](lumetto::PanelContent& content, const lumetto::Rect& closedFrame) {
+        return std::make_unique<lumetto::PanelWindow>(content, closedFrame);
+    };
+    platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
+    platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };
+    return platform;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<lumetto::Application> application;
+    try {
+        application = std::make_unique<lumetto::Application>(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lumetto: %s\n", error.what());
+        return 1;
+    }
+    // The desktop's services behind the shell's interfaces.
+    lumetto::installDesktopServices();
+    // Every animation jumps to its end while the desktop has GTK's animations switched off.
+    lumetto::setReduceMotionQuery(&lumetto::desktopReducesMotion);
+    lumetto::GLibClock clock;
+    lumetto::Clock::setShared(&clock);
+    lumetto::GLibMainQueue queue;
+    lumetto::MainQueue::setShared(&queue);
+
+    lumetto::SleepWatch sleepWatch;
+
+    // Lives for the whole run and is never freed: callbacks of the toolkit may still name it during exit.
+    auto* delegate =
+        new lumetto::AppDelegate(lumetto::AppSettings::shared(), desktopPlatform(*application, sleepWatch));
+    // A logout or Ctrl+C ends the program the way Quit does.
+    application->onTerminationSignal = [delegate] { delegate->terminate(); };
+    // A signal handled in the same turn of the loop as this task has already asked to quit: build nothing then.
+    queue.post([delegate, app = application.get()] {
+        if (!app->isQuitting()) delegate->applicationDidFinishLaunching();
+    });
+    application->run();
+    delegate->applicationWillTerminate();
+    lumetto::MainQueue::setShared(nullptr);
+    lumetto::Clock::setShared(nullptr);
+    return 0;
+}

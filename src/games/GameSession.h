@@ -1,0 +1,99 @@
+// The one seam through which the host drives a game: its state and numbers, control actions, keys, mouse,
+// layout, frame step, drawing, save slot and what it reports of a run. Each game fills it once, in its folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "games/GameCatalogue.h"
+#include "games/GameState.h"
+#include "games/RunnerAppearance.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/Geometry.h"
+#include "platform/keys/KeyEvent.h"
+
+namespace lumetto {
+
+class GameAssets;
+namespace gfx {
+class Context;
+}
+
+// The four control actions of the control bar and the keyboard.
+enum class GameControlAction : std::uint8_t { start, pause, resume, restart };
+
+// What a game is handed instead of reading globals: time, chance, the desktop's motion wish and pictures.
+struct GameEnvironment {
+    // Wall-clock time, for games that earn while the program is closed.
+    std::function<Date()> now;
+    // Uniform 64-bit words; seeded games take their seed from here once.
+    std::function<std::uint64_t()> randomWord;
+    std::function<bool()> reducesMotion;
+    // The asset pack; null draws without pictures.
+    const GameAssets* pictures = nullptr;
+};
+
+// Held by the host's roster for the life of the program: neither copied nor moved.
+class GameSession {
+public:
+    GameSession() = default;
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+    virtual ~GameSession() = default;
+
+    virtual GameState state() const = 0;
+    // Whether the player can pause the game.
+    virtual bool supportsPause() const { return true; }
+    virtual std::int64_t score() const = 0;
+    virtual std::int64_t best() const = 0;
+    // The host raises the best at start-up to the stored best.
+    virtual void setBest(std::int64_t best) = 0;
+    virtual bool didBeatBest() const = 0;
+
+    // Called by the game after any change that needs a redraw, a layout or a save.
+    std::function<void()> onChange;
+    // Called with the new best whenever the game raises it.
+    std::function<void(std::int64_t)> onNewBest;
+
+    virtual void perform(GameControlAction action) = 0;
+
+    // The game's own keys; true when the key was used. The host's keys (back, close, pause, restart) never
+    // reach it.
+    [[nodiscard]] virtual bool keyDown(const KeyEvent& event) = 0;
+    virtual void keyUp(const KeyEvent&) {}
+    // Every held key is let go (the panel closed, the screen changed).
+    virtual void releaseAllKeys() {}
+    // A click at a point of the game area (origin bottom-left, y up) in an area of the given size.
+    virtual void mouseDown(Point, Size) {}
+    virtual void mouseUp() {}
+
+    // The width the host lays the game out at.
+    virtual void setLayoutWidth(double width) = 0;
+    // The game area the game wants at its layout width.
+    virtual Size preferredSize() const = 0;
+
+    // One frame: seconds since the previous one; `panelOpen` is false while the panel is closed.
+    virtual void tick(double dt, bool panelOpen) = 0;
+    // Draws the game into its area of the given size (origin bottom-left, y up); changes nothing.
+    virtual void draw(gfx::Context& context, Size size) const = 0;
+    // Builds what the first frame would otherwise stall on; the host calls it when its frame loop starts.
+    virtual void prepareToDraw() {}
+    // The buddy's colours from the settings, for the games that draw the buddy.
+    virtual void setAppearance(const RunnerAppearance&) {}
+
+    // The JSON payload of the game's save slot; throws when encoding fails.
+    [[nodiscard]] virtual files::Bytes saveData() const = 0;
+    // Installs a slot payload whole, or throws and leaves the game as it was.
+    virtual void restore(const files::Bytes& payload) = 0;
+
+    // The run report: the phase reached and the difficulty the run was played at.
+    virtual std::int64_t phase() const { return 0; }
+    virtual std::string difficulty() const { return "normal"; }
+    virtual std::string accessibilitySummary() const = 0;
+};
+
+}  // namespace lumetto

@@ -1,0 +1,330 @@
+#include "panel/GameView.h"
+
+#include "platform/assets/GameAssets.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Random.h"
+#include "ui/HighlightAnimator.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace lumetto {
+
+namespace {
+
+// The settings page reports its own height when it lands; until then it rests at the height the onboarding
+// page uses without its view.
+constexpr double pageHeightFallback = 156;
+
+// The panel size of a game screen whose game has no row: the screen still opens at its game's size, so a
+// game that lands later does not change how the panel moves.
+struct RestingSize {
+    Screen screen;
+    double minimumWidth;
+    double height;
+};
+constexpr std::array<RestingSize, 7> restingSizes{{
+    {Screen::pong, 0, 142},
+    {Screen::snake, 0, 132},
+    {Screen::breakout, 0, 166},
+    {Screen::shooter, 0, 152},
+    {Screen::blocks, 0, 212},
+    {Screen::miner, 500, 314},
+    {Screen::farm, 0, 372},
+}};
+
+const RestingSize* restingSize(Screen screen) {
+    for (const RestingSize& size : restingSizes) {
+        if (size.screen == screen) return &size;
+    }
+    return nullptr;
+}
+
+// Fills what the caller left empty with the program's own clock, random source, motion wish and pictures.
+GameEnvironment completed(GameEnvironment environment) {
+    if (!environment.now) environment.now = [] { return Clock::shared().now(); };
+    if (!environment.randomWord) environment.randomWord = [] { return systemRandom64(); };
+    if (!environment.reducesMotion) environment.reducesMotion = [] { return reduceMotion(); };
+    if (!environment.pictures) environment.pictures = &GameAssets::shared();
+    return environment;
+}
+
+}  // namespace
+
+std::uint64_t GameView::nextModelSeed() {
+    static std::uint64_t lastSeed = 0;
+    auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    lastSeed = ms > lastSeed ? ms : lastSeed + 1;
+    return lastSeed;
+}
+
+GameView::GameView(Rect frame, HostSettings& settings, std::function<int()> screenCount, GameSaveStore* saveStore,
+                   UsageRecording* usageStatistics, GameEnvironment environment)
+    : View(frame),
+      leaderboard(runRecorder_.leaderboard),
+      tokenProvider(runRecorder_.tokenProvider),
+      settings_(settings),
+      screenCount_(std::move(screenCount)),
+      environment_(completed(std::move(environment))),
+      roster_(environment_),
+      saveSlots_(saveStore),
+      runRecorder_(usageStatistics, environment_.now) {
+    mediaTime = [] { return Clock::shared().monotonicNow(); };
+    last_ = mediaTime();
+    installPageViews();
+
+    saveSlots_.load(
+        [this] {
+            std::vector<SaveSlots::Slot> slots;
+            for (const auto& entry : roster_.entries()) slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
+            return slots;
+        }(),
+        [this](const files::Bytes& payload) { restoreNavigation(payload); });
+    bindGameCallbacks();
+    saveSlots_.ready = true;
+    applySettings();
+    layoutChrome(mediaTime());
+}
+
+GameView::~GameView() = default;
+
+void GameView::installPageViews() {
+    menuView_ = std::make_unique<GameMenuView>(settings_);
+    GameMenuView& menu = *menuView_;
+    menu.onHeightChange = [this] {
+        if (onContentHeightChange) onContentHeightChange();
+    };
+    menu.onActivate = [this](ArcadeGame game) { showGame(game); };
+    menu.onSettingsSelectionChange = [this](bool selected) { chrome_.settingsButton.setSelected(selected); };
+    menu.onOpenSettings = [this] { setScreen(Screen::settings); };
+    menu.onLeaderboardSelectionChange = [this](bool selected) { chrome_.leaderboardButton.setSelected(selected); };
+    menu.onOpenLeaderboard = [this] { showLeaderboard(); };
+    addSubview(&menu);
+
+    chrome_.backButton.onClick = [this] { setScreen(Screen::menu); };
+    chrome_.settingsButton.onClick = [this] {
+        menuView_->focusSettings();
+        setScreen(Screen::settings);
+    };
+    chrome_.leaderboardButton.onClick = [this] {
+        menuView_->focusLeaderboard();
+        showLeaderboard();
+    };
+    addSubview(&chrome_);
+}
+
+void GameView::showLeaderboard() {
+    // The leaderboard page reloads its board here when it lands.
+    setScreen(Screen::leaderboard);
+}
+
+const GameRow* GameView::row(Screen screen) const {
+    auto game = gameOfScreen(screen);
+    return game ? roster_.row(*game) : nullptr;
+}
+
+GameSession* GameView::session(Screen screen) const {
+    auto game = gameOfScreen(screen);
+    return game ? roster_.session(*game) : nullptr;
+}
+
+void GameView::showGame(ArcadeGame game) {
+    if (auto screen = screenOfGame(game)) setScreen(*screen);
+}
+
+void GameView::setScreen(Screen screen) {
+    if (screen == screen_) return;
+    previousScreen_ = screen_;
+    screen_ = screen;
+    screenDidChange();
+}
+
+void GameView::screenDidChange() {
+    // The celebration overlay and interface sounds join here when they land.
+    wake();
+    releaseAllKeys();
+    pauseAllAndSave();
+    if (screen_ == Screen::menu && previousScreen_ &&
+        (*previousScreen_ == Screen::settings || *previousScreen_ == Screen::leaderboard)) {
+        menuView_->resetSelection();
+    }
+    // The settings page stops its shortcut recording and resets its selection here when it lands.
+    transition_ = focused_ && !reduceMotion() ? 0 : std::numeric_limits<double>::infinity();
+    if (onContentHeightChange) onContentHeightChange();
+    if (auto* host = window()) host->makeFirstResponder(this);
+    // The onboarding and leaderboard pages take the keyboard here on the next turn when they land.
+    if (refreshInstallState) refreshInstallState();
+    // The score column and the best badge jump to the new game's numbers here when they land.
+    layoutChrome(mediaTime());
+    if (isPageScreen(screen_)) {
+        accessibilityLabel_ = "Lumetto games";
+    } else if (auto* shown = currentSession()) {
+        accessibilityLabel_ = shown->accessibilitySummary();
+    } else {
+        accessibilityLabel_ = std::string(toString(screen_)) + " game";
+    }
+    setNeedsDisplay();
+}
+
+Screen GameView::layoutScreen() const {
+    if (!isPageScreen(screen_)) return screen_;
+    if (transition_ < screenTransitionDuration && previousScreen_ && !isPageScreen(*previousScreen_)) {
+        return *previousScreen_;
+    }
+    return Screen::runner;
+}
+
+// A screen whose game has no row has no run to describe: it never answers with another game's state, so a
+// hidden game neither counts as the game in play nor takes its actions.
+GameState GameView::currentGameState() const {
+    auto* shown = session(layoutScreen());
+    return shown ? shown->state() : GameState::idle;
+}
+
+std::int64_t GameView::currentScore() const {
+    auto* shown = session(layoutScreen());
+    return shown ? shown->score() : 0;
+}
+
+std::int64_t GameView::currentBest() const {
+    auto* shown = session(layoutScreen());
+    return shown ? shown->best() : 0;
+}
+
+bool GameView::currentDidBeatBest() const {
+    auto* shown = session(layoutScreen());
+    return shown && shown->didBeatBest();
+}
+
+bool GameView::isGameActive() const {
+    if (isPageScreen(screen_)) return false;
+    auto state = currentGameState();
+    return state == GameState::running || state == GameState::paused;
+}
+
+bool GameView::hasActiveGame() const {
+    for (const auto& entry : roster_.entries()) {
+        if (entry.session->supportsPause() && entry.session->state() == GameState::running) return true;
+    }
+    return false;
+}
+
+double GameView::contentWidth() const {
+    const double nw = notchWidth_;
+    switch (screen_) {
+        case Screen::settings:
+            return nw + 180;
+        case Screen::leaderboard:
+            return std::max(nw + 120, 340.0);
+        default:
+            break;
+    }
+    if (auto* shown = currentSession()) return std::max(nw + 120, shown->preferredSize().width);
+    if (auto* resting = restingSize(screen_)) return std::max(nw + 120, resting->minimumWidth);
+    return nw + 120;
+}
+
+double GameView::contentHeight() const {
+    switch (screen_) {
+        case Screen::menu:
+            return menuView_->preferredHeight();
+        case Screen::onboarding:
+            return 156;
+        case Screen::settings:
+            return pageHeightFallback;
+        case Screen::leaderboard:
+            return 340;
+        default:
+            break;
+    }
+    if (auto* shown = currentSession()) return shown->preferredSize().height + row(screen_)->topMargin;
+    if (auto* resting = restingSize(screen_)) return resting->height;
+    return 105;
+}
+
+void GameView::setNotchSize(double width, double height) {
+    notchWidth_ = width;
+    notchHeight_ = height;
+    for (const auto& entry : roster_.entries()) entry.session->setLayoutWidth(width + 120);
+}
+
+void GameView::setFocused(bool focused) {
+    focused_ = focused;
+    chrome_.header.open = focused;
+    chrome_.setNeedsDisplay();
+    if (!focused) dismissCelebration();
+}
+
+void GameView::applySettings() {
+    runnerAppearance_.bodyColor = settings_.buddyBodyColorValue();
+    for (const auto& entry : roster_.entries()) entry.session->setAppearance(runnerAppearance_);
+    menuView_->reloadTiles(false);
+    refreshHarvestBadge();
+    if (onContentHeightChange) onContentHeightChange();
+    setNeedsDisplay();
+}
+
+void GameView::refreshHarvestBadge() {
+    const bool ready = settings_.farmNotifications() && readyFieldCount_ > 0;
+    menuView_->setReadyCropCount(ready ? readyFieldCount_ : 0);
+    if (reduceMotion()) (void)chrome_.stepHarvestBadge(ready ? readyFieldCount_ : 0, true, 0);
+    const std::string hint = settings_.openShortcutPlayHint();
+    accessibilityHelp_ = ready ? std::to_string(readyFieldCount_) + " garden beds are ready to harvest. " + hint : hint;
+    wake();
+    setNeedsDisplay();
+}
+
+void GameView::layoutChrome(double) {
+    const double W = bounds().width(), H = bounds().height(), nh = notchHeight_;
+    const double visible = std::max(H - nh, 0.0);
+    const double s = std::min(nh - 12, 20.0);
+
+    chrome_.setFrame(bounds());
+    chrome_.header = {notchWidth_, notchHeight_, contentWidth(), focused_, settings_.openShortcutCapText()};
+
+    // The menu hangs from the bottom of the notch band; while the panel is short its lower part is cut off.
+    GameMenuView& menu = *menuView_;
+    const double h = menu.preferredHeight();
+    const double a = screenAlpha(Screen::menu);
+    menu.setFrame(Rect(0, visible - h, W, h));
+    menu.setHidden(a <= 0 || !focused_ || visible < 1);
+    const double reveal = h <= 0 ? 1 : std::clamp(visible / h, 0.0, 1.0);
+    menuRevealAlpha_ = focused_ && a > 0 ? std::max(menuRevealAlpha_, reveal) : 0;
+    menu.setAlpha(a * menuRevealAlpha_);
+
+    const Rect settingsFrame(W - 10 - s, H - nh / 2 - s / 2, s, s);
+    SettingsButton& settingsButton = chrome_.settingsButton;
+    settingsButton.cornerRadius = s / 2;
+    settingsButton.setFrame(settingsFrame);
+    settingsButton.setHidden(menu.isHidden());
+    settingsButton.setAlpha(menu.alpha());
+    SettingsButton& leaderboardButton = chrome_.leaderboardButton;
+    leaderboardButton.cornerRadius = s / 2;
+    leaderboardButton.setFrame(settingsFrame.offsetBy(-(s + 6), 0));
+    leaderboardButton.setHidden(menu.isHidden());
+    leaderboardButton.setAlpha(menu.alpha());
+
+    // The back button shows on the settings page and the idle games. It follows the settings page's alpha,
+    // which fades in with the opening panel like the onboarding page (and so also fades out while it closes).
+    const double settingsAlpha = screenAlpha(Screen::settings) * std::clamp(visible / pageHeightFallback, 0.0, 1.0);
+    double idleAlpha = 0;
+    if (focused_) {
+        for (ArcadeGame game : allArcadeGames) {
+            if (!isIdleGame(game)) continue;
+            if (auto screen = screenOfGame(game)) idleAlpha = std::max(idleAlpha, screenAlpha(*screen));
+        }
+    }
+    const double backAlpha = std::max(settingsAlpha, idleAlpha);
+    SettingsButton& backButton = chrome_.backButton;
+    backButton.cornerRadius = s / 2;
+    backButton.setFrame(settingsFrame);
+    backButton.setAlpha(backAlpha);
+    backButton.setHidden(backAlpha <= 0);
+    // The best badge and the control bar are placed here when they land.
+}
+
+}  // namespace lumetto

@@ -1,0 +1,204 @@
+// The one view inside the panel: it wires the screen navigation, the roster of game sessions, the key tables,
+// the run recorder, the save slots and the chrome together, runs the frame loop and draws the game screens.
+#pragma once
+
+#include "games/GameSession.h"
+#include "motion/Motion.h"
+#include "panel/GameRoster.h"
+#include "panel/HostSettings.h"
+#include "panel/PanelChrome.h"
+#include "panel/PanelContent.h"
+#include "panel/RunRecorder.h"
+#include "panel/Screen.h"
+#include "persistence/SaveSlots.h"
+#include "platform/base/Geometry.h"
+#include "platform/gfx/Path.h"
+#include "platform/view/DisplayLink.h"
+#include "platform/view/View.h"
+#include "ui/GameMenuView.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lumetto {
+
+class GameSaveStore;
+class LeaderboardSubmitting;
+class UsageRecording;
+enum class KeyCommand : std::uint8_t;
+
+class GameView final : public View, public PanelContent {
+public:
+    using Screen = lumetto::Screen;
+    static bool isPageScreen(Screen screen) { return lumetto::isPageScreen(screen); }
+    // A seed for a seeded model: the time in milliseconds, made distinct when several are drawn at once.
+    static std::uint64_t nextModelSeed();
+
+    // What the panel around the view offers: opening and closing it and stepping its springs.
+    struct Panel {
+        std::function<void()> open;
+        std::function<void()> close;
+        std::function<bool()> isAnimating;
+        std::function<void(double)> step;
+    };
+
+    // `environment` is what every game is handed; left empty, the system's clock, random source and asset pack.
+    GameView(Rect frame, HostSettings& settings, std::function<int()> screenCount, GameSaveStore* saveStore,
+             UsageRecording* usageStatistics, GameEnvironment environment = {});
+    ~GameView() override;
+
+    // Navigation.
+    Screen screen() const { return screen_; }
+    // A different screen runs the screen-change work; the same one does nothing.
+    void setScreen(Screen screen);
+    std::optional<Screen> previousScreen() const { return previousScreen_; }
+    std::optional<ArcadeGame> currentArcadeGame() const { return gameOfScreen(screen_); }
+    void showGame(ArcadeGame game);
+    void goToMenu() { setScreen(Screen::menu); }
+    void showLeaderboard();
+
+    // Answers about the game the header and control bar describe.
+    Screen layoutScreen() const;
+    GameState currentGameState() const;
+    std::int64_t currentScore() const;
+    std::int64_t currentBest() const;
+    bool currentDidBeatBest() const;
+    bool isGameActive() const;
+    bool hasActiveGame() const;
+
+    // PanelContent
+    View& contentView() override { return *this; }
+    double notchWidth() const override { return notchWidth_; }
+    double notchHeight() const override { return notchHeight_; }
+    void setNotchSize(double width, double height) override;
+    bool focused() const override { return focused_; }
+    void setFocused(bool focused) override;
+    double contentWidth() const override;
+    double contentHeight() const override;
+    bool showsNavigationPage() const override { return screen_ == Screen::menu || screen_ == Screen::leaderboard; }
+    void layoutChrome(double now) override;
+    void applySettings() override;
+    // The ready-bed count reaches the menu and the closed header; the help text names the open shortcut.
+    void refreshHarvestBadge();
+    void wake() override;
+    void releaseAllKeys() override;
+    void pauseAllAndSave() override;
+    void dismissCelebration() override {}
+    void stopShortcutRecording() override {}
+    void focusEmbeddedPage() override {}
+
+    // Frame loop.
+    void startLoop(DisplayLink& link);
+    void tick(double now);
+    double idleTime() const { return idleTime_; }
+    double transition() const { return transition_; }
+
+    // Game actions.
+    void perform(GameControlAction action);
+    std::optional<std::int64_t> score(ArcadeGame game) const;
+    std::int64_t phase(ArcadeGame game) const;
+
+    // Saving.
+    void saveProgress();
+    // Restores one slot payload into its game; throws the store's or the game's error and keeps the game.
+    void restore(const std::string& key, const std::vector<std::uint8_t>& payload);
+    void restoreNavigation(const std::vector<std::uint8_t>& payload);
+    const std::optional<std::string>& lastSaveError() const { return saveSlots_.lastError(); }
+
+    // Input, as the window delivers it.
+    bool acceptsFirstResponder() const override { return true; }
+    bool keyDown(const KeyEvent& event) override;
+    bool keyUp(const KeyEvent& event) override;
+    void mouseDown(const MouseEvent& event) override;
+    void mouseUp(const MouseEvent& event) override;
+    void scrollWheel(const ScrollEvent& event) override;
+
+    // Drawing.
+    void draw(gfx::Context& context, const Rect& dirty) override;
+    double screenAlpha(Screen screen) const;
+    // The panel's outline for a size: square top corners against the screen edge, rounded bottom corners.
+    static gfx::Path silhouette(double width, double height, double notchHeight);
+
+    // The games, for the drawing, the tests and the save passes.
+    GameRoster& roster() { return roster_; }
+    const GameRoster& roster() const { return roster_; }
+    GameSession* session(Screen screen) const;
+    GameSession* currentSession() const { return session(screen_); }
+    const RunnerAppearance& runnerAppearance() const { return runnerAppearance_; }
+    GameMenuView& menuView() { return *menuView_; }
+    PanelChrome& chrome() { return chrome_; }
+    SettingsButton& settingsButton() { return chrome_.settingsButton; }
+    SettingsButton& leaderboardButton() { return chrome_.leaderboardButton; }
+    SettingsButton& backButton() { return chrome_.backButton; }
+
+    // Services set by start-up.
+    Panel panel;
+    LeaderboardSubmitting*& leaderboard;
+    // Reads the service access token (nothing when absent).
+    std::function<std::optional<std::string>()>& tokenProvider;
+    // Asks the update controller to re-read whether a game is in play.
+    std::function<void()> refreshInstallState;
+    // The monotonic media clock the loop and input use.
+    std::function<double()> mediaTime;
+    std::function<void()> onOnboardingFinished;
+    // A secondary click on the closed strip: start-up opens the status menu there, for desktops without a tray.
+    std::function<void()> onSecondaryClickWhileClosed;
+    // The accessibility label and help the view would announce.
+    const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+    const std::string& accessibilityHelp() const { return accessibilityHelp_; }
+    double harvestBadgeProgress() const { return chrome_.harvestBadgeProgress(); }
+
+private:
+    void screenDidChange();
+    void installPageViews();
+    void bindGameCallbacks();
+    void updateIdle(double dt);
+    void recordUsage(double dt, bool countsTime);
+    void sessionDidChange();
+    const GameRow* row(Screen screen) const;
+    bool runCommand(KeyCommand command, const KeyEvent& event);
+    bool handleGameKey(const KeyEvent& event);
+    void closePanel();
+    void drawLayer(gfx::Context& context, Screen screen, double contentHeight,
+                   const std::function<void(gfx::Context&)>& body);
+    // The area a game draws into and takes clicks in, in the view's coordinates.
+    Rect gameArea(const GameSession& session, const GameRow& row) const;
+
+    HostSettings& settings_;
+    std::function<int()> screenCount_;
+    GameEnvironment environment_;
+    GameRoster roster_;
+    SaveSlots saveSlots_;
+    RunRecorder runRecorder_;
+
+    std::unique_ptr<GameMenuView> menuView_;
+    PanelChrome chrome_;
+    double menuRevealAlpha_ = 0;
+
+    double autosaveElapsed_ = 0;
+    std::optional<Size> lastSessionSize_;
+
+    Screen screen_ = Screen::menu;
+    std::optional<Screen> previousScreen_;
+    double transition_ = std::numeric_limits<double>::infinity();
+
+    RunnerAppearance runnerAppearance_;
+    int readyFieldCount_ = 0;
+
+    DisplayLink* displayLink_ = nullptr;
+    double last_ = 0;
+    double idleTime_ = 0;
+    bool focused_ = false;
+    double notchHeight_ = 32;
+    double notchWidth_ = 200;
+
+    std::string accessibilityLabel_ = "Lumetto games";
+    std::string accessibilityHelp_;
+};
+
+
+}  // namespace lumetto

@@ -1,0 +1,67 @@
+// The host view's own drawing: the notch silhouette and the game screens, each faded with the screen
+// cross-fade. The header is the chrome's.
+#include "panel/GameView.h"
+#include "platform/gfx/Context.h"
+
+#include <cmath>
+
+namespace lumetto {
+
+gfx::Path GameView::silhouette(double W, double H, double nh) {
+    const double r = std::min(nh / 2, 18.0);
+    gfx::Path path;
+    path.moveTo({0, H});
+    path.lineTo({W, H});
+    path.lineTo({W, r});
+    path.arcTo({W, 0}, {W - r, 0}, r);
+    path.lineTo({r, 0});
+    path.arcTo({0, 0}, {0, r}, r);
+    path.close();
+    return path;
+}
+
+double GameView::screenAlpha(Screen screen) const {
+    if (screen == screen_) return transitionInAlpha(transition_);
+    if (previousScreen_ && screen == *previousScreen_) return transitionOutAlpha(transition_);
+    return 0;
+}
+
+void GameView::draw(gfx::Context& context, const Rect&) {
+    const double W = bounds().width(), H = bounds().height();
+    context.clearRect(bounds());
+    auto outline = silhouette(W, H, notchHeight_);
+    context.fill(outline, gfx::Color::black());
+    context.clip(outline);
+
+    for (const auto& entry : roster_.entries()) {
+        auto screen = screenOfGame(entry.row->game);
+        if (!screen) continue;
+        const GameSession& session = *entry.session;
+        const Size preferred = session.preferredSize();
+        drawLayer(context, *screen, preferred.height + entry.row->topMargin,
+                  [&](gfx::Context& c) { session.draw(c, Size{W, preferred.height}); });
+    }
+}
+
+void GameView::drawLayer(gfx::Context& context, Screen screen, double contentHeight,
+                         const std::function<void(gfx::Context&)>& body) {
+    double alpha = screenAlpha(screen);
+    const double W = bounds().width(), H = bounds().height();
+    const double visible = std::max(H - notchHeight_, 0.0);
+    if (visible <= 0 || alpha <= 0) return;
+    gfx::SavedState saved(context);
+    context.clipToRect(Rect(0, 0, W, visible));
+    const double scale = contentHeight > 0 ? std::min(std::max(visible / contentHeight, 0.0), 1.0) : 1.0;
+    alpha *= scale;
+    context.setGlobalAlpha(alpha);
+    context.translate(0, visible - contentHeight);
+    if (alpha < 1) {
+        context.beginTransparencyLayer();
+        body(context);
+        context.endTransparencyLayer();
+    } else {
+        body(context);
+    }
+}
+
+}  // namespace lumetto

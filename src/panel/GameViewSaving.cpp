@@ -1,0 +1,69 @@
+// The host view's persistence: the callback wiring, the save pass over the roster and the navigation, the
+// restore of one slot, and the refresh after a game changed.
+#include "panel/GameView.h"
+#include "persistence/GameSaveStore.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lumetto {
+
+void GameView::restore(const std::string& key, const files::Bytes& payload) {
+    for (const auto& entry : roster_.entries()) {
+        if (entry.row->slotKey == key) {
+            entry.session->restore(payload);
+            return;
+        }
+    }
+    throw GameSaveStore::SaveError::invalid("No game is saved under this key.");
+}
+
+void GameView::restoreNavigation(const files::Bytes& payload) {
+    auto value = nlohmann::json::parse(payload.begin(), payload.end());
+    if (!value.is_string()) throw GameSaveStore::SaveError::invalid("The saved screen is not a text.");
+    auto screen = gameScreenFromString(value.get<std::string>());
+    if (!screen) throw GameSaveStore::SaveError::invalid("The saved screen names no screen.");
+    setScreen(*screen == Screen::settings ? Screen::menu : *screen);
+}
+
+void GameView::bindGameCallbacks() {
+    HostSettings& settings = settings_;
+    for (const auto& entry : roster_.entries()) {
+        GameSession& session = *entry.session;
+        const ArcadeGame game = entry.row->game;
+        session.setBest(std::max(session.best(), settings.bestScore(game)));
+        settings.recordBest(session.best(), game);
+        session.onNewBest = [&settings, game](std::int64_t best) { settings.recordBest(best, game); };
+        session.onChange = [this] { sessionDidChange(); };
+    }
+}
+
+void GameView::saveProgress() {
+    std::vector<SaveSlots::Slot> slots;
+    for (const auto& entry : roster_.entries()) slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
+    const std::string navigation = nlohmann::json(std::string(toString(screen_))).dump();
+    saveSlots_.save(slots, files::Bytes(navigation.begin(), navigation.end()));
+}
+
+void GameView::sessionDidChange() {
+    wake();
+    setNeedsDisplay();
+    if (auto* shown = currentSession()) {
+        const Size size = shown->preferredSize();
+        if (!lastSessionSize_ || *lastSessionSize_ != size) {
+            lastSessionSize_ = size;
+            if (onContentHeightChange) onContentHeightChange();
+        }
+        accessibilityLabel_ = shown->accessibilitySummary();
+        if (kindOf(*currentArcadeGame()) == GameKind::puzzle) {
+            accessibilityHelp_ = shown->supportsPause()
+                                     ? "Space pauses or resumes. R restarts while paused. Backtick returns to games. "
+                                       "Escape closes the panel."
+                                     : "Use the game controls. R starts over. Backtick returns to games. Escape "
+                                       "closes the panel.";
+        }
+    }
+    layoutChrome(mediaTime());
+    saveProgress();
+}
+
+}  // namespace lumetto

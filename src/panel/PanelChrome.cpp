@@ -1,0 +1,103 @@
+#include "panel/PanelChrome.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/assets/GameAssets.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageSurface.h"
+#include "platform/gfx/Text.h"
+
+namespace lumetto {
+
+namespace {
+
+constexpr gfx::Color badgeOrange = gfx::Color::fromRgb255(224, 85, 39);
+constexpr double harvestBadgeDuration = 0.22;
+
+}  // namespace
+
+PanelChrome::PanelChrome() : View(Rect(0, 0, 0, 0)) {
+    leaderboardButton.playsPressSound = false;
+    for (SettingsButton* button : {&backButton, &settingsButton, &leaderboardButton}) addSubview(button);
+}
+
+View* PanelChrome::hitTest(Point point) {
+    View* hit = View::hitTest(point);
+    return hit == this ? nullptr : hit;
+}
+
+bool PanelChrome::stepHarvestBadge(int readyCount, bool reduceMotion, double dt) {
+    const double target = readyCount > 0 ? 1 : 0;
+    // The closed header keeps drawing the last count while its badge fades out.
+    if (readyCount > 0) harvestBadgeCount_ = readyCount;
+    if (reduceMotion) {
+        const bool moved = harvestBadgeProgress_ != target;
+        harvestBadgeProgress_ = target;
+        return moved;
+    }
+    if (harvestBadgeProgress_ == target) return false;
+    const double stepSize = dt / harvestBadgeDuration;
+    harvestBadgeProgress_ = target > harvestBadgeProgress_ ? std::min(target, harvestBadgeProgress_ + stepSize)
+                                                           : std::max(target, harvestBadgeProgress_ - stepSize);
+    return true;
+}
+
+void PanelChrome::draw(gfx::Context& context, const Rect&) {
+    const double W = bounds().width(), H = bounds().height();
+    const double nh = header.notchHeight, nw = header.notchWidth;
+    const double h = std::min(nh - 12, 20.0);
+    const double inset = (nh - h) / 2;
+    const double cy = H - nh / 2;
+    const double w = std::round(2 * h * 1054.0 / 1063.0) / 2;
+
+    if (auto icon = cabinetIconImage(w, h)) {
+        const double span = header.contentWidth - (nw + 88);
+        const double p = span != 0 ? std::clamp((W - (nw + 88)) / span, 0.0, 1.0) : 0.0;
+        const double x0 = 22 - w / 2;
+        const double x = x0 + (inset + 2 - x0) * p;
+        context.drawImage(*icon, Rect(x, cy - h / 2, w, h));
+    }
+
+    if (header.open) return;
+    const Rect keyCap(W - 38, cy - h / 2, 32, h);
+    const double radius = std::max(std::min(nh / 2, 18.0) - inset, 0.0);
+    const double q = harvestBadgeProgress_;
+    const double s = q * q * (3 - 2 * q);
+    context.fillRoundedRect(keyCap, radius, gfx::Color::white(0.13, 1 - s));
+
+    const std::string& text = header.keyCapText;
+    const double measured = gfx::measureText(text, gfx::Font::system(10)).width;
+    const double fontSize = measured < 1 ? 10 : std::clamp(260 / measured, 6.0, 10.0);
+    context.drawTextCentered(text, gfx::Font::system(fontSize), gfx::Color::white(0.65, 1 - s), keyCap);
+
+    if (s > 0) {
+        const double d = std::min(h, 16.0) * (0.9 + 0.1 * s);
+        const Rect circle(keyCap.midX() - d / 2 + 2, keyCap.midY() - d / 2, d, d);
+        context.fillEllipse(circle, badgeOrange.withAlpha(s));
+        context.drawTextCentered(std::to_string(harvestBadgeCount_),
+                                 gfx::Font::monospacedDigitSystem(10, gfx::FontWeight::semibold),
+                                 gfx::Color::white(1, s), circle.offsetBy(0, 0.5));
+    }
+}
+
+std::shared_ptr<gfx::Image> PanelChrome::cabinetIconImage(double width, double height) {
+    const double scale = window() ? window()->scaleFactor() : 2;
+    if (cabinetIcon_.image && cabinetIcon_.width == width && cabinetIcon_.height == height &&
+        cabinetIcon_.scale == scale) {
+        return cabinetIcon_.image;
+    }
+    if (!cabinetImage_) cabinetImage_ = GameAssets::shared().image("Pindrel");
+    if (!*cabinetImage_) return nullptr;
+    // Rendered once per size and scale so the header costs one image draw a frame.
+    gfx::ImageSurface surface(Size{width, height}, scale);
+    {
+        auto context = surface.context();
+        context.setInterpolation(gfx::Interpolation::high);
+        context.drawImage(**cabinetImage_, Rect(0, 0, width, height));
+    }
+    cabinetIcon_ = {surface.toImage(), width, height, scale};
+    return cabinetIcon_.image;
+}
+
+}  // namespace lumetto

@@ -1,0 +1,50 @@
+// The host's save slots: the start-up load of every game's slot and of the navigation, the save pass that writes
+// only what changed, and the one notice the status menu shows. Speaks to the games only through their seam.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "games/GameSession.h"
+#include "platform/base/Files.h"
+
+namespace lumetto {
+
+class GameSaveStore;
+
+class SaveSlots {
+public:
+    struct Slot {
+        std::string key;
+        GameSession* session;
+    };
+    static constexpr const char* navigationKey = "navigation";
+
+    explicit SaveSlots(GameSaveStore* store);
+
+    // Every slot in ascending key order, then the navigation; a slot that fails keeps its game as it was.
+    void load(std::vector<Slot> slots, const std::function<void(const files::Bytes&)>& restoreNavigation);
+    // Each slot in the given order, then the navigation payload; unchanged payloads are not written.
+    void save(const std::vector<Slot>& slots, const files::Bytes& navigation);
+    // Before a restart overwrites a newer version's slot, its file is kept aside; false when that failed.
+    [[nodiscard]] bool preserveForRestart(const std::string& key);
+
+    // Save passes do nothing until start-up has restored the games, and while a caller suppresses them.
+    bool ready = false;
+    bool suppressed = false;
+
+    const std::optional<std::string>& lastError() const { return lastError_; }
+
+private:
+    void writeResult(const std::string& key, const std::optional<std::string>& failure);
+
+    GameSaveStore* store_;
+    std::optional<std::string> lastError_;
+    // Slots whose last write on the writer thread failed; the notice stays until they are written.
+    std::set<std::string> failingSlots_;
+};
+
+}  // namespace lumetto

@@ -1,0 +1,83 @@
+// The host view's own drawing on real image surfaces: the notch silhouette and the closed header.
+#include "support/HostGames.h"
+#include "app/AppSettings.h"
+#include "panel/GameView.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Defaults.h"
+#include "platform/base/MainQueue.h"
+#include "platform/gfx/ImageSurface.h"
+#include "support/Fonts.h"
+#include "support/TempDir.h"
+#include "support/TestViewHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumetto;
+
+namespace {
+
+class GameViewDrawingTest : public ::testing::TestWithParam<double> {
+protected:
+    void SetUp() override {
+        lumetto::testing::pinFonts();
+        Clock::setShared(&clock);
+        MainQueue::setShared(&queue);
+        Defaults::setShared(&defaults);
+    }
+    void TearDown() override {
+        Clock::setShared(nullptr);
+        MainQueue::setShared(nullptr);
+        Defaults::setShared(nullptr);
+    }
+
+    // Draws the view as the window would, at the test's scale.
+    gfx::ImageSurface render(GameView& view) {
+        gfx::ImageSurface surface(view.bounds().size, GetParam());
+        lumetto::testing::TestViewHost host(&view);
+        host.scale = GetParam();
+        auto context = surface.context();
+        host.displayRoot(context, view.bounds());
+        return surface;
+    }
+
+    TempDir dir;
+    ManualClock clock;
+    ManualQueue queue{clock};
+    Defaults defaults{dir.path() / "defaults.json"};
+    AppSettings settings{defaults};
+};
+
+TEST_P(GameViewDrawingTest, SilhouetteHasSquareTopAndRoundedBottomCorners) {
+    GameView view(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
+    auto surface = render(view);
+    // Top corners: opaque black right at the screen edge.
+    for (Point p : {Point{0.5, 31.5}, Point{287.5, 31.5}}) {
+        auto pixel = surface.pixelAt(p);
+        EXPECT_EQ(pixel.alpha, 255) << p.x << "," << p.y;
+        EXPECT_EQ(pixel.red, 0);
+    }
+    // Bottom corners: the radius is 16 for a 32-point band, so the corner pixel is outside the outline.
+    for (Point p : {Point{0.5, 0.5}, Point{287.5, 0.5}, Point{3, 3}}) EXPECT_EQ(surface.pixelAt(p).alpha, 0);
+    // Just inside the rounded edge and along the bottom middle it is filled.
+    for (Point p : {Point{16, 0.5}, Point{144, 0.5}, Point{8, 8}}) EXPECT_EQ(surface.pixelAt(p).alpha, 255);
+}
+
+TEST_P(GameViewDrawingTest, ClosedHeaderShowsTheShortcutKeyCap) {
+    GameView view(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
+    auto surface = render(view);
+    // The key cap (W − 38, 6, 32, 20) is a dark grey, not the black of the strip.
+    auto cap = surface.pixelAt({288 - 38 + 3, 16});
+    EXPECT_GT(cap.red, 20);
+    EXPECT_LT(cap.red, 45);
+    auto strip = surface.pixelAt({150, 16});
+    EXPECT_EQ(strip.red, 0);
+    EXPECT_EQ(strip.alpha, 255);
+
+    // The open panel's band carries no key cap.
+    view.setFocused(true);
+    EXPECT_EQ(render(view).pixelAt({288 - 38 + 3, 16}).red, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, GameViewDrawingTest, ::testing::Values(1.0, 2.0));
+
+}  // namespace

@@ -1,0 +1,648 @@
+// The host view: screens and navigation, content sizes, key routing, the frame loop's order and idle rule,
+// game actions with the run end, and the save and restore passes.
+#include "support/HostGames.h"
+#include "app/AppSettings.h"
+#include "panel/GameView.h"
+#include "app/OpenShortcut.h"
+#include "panel/UsageRecording.h"
+#include "leaderboard/LeaderboardRun.h"
+#include "persistence/GameSaveStore.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Defaults.h"
+#include "platform/base/Files.h"
+#include "platform/view/DisplayLink.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+using namespace lumetto;
+using namespace lumetto::testing;
+using Screen = GameView::Screen;
+namespace k = keys;
+
+namespace {
+
+struct RecordedUsage final : UsageRecording {
+    struct RunEnd {
+        ArcadeGame game;
+        std::optional<std::int64_t> score;
+        bool finished;
+    };
+    std::vector<ArcadeGame> visits;
+    double activeSeconds = 0;
+    std::vector<RunEnd> runEnds;
+    void recordVisit(ArcadeGame game, Date) override { visits.push_back(game); }
+    void addActiveTime(double seconds, ArcadeGame) override { activeSeconds += seconds; }
+    void recordRunEnd(ArcadeGame game, std::optional<std::int64_t> score, bool finished) override {
+        runEnds.push_back({game, score, finished});
+    }
+};
+
+struct RecordedRuns final : LeaderboardSubmitting {
+    std::vector<LeaderboardRun> runs;
+    void submit(const LeaderboardRun& run, std::optional<std::string>,
+                std::function<void(std::optional<LeaderboardSubmission>)> done) override {
+        runs.push_back(run);
+        done(std::nullopt);
+    }
+};
+
+KeyEvent key(k::KeyCode code, k::ModifierFlags modifiers = 0, std::string characters = "", bool repeat = false) {
+    KeyEvent event;
+    event.keyCode = code;
+    event.modifiers = modifiers;
+    event.characters = characters;
+    event.charactersIgnoringModifiers = characters;
+    event.isRepeat = repeat;
+    return event;
+}
+
+class GameViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setShared(&clock);
+        Defaults::setShared(&defaults);
+    }
+    void TearDown() override {
+        view.reset();
+        Clock::setShared(nullptr);
+        Defaults::setShared(nullptr);
+    }
+
+    GameSaveStore& store() {
+        if (!store_) {
+            store_ = std::make_unique<GameSaveStore>(dir.path() / "SavedGames", [this] { return clock.now(); },
+                                                     [](const CloudSaveSnapshot&) { return false; });
+        }
+        return *store_;
+    }
+
+    GameView& make(bool withStore = false) {
+        view = std::make_unique<GameView>(Rect(0, 0, 288, 32), settings, [] { return 1; },
+                                          withStore ? &store() : nullptr, &usage);
+        view->panel.open = [this] { ++opens; view->setFocused(true); };
+        view->panel.close = [this] { ++closes; view->setFocused(false); };
+        view->leaderboard = &runs;
+        return *view;
+    }
+
+    // Advances the clock and runs one frame.
+    void frame(double dt = 1.0 / 60) {
+        clock.advance(dt);
+        view->tick(clock.monotonicNow());
+    }
+
+    TempDir dir;
+    ManualClock clock;
+    Defaults defaults{dir.path() / "defaults.json"};
+    AppSettings settings{defaults};
+    RecordedUsage usage;
+    RecordedRuns runs;
+    std::unique_ptr<GameSaveStore> store_;
+    std::unique_ptr<GameView> view;
+    int opens = 0, closes = 0;
+};
+
+TEST(GameViewScreen, RawValuesRoundTripAndUnknownNamesFail) {
+    const std::vector<std::pair<Screen, const char*>> table{
+        {Screen::menu, "menu"},       {Screen::onboarding, "onboarding"},     {Screen::runner, "runner"},
+        {Screen::pong, "pong"},       {Screen::snake, "snake"},               {Screen::breakout, "breakout"},
+        {Screen::shooter, "shooter"}, {Screen::blocks, "blocks"},             {Screen::twenty48, "twenty48"},
+        {Screen::solitaire, "solitaire"}, {Screen::wordScramble, "wordScramble"}, {Screen::miner, "miner"},
+        {Screen::farm, "farm"},       {Screen::settings, "settings"},         {Screen::leaderboard, "leaderboard"},
+    };
+    for (auto [screen, raw] : table) {
+        EXPECT_EQ(toString(screen), raw);
+        EXPECT_EQ(gameScreenFromString(raw), screen);
+    }
+    EXPECT_FALSE(gameScreenFromString("fallingBlocks"));
+    EXPECT_FALSE(gameScreenFromString("Menu"));
+}
+
+TEST_F(GameViewTest, ContentSizesFollowTheScreenAndNotchWidth) {
+    auto& v = make();
+    v.setNotchSize(200, 32);
+    struct Case {
+        Screen screen;
+        double width, height;
+    };
+    for (auto c : std::vector<Case>{{Screen::runner, 320, 105}, {Screen::settings, 380, 156},
+                                    {Screen::miner, 500, 314}, {Screen::leaderboard, 340, 340},
+                                    {Screen::onboarding, 320, 156}}) {
+        v.setScreen(c.screen);
+        EXPECT_EQ(v.contentWidth(), c.width) << toString(c.screen);
+        EXPECT_EQ(v.contentHeight(), c.height) << toString(c.screen);
+    }
+    v.setScreen(Screen::twenty48);
+    EXPECT_EQ(twenty48Of(v).layoutWidth, 320);
+    EXPECT_EQ(v.contentHeight(), twenty48Of(v).preferredSize().height + 15);
+    v.setNotchSize(260, 32);
+    EXPECT_EQ(twenty48Of(v).layoutWidth, 380);
+}
+
+TEST_F(GameViewTest, ScreenChangeRunsOnlyForANewScreen) {
+    auto& v = make();
+    int heightChanges = 0;
+    v.onContentHeightChange = [&] { ++heightChanges; };
+    v.setScreen(Screen::runner);
+    EXPECT_EQ(heightChanges, 1);
+    EXPECT_EQ(v.previousScreen(), Screen::menu);
+    EXPECT_EQ(v.accessibilityLabel(), "runner game");
+    v.setScreen(Screen::runner);
+    EXPECT_EQ(heightChanges, 1);
+    v.goToMenu();
+    EXPECT_EQ(v.accessibilityLabel(), "Lumetto games");
+}
+
+TEST_F(GameViewTest, LayoutScreenKeepsThePreviousGameOnlyDuringTheFade) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::twenty48);
+    v.setScreen(Screen::settings);
+    EXPECT_EQ(v.transition(), 0);
+    EXPECT_EQ(v.layoutScreen(), Screen::twenty48);
+    frame(0.1);
+    EXPECT_EQ(v.layoutScreen(), Screen::twenty48);
+    frame(0.1);
+    EXPECT_EQ(v.layoutScreen(), Screen::runner);
+
+    v.setFocused(false);
+    v.setScreen(Screen::runner);
+    EXPECT_TRUE(std::isinf(v.transition())) << "no cross-fade while the panel is closed";
+}
+
+TEST_F(GameViewTest, RunnerScreenKeys) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    Game& runner = runnerOf(v);
+
+    EXPECT_TRUE(v.keyDown(key(k::space, 0, " ", true)));
+    EXPECT_EQ(runner.state, GameState::idle) << "a repeat does not start the run";
+    v.keyDown(key(k::space, 0, " "));
+    EXPECT_EQ(runner.state, GameState::running);
+    v.keyDown(key(k::up));
+    EXPECT_EQ(runnerSessionOf(v).jumpInputs().size(), 2u);
+    v.keyUp(key(k::space));
+    EXPECT_TRUE(runner.jumpHeld) << "the jump ends only when both keys are up";
+    v.keyUp(key(k::up));
+    EXPECT_FALSE(runner.jumpHeld);
+
+    v.keyDown(key(k::p, 0, "p"));
+    EXPECT_EQ(runner.state, GameState::paused);
+    EXPECT_EQ(runner.bufferedJump, 0);
+    v.keyDown(key(k::p, 0, "p"));
+    EXPECT_EQ(runner.state, GameState::running);
+    v.keyDown(key(k::r, k::controlFlag, "r"));
+    EXPECT_EQ(runner.state, GameState::running) << "Ctrl+R is not the runner's restart";
+    v.keyDown(key(k::r, 0, "r"));
+    EXPECT_EQ(runner.state, GameState::idle);
+
+    v.keyDown(key(k::escape));
+    EXPECT_EQ(closes, 1);
+    v.keyDown(key(k::backtick, 0, "`"));
+    EXPECT_EQ(v.screen(), Screen::menu);
+}
+
+TEST_F(GameViewTest, MenuKeysChooseAndOpenAGame) {
+    auto& v = make();
+    v.setFocused(true);
+    EXPECT_EQ(v.contentHeight(), v.menuView().preferredHeight());
+    v.keyDown(key(k::tab));
+    EXPECT_EQ(v.menuView().selectedTab(), GameMenuTab::puzzles);
+    v.keyDown(key(k::returnKey, 0, "\r", true));
+    EXPECT_EQ(v.screen(), Screen::menu) << "a repeat of Return opens nothing";
+    v.keyDown(key(k::returnKey, 0, "\r"));
+    EXPECT_EQ(v.screen(), Screen::twenty48);
+    v.keyDown(key(k::backtick, 0, "`"));
+    v.keyDown(key(k::tab, k::shiftFlag));
+    v.keyDown(key(k::space, 0, " "));
+    EXPECT_EQ(v.screen(), Screen::runner);
+    EXPECT_EQ(runnerOf(v).state, GameState::idle) << "the Space that opened the runner does not start it";
+}
+
+// One key on one screen from a known start: where the panel ends up and what the game on it does.
+TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
+    struct Case {
+        Screen screen;
+        GameState runnerBefore;
+        k::KeyCode code;
+        k::ModifierFlags modifiers;
+        bool repeat;
+        Screen screenAfter;
+        GameState runnerAfter;
+        bool closes;
+    };
+    using S = GameState;
+    const auto ctrl = k::controlFlag, alt = k::optionFlag, cmd = k::commandFlag;
+    const std::vector<Case> table{
+        // Arcade screen (runner).
+        {Screen::runner, S::idle, k::space, 0, false, Screen::runner, S::running, false},
+        {Screen::runner, S::idle, k::space, 0, true, Screen::runner, S::idle, false},
+        {Screen::runner, S::idle, k::up, 0, false, Screen::runner, S::running, false},
+        {Screen::runner, S::idle, k::returnKey, 0, false, Screen::runner, S::idle, false},
+        {Screen::runner, S::paused, k::space, 0, false, Screen::runner, S::running, false},
+        {Screen::runner, S::running, k::p, 0, false, Screen::runner, S::paused, false},
+        {Screen::runner, S::running, k::p, 0, true, Screen::runner, S::running, false},
+        {Screen::runner, S::running, k::p, cmd, false, Screen::runner, S::running, false},
+        {Screen::runner, S::paused, k::p, 0, false, Screen::runner, S::running, false},
+        {Screen::runner, S::running, k::r, 0, false, Screen::runner, S::idle, false},
+        {Screen::runner, S::running, k::r, ctrl, false, Screen::runner, S::running, false},
+        {Screen::runner, S::running, k::r, alt, false, Screen::runner, S::running, false},
+        {Screen::runner, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::runner, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
+        {Screen::runner, S::idle, k::deleteKey, ctrl, false, Screen::runner, S::idle, false},
+        {Screen::runner, S::idle, k::backtick, 0, true, Screen::runner, S::idle, false},
+        {Screen::runner, S::idle, k::escape, 0, false, Screen::runner, S::idle, true},
+        // Pages.
+        {Screen::menu, S::idle, k::escape, 0, false, Screen::menu, S::idle, true},
+        {Screen::menu, S::idle, k::returnKey, 0, false, Screen::runner, S::idle, false},
+        {Screen::menu, S::idle, k::space, 0, true, Screen::menu, S::idle, false},
+        {Screen::settings, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::settings, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
+        {Screen::settings, S::idle, k::backtick, alt, false, Screen::settings, S::idle, false},
+        {Screen::settings, S::idle, k::escape, 0, false, Screen::settings, S::idle, true},
+        {Screen::onboarding, S::idle, k::space, 0, false, Screen::onboarding, S::idle, false},
+        {Screen::onboarding, S::idle, k::backtick, 0, false, Screen::onboarding, S::idle, false},
+        {Screen::onboarding, S::idle, k::escape, 0, false, Screen::onboarding, S::idle, true},
+        // Puzzle screen: the host's own keys.
+        {Screen::twenty48, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::twenty48, S::idle, k::escape, 0, false, Screen::twenty48, S::idle, true},
+        {Screen::twenty48, S::idle, k::deleteKey, 0, false, Screen::twenty48, S::idle, false},
+        // Game screens whose game has no model here: only the ways out, never the hidden runner.
+        {Screen::pong, S::idle, k::space, 0, false, Screen::pong, S::idle, false},
+        {Screen::snake, S::idle, k::up, 0, false, Screen::snake, S::idle, false},
+        {Screen::blocks, S::running, k::p, 0, false, Screen::blocks, S::running, false},
+        {Screen::shooter, S::running, k::r, 0, false, Screen::shooter, S::running, false},
+        {Screen::breakout, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::pong, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
+        {Screen::pong, S::idle, k::deleteKey, ctrl, false, Screen::pong, S::idle, false},
+        {Screen::pong, S::idle, k::escape, 0, false, Screen::pong, S::idle, true},
+        {Screen::solitaire, S::idle, k::space, 0, false, Screen::solitaire, S::idle, false},
+        {Screen::wordScramble, S::paused, k::space, 0, false, Screen::wordScramble, S::paused, false},
+        {Screen::solitaire, S::idle, k::deleteKey, 0, false, Screen::solitaire, S::idle, false},
+        {Screen::solitaire, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
+        {Screen::wordScramble, S::idle, k::escape, 0, false, Screen::wordScramble, S::idle, true},
+    };
+    for (const auto& c : table) {
+        auto& v = make();
+        v.setFocused(true);
+        v.setScreen(c.screen);
+        if (c.runnerBefore != S::idle) {
+            runnerOf(v).pressJump();
+            runnerOf(v).jumpHeld = false;
+            if (c.runnerBefore == S::paused) runnerOf(v).pause();
+        }
+        closes = 0;
+        const std::string chars = c.code == k::p ? "p" : c.code == k::r ? "r" : "";
+        v.keyDown(key(c.code, c.modifiers, chars, c.repeat));
+        const std::string what = std::string(toString(c.screen)) + " key " + std::to_string(c.code) + " mods " +
+                                 std::to_string(c.modifiers) + (c.repeat ? " repeat" : "");
+        EXPECT_EQ(v.screen(), c.screenAfter) << what;
+        EXPECT_EQ(runnerOf(v).state, c.runnerAfter) << what;
+        EXPECT_EQ(closes, c.closes ? 1 : 0) << what;
+    }
+}
+
+TEST_F(GameViewTest, IdleScreensNeverAnswerForTheRunner) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    frame();
+    for (Screen idle : {Screen::miner, Screen::farm, Screen::snake}) {
+        v.setScreen(idle);  // leaving the runner pauses it
+        ASSERT_EQ(runnerOf(v).state, GameState::paused);
+        frame(0.3);  // past the cross-fade: the layout screen is the shown one
+        EXPECT_EQ(v.layoutScreen(), idle);
+        EXPECT_EQ(v.currentGameState(), GameState::idle) << toString(idle);
+        EXPECT_EQ(v.currentScore(), 0) << toString(idle);
+        EXPECT_FALSE(v.isGameActive()) << "a paused runner is not the game in play on " << toString(idle);
+        v.perform(GameControlAction::resume);
+        v.perform(GameControlAction::restart);
+        EXPECT_EQ(runnerOf(v).state, GameState::paused) << "actions on " << toString(idle) << " leave the runner";
+    }
+}
+
+TEST_F(GameViewTest, OnboardingKeysNeverReachTheRunner) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::onboarding);
+    for (auto code : {k::space, k::up, k::r, k::p, k::backtick}) v.keyDown(key(code));
+    EXPECT_EQ(runnerOf(v).state, GameState::idle);
+    EXPECT_EQ(v.screen(), Screen::onboarding);
+    v.keyDown(key(k::escape));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(GameViewTest, PuzzleScreenKeys) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::twenty48);
+    auto& game = twenty48Of(v);
+
+    EXPECT_TRUE(v.keyDown(key(k::left)));
+    EXPECT_EQ(game.state(), GameState::running) << "a direction key starts an idle game";
+    EXPECT_FALSE(v.keyDown(key(k::p, k::controlFlag, "p"))) << "2048 has no pause: Ctrl+P travels on";
+    EXPECT_EQ(game.state(), GameState::running);
+
+    auto tiles = [&] {
+        int n = 0;
+        for (auto cell : game.board()) n += cell != 0;
+        return n;
+    };
+    auto playUntilMoreTiles = [&] {
+        for (auto code : {k::left, k::up, k::right, k::down, k::left, k::up}) v.keyDown(key(code));
+        ASSERT_GT(tiles(), 2);
+    };
+    // A restart deals a fresh board of two tiles.
+    for (auto modifiers : {k::controlFlag, k::commandFlag, k::ModifierFlags{0}}) {
+        playUntilMoreTiles();
+        v.keyDown(key(k::r, modifiers, "r"));
+        EXPECT_EQ(tiles(), 2) << "modifiers " << modifiers;
+    }
+    playUntilMoreTiles();
+    auto board = game.board();
+    v.keyDown(key(k::r, k::optionFlag, "r"));
+    EXPECT_EQ(game.board(), board) << "Alt+R does nothing";
+}
+
+TEST_F(GameViewTest, ClosedRunningRunnerWaitsAndLoopPausesAtRest) {
+    auto& v = make();
+    ManualDisplayLink link;
+    v.startLoop(link);
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    frame();
+    const double timeBefore = runnerOf(v).time;
+    EXPECT_GT(timeBefore, 0);
+
+    // Closing pauses every game, so the loop comes to rest and pauses itself after half a second.
+    v.setFocused(false);
+    v.pauseAllAndSave();
+    for (int i = 0; i < 120 && !link.isPaused(); ++i) {
+        clock.advance(1.0 / 60);
+        link.fire(clock.monotonicNow());
+    }
+    EXPECT_TRUE(link.isPaused());
+    EXPECT_EQ(runnerOf(v).time, timeBefore);
+    EXPECT_GT(v.idleTime(), 0.5);
+    EXPECT_FALSE(link.fire(clock.monotonicNow()));
+
+    v.wake();
+    EXPECT_FALSE(link.isPaused());
+    EXPECT_EQ(v.idleTime(), 0);
+}
+
+TEST_F(GameViewTest, RunnerKeepsRunningWhileOpenAndIsHeldWhileClosed) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    frame();
+    const double t = runnerOf(v).time;
+    v.setFocused(false);  // closed without the pause: the loop must still hold the runner
+    frame();
+    EXPECT_EQ(runnerOf(v).time, t);
+    v.setFocused(true);
+    frame();
+    EXPECT_GT(runnerOf(v).time, t);
+}
+
+TEST_F(GameViewTest, FrameSavesOnAStateChangeAndOncePerSecondOfPlay) {
+    auto& v = make(true);
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    auto runnerFile = store().currentFile("runner");
+    auto readState = [&] {
+        auto read = files::readBounded(runnerFile, 1 << 20);
+        auto envelope = GameSaveStore::Envelope::decode(std::string(read.bytes.begin(), read.bytes.end()));
+        return nlohmann::json::parse(envelope.payload.begin(), envelope.payload.end()).at("state").get<std::string>();
+    };
+    // A run that starts on a key press is saved by the key; one that ends inside a frame by that frame.
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+    EXPECT_EQ(readState(), "running");
+    for (int i = 0; i < 60 * 120 && runnerOf(v).state != GameState::dead; ++i) frame();
+    ASSERT_EQ(runnerOf(v).state, GameState::dead);
+    EXPECT_EQ(readState(), "dead");
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+
+    // While playing, the slot follows the game once a second even without input. The leftover of the last
+    // run's autosave clock decides where in the first second the first save falls, so 2.5 s hold 2 or 3.
+    int runnerSaves = 0;
+    store().onSave = [&](const CloudSaveSnapshot& snapshot) { runnerSaves += snapshot.slotId == "runner"; };
+    for (int i = 0; i < 150; ++i) {
+        runnerOf(v).obstacles.clear();  // keeps the run going
+        frame();
+    }
+    ASSERT_EQ(runnerOf(v).state, GameState::running);
+    EXPECT_GE(runnerSaves, 2);
+    EXPECT_LE(runnerSaves, 3);
+}
+
+TEST_F(GameViewTest, DtIsClampedAndAnEarlierTimestampMovesNothing) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+    const double before = runnerOf(v).time;
+    clock.advance(5);  // a stall: the models see at most a tenth of a second
+    v.tick(clock.monotonicNow());
+    EXPECT_NEAR(runnerOf(v).time - before, 0.1, 1e-9);
+    const double after = runnerOf(v).time;
+    v.tick(clock.monotonicNow() - 1);
+    EXPECT_EQ(runnerOf(v).time, after);
+    v.tick(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(runnerOf(v).time, after);
+}
+
+TEST_F(GameViewTest, OnlyARunThatEndedWhileTrackedIsSubmitted) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+    // Play until the runner hits an obstacle.
+    for (int i = 0; i < 60 * 120 && runnerOf(v).state != GameState::dead; ++i) frame();
+    ASSERT_EQ(runnerOf(v).state, GameState::dead);
+    frame();
+    ASSERT_EQ(runs.runs.size(), 1u);
+    const auto& run = runs.runs[0];
+    EXPECT_EQ(run.gameId, "runner");
+    EXPECT_EQ(run.difficulty, "medium");
+    EXPECT_EQ(run.score, runnerOf(v).score);
+    EXPECT_EQ(run.phase, std::max<std::int64_t>(1, static_cast<std::int64_t>(runnerOf(v).time / 30) + 1));
+    EXPECT_GT(run.durationMs, 0);
+    ASSERT_FALSE(usage.runEnds.empty());
+    EXPECT_TRUE(usage.runEnds.back().finished);
+
+    // A run interrupted by closing the panel is recorded unfinished and never submitted.
+    v.keyDown(key(k::space));
+    frame();
+    v.setFocused(false);
+    v.pauseAllAndSave();
+    EXPECT_EQ(runs.runs.size(), 1u);
+    EXPECT_FALSE(usage.runEnds.back().finished);
+}
+
+TEST_F(GameViewTest, PerformDrivesThePuzzleOrTheRunner) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::twenty48);
+    v.perform(GameControlAction::start);
+    EXPECT_EQ(twenty48Of(v).state(), GameState::running);
+    EXPECT_EQ(runnerOf(v).state, GameState::idle);
+    v.perform(GameControlAction::pause);
+    EXPECT_EQ(twenty48Of(v).state(), GameState::running) << "2048 does not pause";
+
+    v.setScreen(Screen::runner);
+    v.perform(GameControlAction::start);
+    EXPECT_EQ(runnerOf(v).state, GameState::running);
+    EXPECT_FALSE(runnerOf(v).jumpHeld);
+    v.perform(GameControlAction::pause);
+    EXPECT_EQ(runnerOf(v).state, GameState::paused);
+    v.perform(GameControlAction::resume);
+    EXPECT_EQ(runnerOf(v).state, GameState::running);
+    v.perform(GameControlAction::restart);
+    EXPECT_EQ(runnerOf(v).state, GameState::idle);
+}
+
+TEST_F(GameViewTest, PerformOnAGameScreenWithoutItsModelLeavesTheRunnerAlone) {
+    auto& v = make();
+    v.setFocused(true);
+    v.setScreen(Screen::pong);
+    for (auto action : {GameControlAction::start, GameControlAction::restart}) {
+        v.perform(action);
+        EXPECT_EQ(runnerOf(v).state, GameState::idle);
+    }
+}
+
+TEST_F(GameViewTest, AKeyHandedOnFromAPuzzleScreenStillSaves) {
+    auto& v = make(true);
+    v.setFocused(true);
+    v.setScreen(Screen::twenty48);
+    auto contents = [&] {
+        std::ifstream in(store().currentFile("runner"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents();
+    runnerOf(v).score = 77;
+    EXPECT_FALSE(v.keyDown(key(k::p, k::controlFlag, "p"))) << "2048 has no pause: Ctrl+P travels on";
+    EXPECT_NE(contents(), before) << "the key's save pass wrote the changed runner";
+}
+
+TEST_F(GameViewTest, HelpTextNamesTheOpenShortcut) {
+    auto& v = make();
+    EXPECT_EQ(v.accessibilityHelp(), "Double-tap either Alt key to play.");
+    settings.setOpenShortcut(OpenShortcut{k::controlFlag | k::optionFlag, 96, false});
+    v.applySettings();
+    EXPECT_EQ(v.accessibilityHelp(), "Press Ctrl-Alt-F5 to play.");
+    settings.setFarmNotifications(true);
+    v.applySettings();
+    EXPECT_EQ(v.accessibilityHelp(), "Press Ctrl-Alt-F5 to play.") << "no bed is ready";
+    EXPECT_EQ(v.menuView().readyCropCount(), 0);
+}
+
+TEST_F(GameViewTest, BackButtonFadesWithTheSettingsPageAsThePanelCloses) {
+    auto& v = make();
+    v.setNotchSize(200, 32);
+    v.setFocused(true);
+    v.setScreen(Screen::settings);
+    for (int i = 0; i < 20; ++i) frame();  // past the cross-fade
+    struct Case {
+        bool focused;
+        double height;  // of the whole panel, notch band included
+        double alpha;
+    };
+    for (auto c : std::vector<Case>{{true, 32 + 156, 1},
+                                    {true, 32 + 78, 0.5},
+                                    {false, 32 + 39, 0.25},
+                                    {false, 32, 0}}) {
+        v.setFocused(c.focused);
+        v.setFrame(Rect(0, 0, 380, c.height));
+        v.layoutChrome(clock.monotonicNow());
+        EXPECT_DOUBLE_EQ(v.backButton().alpha(), c.alpha) << c.height;
+        EXPECT_EQ(v.backButton().isHidden(), c.alpha <= 0) << c.height;
+        EXPECT_EQ(v.backButton().frame(), Rect(380 - 30, c.height - 26, 20, 20)) << c.height;
+        EXPECT_TRUE(v.settingsButton().isHidden()) << "the back button takes the settings button's place";
+    }
+}
+
+TEST_F(GameViewTest, SavePassWritesChangedSlotsAndTheScreen) {
+    auto& v = make(true);
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    auto runnerFile = store().currentFile("runner");
+    auto navigationFile = store().currentFile("navigation");
+    ASSERT_TRUE(std::filesystem::exists(runnerFile));
+    ASSERT_TRUE(std::filesystem::exists(navigationFile));
+    auto stamp = std::filesystem::last_write_time(runnerFile);
+    v.saveProgress();
+    EXPECT_EQ(std::filesystem::last_write_time(runnerFile), stamp) << "an unchanged runner is not rewritten";
+    EXPECT_FALSE(v.lastSaveError());
+
+    // A restart program finds the screen and the paused runner again.
+    v.keyDown(key(k::space));
+    frame();
+    v.pauseAllAndSave();
+    const auto time = runnerOf(v).time;
+    view.reset();
+    store_.reset();
+    auto& again = make(true);
+    EXPECT_EQ(again.screen(), Screen::runner);
+    EXPECT_EQ(runnerOf(again).state, GameState::paused);
+    EXPECT_EQ(runnerOf(again).time, time);
+}
+
+TEST_F(GameViewTest, NavigationRestoreRules) {
+    struct Case {
+        const char* payload;
+        Screen expected;
+        bool notice;
+    };
+    for (auto c : std::vector<Case>{{"\"settings\"", Screen::menu, false},
+                                    {"\"twenty48\"", Screen::twenty48, false},
+                                    {"\"nowhere\"", Screen::menu, true},
+                                    {"[1]", Screen::menu, true}}) {
+        view.reset();
+        store_.reset();
+        std::filesystem::remove_all(dir.path() / "SavedGames");
+        store().save(files::Bytes(c.payload, c.payload + std::strlen(c.payload)), "navigation");
+        store_.reset();
+        auto& v = make(true);
+        EXPECT_EQ(v.screen(), c.expected) << c.payload;
+        EXPECT_EQ(v.lastSaveError().has_value(), c.notice) << c.payload;
+        if (c.notice) {
+            EXPECT_EQ(*v.lastSaveError(), "A saved game could not be loaded. The other games are available.");
+        }
+    }
+}
+
+TEST_F(GameViewTest, StoredBestsRaiseTheGamesAndA2048BestIsRecorded) {
+    settings.recordBest(500, ArcadeGame::runner);
+    auto& v = make();
+    EXPECT_EQ(runnerOf(v).best, 500);
+    EXPECT_EQ(twenty48Of(v).best(), 0);
+    runnerOf(v).onNewBest(900);
+    EXPECT_EQ(settings.bestScore(ArcadeGame::runner), 900);
+}
+
+TEST(GameViewSeeds, ModelsMadeInOneMillisecondGetDistinctSeeds) {
+    std::set<std::uint64_t> seeds;
+    for (int i = 0; i < 50; ++i) seeds.insert(GameView::nextModelSeed());
+    EXPECT_EQ(seeds.size(), 50u);
+}
+
+}  // namespace
