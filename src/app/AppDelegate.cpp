@@ -11,6 +11,7 @@
 #include "app/NotchGeometry.h"
 #include "app/PanelWindowing.h"
 #include "persistence/GameSaveStore.h"
+#include "persistence/SaveWriter.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Paths.h"
 
@@ -118,8 +119,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     Rect closedFrame{screen->frame.midX() - closedWidth / 2, screen->frame.minY(), closedWidth, notch.height};
 
     // 6. Usage statistics (which record the launch) join here with their store.
-    // 7. The save store on its default folder.
+    // 7. The save store on its default folder; its writes go to the writer thread, so a slow disk never holds
+    //    up a frame.
+    saveWriter_ = std::make_unique<SaveWriter>();
     saveStore_ = std::make_unique<GameSaveStore>();
+    saveStore_->setWriter(saveWriter_.get());
     // 8. The host view restores every saved game and the last screen.
     auto screenCount = [screens = platform_.screens] { return screens ? static_cast<int>(screens().size()) : 0; };
     hostView_ = std::make_unique<GameView>(Rect{0, 0, closedWidth, notch.height}, settings_, screenCount,
@@ -185,6 +189,8 @@ void AppDelegate::applicationDidFinishLaunching() {
             if (!delegate.hostView_) return;
             delegate.hostView_->releaseAllKeys();
             delegate.hostView_->pauseAllAndSave();
+            // The sleep waits for the saves: a machine that never wakes keeps its games.
+            delegate.finishPendingSaves();
         }));
     }
     // 15. The frame loop runs on the panel window's display link.
@@ -266,6 +272,12 @@ void AppDelegate::applicationWillTerminate() {
         hostView_->pauseAllAndSave();
         hostView_->saveProgress();
     }
+    // Every save handed to the writer reaches the disk before the program ends.
+    finishPendingSaves();
+}
+
+void AppDelegate::finishPendingSaves() {
+    if (saveWriter_) saveWriter_->drain();
 }
 
 void AppDelegate::terminate() {

@@ -18,6 +18,7 @@ namespace lumetto {
 class AppSettings;
 class FocusController;
 class GameSaveStore;
+class SaveWriter;
 class GameView;
 class PanelContent;
 class PanelWindowing;
@@ -101,6 +102,8 @@ public:
     void applicationWillTerminate();
     // Quit from any menu or the settings page.
     void terminate();
+    // Waits until every save handed to the writer thread has reached the disk or failed.
+    void finishPendingSaves();
 
     // Starts what a normal run needs; safe to call again (the shortcut monitor starts only once).
     void activateFeatures(bool closePanel);
@@ -137,6 +140,8 @@ private:
 
     AppSettings& settings_;
     Platform platform_;
+    // Outlives the store, so writes still queued when the store goes reach the disk.
+    std::unique_ptr<SaveWriter> saveWriter_;
     std::unique_ptr<GameSaveStore> saveStore_;
     std::unique_ptr<GameView> hostView_;
     // Shows the host view; goes before it.

@@ -13,7 +13,6 @@
 
 namespace lumetto {
 
-
 // What a key means to the host rather than to the game.
 enum class HostCommand : std::uint8_t { toMenu, closePanel, restart, togglePause };
 

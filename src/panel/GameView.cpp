@@ -1,14 +1,14 @@
 #include "panel/GameView.h"
 
-#include "platform/assets/GameAssets.h"
-#include "platform/base/Clock.h"
-#include "platform/base/Random.h"
-#include "ui/HighlightAnimator.h"
-
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <utility>
+
+#include "platform/assets/GameAssets.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Random.h"
+#include "ui/HighlightAnimator.h"
 
 namespace lumetto {
 
@@ -55,9 +55,9 @@ GameEnvironment completed(GameEnvironment environment) {
 
 std::uint64_t GameView::nextModelSeed() {
     static std::uint64_t lastSeed = 0;
-    auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count());
+    auto ms = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
     lastSeed = ms > lastSeed ? ms : lastSeed + 1;
     return lastSeed;
 }
@@ -80,7 +80,8 @@ GameView::GameView(Rect frame, HostSettings& settings, std::function<int()> scre
     saveSlots_.load(
         [this] {
             std::vector<SaveSlots::Slot> slots;
-            for (const auto& entry : roster_.entries()) slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
+            for (const auto& entry : roster_.entries())
+                slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
             return slots;
         }(),
         [this](const files::Bytes& payload) { restoreNavigation(payload); });

@@ -2,6 +2,13 @@
 // the run recorder, the save slots and the chrome together, runs the frame loop and draws the game screens.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "games/GameSession.h"
 #include "motion/Motion.h"
 #include "panel/GameRoster.h"
@@ -16,13 +23,6 @@
 #include "platform/view/DisplayLink.h"
 #include "platform/view/View.h"
 #include "ui/GameMenuView.h"
-
-#include <cstdint>
-#include <functional>
-#include <limits>
-#include <memory>
-#include <optional>
-#include <string>
 
 namespace lumetto {
 
@@ -199,6 +199,5 @@ private:
     std::string accessibilityLabel_ = "Lumetto games";
     std::string accessibilityHelp_;
 };
-
 
 }  // namespace lumetto

@@ -1,9 +1,9 @@
 // The host view's own drawing: the notch silhouette and the game screens, each faded with the screen
 // cross-fade. The header is the chrome's.
+#include <cmath>
+
 #include "panel/GameView.h"
 #include "platform/gfx/Context.h"
-
-#include <cmath>
 
 namespace lumetto {
 
@@ -38,8 +38,9 @@ void GameView::draw(gfx::Context& context, const Rect&) {
         if (!screen) continue;
         const GameSession& session = *entry.session;
         const Size preferred = session.preferredSize();
-        drawLayer(context, *screen, preferred.height + entry.row->topMargin,
-                  [&](gfx::Context& c) { session.draw(c, Size{W, preferred.height}); });
+        drawLayer(context, *screen, preferred.height + entry.row->topMargin, [&](gfx::Context& c) {
+            session.draw(c, Size{W, preferred.height});
+        });
     }
 }
 

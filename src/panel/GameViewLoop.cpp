@@ -1,9 +1,9 @@
 // The host view's frame loop: one tick steps the panel, the fade and every game in table order, and the loop
 // pauses itself once the closed panel has rested for half a second.
+#include <cmath>
+
 #include "panel/GameView.h"
 #include "ui/HighlightAnimator.h"
-
-#include <cmath>
 
 namespace lumetto {
 
@@ -32,8 +32,8 @@ void GameView::tick(double now) {
     if (chrome_.stepHarvestBadge(readyCount, false, dt)) setNeedsDisplay();
 
     const auto shownGame = currentArcadeGame();
-    const bool countsUsage = focused_ && shownGame && !isIdleGame(*shownGame) &&
-                             currentGameState() == GameState::running;
+    const bool countsUsage =
+        focused_ && shownGame && !isIdleGame(*shownGame) && currentGameState() == GameState::running;
 
     const bool wasAnimating = panel.isAnimating && panel.isAnimating();
     if (panel.step) panel.step(dt);

@@ -1,9 +1,9 @@
 // The host view's persistence: the callback wiring, the save pass over the roster and the navigation, the
 // restore of one slot, and the refresh after a game changed.
+#include <nlohmann/json.hpp>
+
 #include "panel/GameView.h"
 #include "persistence/GameSaveStore.h"
-
-#include <nlohmann/json.hpp>
 
 namespace lumetto {
 

@@ -55,8 +55,7 @@ void RunRecorder::submit(ArcadeGame game, const GameSession& session) {
     leaderboard->submit(run, token, [](std::optional<LeaderboardSubmission>) {});
 }
 
-void RunRecorder::record(ArcadeGame game, const GameSession* session, double dt,
-                         bool countsTime) {
+void RunRecorder::record(ArcadeGame game, const GameSession* session, double dt, bool countsTime) {
     if (isIdleGame(game)) {
         begin(game, session);
         if (dt > 0) pendingSeconds_ += dt;

@@ -1,11 +1,11 @@
 // What the host view records of play: visits, active time and the end of each run.
 #pragma once
 
-#include "games/GameCatalogue.h"
-#include "platform/base/Clock.h"
-
 #include <cstdint>
 #include <optional>
+
+#include "games/GameCatalogue.h"
+#include "platform/base/Clock.h"
 
 namespace lumetto {
 

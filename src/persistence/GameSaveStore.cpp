@@ -1,13 +1,13 @@
 #include "persistence/GameSaveStore.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
 #include <nlohmann/json.hpp>
 
 #include "persistence/CloudSaveSignature.h"
@@ -37,8 +37,7 @@ GameSaveStore::Envelope envelopeOf(const CloudSaveSnapshot& snapshot) {
 std::optional<Date> fileModificationDate(const fs::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return Date::fromUnix(static_cast<double>(info.st_mtim.tv_sec) +
-                          static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
+    return Date::fromUnix(static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
 }
 
 void syncPath(const fs::path& path, int flags) {
@@ -52,8 +51,8 @@ void syncPath(const fs::path& path, int flags) {
 
 // A byte-for-byte copy that is never seen half written, without reading the file into memory.
 void copyAtomically(const fs::path& from, const fs::path& to) {
-    const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".tmp-" +
-                                              std::to_string(::getpid()) + "-" + std::to_string(systemRandom64()));
+    const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                                              "-" + std::to_string(systemRandom64()));
     try {
         fs::copy_file(from, temp, fs::copy_options::overwrite_existing);
         syncPath(temp, O_RDONLY);
@@ -164,20 +163,23 @@ GameSaveStore::Envelope GameSaveStore::Envelope::decode(std::string_view json) {
 // MARK: - Store
 
 GameSaveStore::GameSaveStore()
-    : GameSaveStore(paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
-                    [](const CloudSaveSnapshot& snapshot) {
-                        const auto key = KeychainStore::shared().read(KeychainStore::shared().syncKeyAccount);
-                        return key && snapshot.hasValidSignature(*key);
-                    }) {}
+    : GameSaveStore(
+          paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
+          [](const CloudSaveSnapshot& snapshot) {
+              const auto key = KeychainStore::shared().read(KeychainStore::shared().syncKeyAccount);
+              return key && snapshot.hasValidSignature(*key);
+          }) {}
 
 GameSaveStore::GameSaveStore(fs::path directory, std::function<Date()> now, Verifier verifiesCloudSnapshot)
-    : directory_(std::move(directory)), now_(std::move(now)), verifiesCloudSnapshot_(std::move(verifiesCloudSnapshot)) {}
+    : directory_(std::move(directory)),
+      now_(std::move(now)),
+      verifiesCloudSnapshot_(std::move(verifiesCloudSnapshot)) {}
 
 bool GameSaveStore::isValidKey(std::string_view key) {
     if (key.empty() || key.size() > 64) return false;
     for (char c : key) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '-' || c == '_';
+        const bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!allowed) return false;
     }
     return true;
@@ -185,9 +187,7 @@ bool GameSaveStore::isValidKey(std::string_view key) {
 
 fs::path GameSaveStore::currentFile(const std::string& key) const { return directory_ / (key + ".json"); }
 fs::path GameSaveStore::previousFile(const std::string& key) const { return directory_ / (key + ".previous.json"); }
-fs::path GameSaveStore::preservedFile(const std::string& key) const {
-    return directory_ / (key + ".preserved.json");
-}
+fs::path GameSaveStore::preservedFile(const std::string& key) const { return directory_ / (key + ".preserved.json"); }
 
 CloudSaveSnapshot GameSaveStore::snapshotOf(const std::string& key, const Envelope& envelope,
                                             const fs::path& file) const {
@@ -201,7 +201,8 @@ CloudSaveSnapshot GameSaveStore::snapshotOf(const std::string& key, const Envelo
     } else {
         snapshot.modifiedAt = now_();
     }
-    snapshot.payloadSha256 = envelope.payloadSha256 ? *envelope.payloadSha256 : cloudsig::payloadDigest(envelope.payload);
+    snapshot.payloadSha256 =
+        envelope.payloadSha256 ? *envelope.payloadSha256 : cloudsig::payloadDigest(envelope.payload);
     snapshot.signature = envelope.signature;
     snapshot.payload = envelope.payload;
     return snapshot;
@@ -217,15 +218,17 @@ void GameSaveStore::load(const std::string& key, const Restore& restore) {
         try {
             if (read.status == files::ReadStatus::tooLarge) throw SaveError::invalid("The save file is too large.");
             if (read.status != files::ReadStatus::ok) throw files::FileError(read.error);
-            const Envelope envelope = Envelope::decode(
-                std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
+            const Envelope envelope =
+                Envelope::decode(std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
             if (envelope.version > understoodVersion) {
                 newerVersionSlots_.insert(key);
                 newerVersionFiles_[key] = file;
                 throw SaveError::newerVersion();
             }
-            if (envelope.version != understoodVersion) throw SaveError::invalid("The save file's version is not valid.");
-            if (envelope.payload.size() > maximumPayloadBytes) throw SaveError::invalid("The saved payload is too large.");
+            if (envelope.version != understoodVersion)
+                throw SaveError::invalid("The save file's version is not valid.");
+            if (envelope.payload.size() > maximumPayloadBytes)
+                throw SaveError::invalid("The saved payload is too large.");
             // A digest that does not match means the payload changed after it was written.
             if (envelope.payloadSha256 && *envelope.payloadSha256 != cloudsig::payloadDigest(envelope.payload))
                 throw SaveError::invalid("The saved payload does not match its digest.");
@@ -278,26 +281,27 @@ void GameSaveStore::save(const Bytes& payload, const std::string& key) {
         return;
     }
     const std::uint64_t generation = ++writeGenerations_[key];
-    writer_->submit(key, [job = std::move(job)] { performWrite(job); },
-                    [this, alive = std::weak_ptr<bool>(alive_), rollback, snapshot, generation](std::exception_ptr failure) {
-                        if (alive.expired()) return;
-                        const bool latest = writeGenerations_[snapshot.slotId] == generation;
-                        if (failure) {
-                            // Only the slot's latest write decides what the disk holds now.
-                            if (latest) undo(rollback);
-                            std::string reason = "unknown error";
-                            try {
-                                std::rethrow_exception(failure);
-                            } catch (const std::exception& error) {
-                                reason = error.what();
-                            } catch (...) {
-                            }
-                            if (onWriteResult) onWriteResult(snapshot.slotId, reason);
-                            return;
-                        }
-                        if (onSave) onSave(snapshot);
-                        if (onWriteResult) onWriteResult(snapshot.slotId, std::nullopt);
-                    });
+    writer_->submit(
+        key, [job = std::move(job)] { performWrite(job); },
+        [this, alive = std::weak_ptr<bool>(alive_), rollback, snapshot, generation](std::exception_ptr failure) {
+            if (alive.expired()) return;
+            const bool latest = writeGenerations_[snapshot.slotId] == generation;
+            if (failure) {
+                // Only the slot's latest write decides what the disk holds now.
+                if (latest) undo(rollback);
+                std::string reason = "unknown error";
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    reason = error.what();
+                } catch (...) {
+                }
+                if (onWriteResult) onWriteResult(snapshot.slotId, reason);
+                return;
+            }
+            if (onSave) onSave(snapshot);
+            if (onWriteResult) onWriteResult(snapshot.slotId, std::nullopt);
+        });
 }
 
 bool GameSaveStore::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore) {
@@ -347,7 +351,8 @@ void GameSaveStore::keepUnreadableCurrentFile(const fs::path& current, const fs:
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(current, ec))) return;
     fs::path aside = directory / (stem + ".json");
-    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = directory / (stem + "-" + std::to_string(n) + ".json");
+    for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
+        aside = directory / (stem + "-" + std::to_string(n) + ".json");
     // A second name for the same bytes: nothing is copied, and the rename that follows cannot lose them.
     fs::create_hard_link(current, aside, ec);
     if (ec) copyAtomically(current, aside);

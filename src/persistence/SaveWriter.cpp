@@ -1,10 +1,13 @@
 #include "persistence/SaveWriter.h"
 
+#include "platform/base/Log.h"
 #include "platform/base/MainQueue.h"
 
 namespace lumetto {
 
-SaveWriter::SaveWriter(MainQueue* queue) : queue_(queue) { thread_ = std::thread([this] { run(); }); }
+SaveWriter::SaveWriter(MainQueue* queue) : queue_(queue ? queue : MainQueue::sharedIfAny()) {
+    thread_ = std::thread([this] { run(); });
+}
 
 SaveWriter::~SaveWriter() {
     drain();
@@ -55,9 +58,11 @@ void SaveWriter::run() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (job.done) {
-            MainQueue& queue = queue_ ? *queue_ : MainQueue::shared();
-            queue.post([done = std::move(job.done), failure] { done(failure); });
+        if (job.done && queue_) {
+            queue_->post([done = std::move(job.done), failure] { done(failure); });
+        } else if (failure) {
+            // Without a main queue nobody waits for the result, so the failure at least reaches the log.
+            logLine("A save could not be written for slot " + key);
         }
 
         lock.lock();

@@ -21,7 +21,7 @@ public:
     // Runs on the main thread with the write's failure, or null after success.
     using Done = std::function<void(std::exception_ptr)>;
 
-    // `queue` receives the completions; the shared main queue when none is given.
+    // `queue` receives the completions; the shared main queue (as it is now) when none is given.
     explicit SaveWriter(MainQueue* queue = nullptr);
     // Drains the queue first: nothing handed over is lost.
     ~SaveWriter();

@@ -326,6 +326,8 @@ TEST_F(AppDelegateTest, SaveErrorLineFollowsTheHostViewsLastSave) {
         delegate.applicationDidFinishLaunching();
         ASSERT_NE(delegate.hostView(), nullptr);
         delegate.hostView()->saveProgress();
+        delegate.finishPendingSaves();
+        queue_.drain();
         delegate.refreshStatusMenu();
         const auto& line = shown(AppDelegate::saveStatusEntryIndex);
         EXPECT_FALSE(line.hidden);
@@ -333,6 +335,11 @@ TEST_F(AppDelegateTest, SaveErrorLineFollowsTheHostViewsLastSave) {
 
         std::filesystem::remove(dataHome_.path() / "Lumetto");
         delegate.hostView()->saveProgress();
+        delegate.finishPendingSaves();
+        queue_.drain();
+        delegate.hostView()->saveProgress();
+        delegate.finishPendingSaves();
+        queue_.drain();
         delegate.refreshStatusMenu();
         EXPECT_TRUE(shown(AppDelegate::saveStatusEntryIndex).hidden) << "a successful save clears the line";
     }

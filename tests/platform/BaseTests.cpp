@@ -1,4 +1,5 @@
 // The platform's base services: atomic files, bounded reads, base64, the manual queue, defaults.
+#include "platform/base/Guarded.h"
 #include "platform/base/Base64.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -8,6 +9,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include <algorithm>
 #include <csignal>
@@ -252,4 +255,14 @@ TEST(Paths, XdgFoldersFollowTheRulesForUnsetEmptyAndRelativeValues) {
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     ::setenv("HOME", home.c_str(), 1);
+}
+
+// A callback that throws at the edge of the event loop gives its empty result and lets the caller go on.
+TEST(Guarded, AnExceptionEndsAtTheEdgeWithAnEmptyResult) {
+    EXPECT_EQ(lumetto::guarded("test", [] { return 7; }), 7);
+    EXPECT_EQ(lumetto::guarded("test", []() -> int { throw std::runtime_error("boom"); }), 0);
+    bool ranAfter = false;
+    lumetto::guarded("test", [] { throw 42; });
+    ranAfter = true;
+    EXPECT_TRUE(ranAfter);
 }

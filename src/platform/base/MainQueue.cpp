@@ -12,6 +12,7 @@ MainQueue* sharedQueue = nullptr;
 
 MainQueue& MainQueue::shared() { return *sharedQueue; }
 void MainQueue::setShared(MainQueue* queue) { sharedQueue = queue; }
+MainQueue* MainQueue::sharedIfAny() { return sharedQueue; }
 
 MainQueue::TaskId ManualQueue::postAfter(double seconds, Task task) {
     std::lock_guard lock(mutex_);

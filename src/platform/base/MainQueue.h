@@ -25,6 +25,8 @@ public:
     virtual void cancel(TaskId id) = 0;
 
     static MainQueue& shared();
+    // The shared queue, or null while none is installed.
+    static MainQueue* sharedIfAny();
     static void setShared(MainQueue* queue);
 };
 

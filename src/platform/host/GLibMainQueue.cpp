@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/Guarded.h"
+
 namespace lumetto {
 
 struct GLibMainQueue::State {
@@ -41,7 +43,7 @@ gboolean runPending(gpointer data) {
     }
     // Moved out first: the task may post or cancel other tasks, and the source frees `pending` after return.
     MainQueue::Task task = std::move(pending->task);
-    task();
+    guarded("main queue task", task);
     return G_SOURCE_REMOVE;
 }
 

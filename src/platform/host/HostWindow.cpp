@@ -1,10 +1,5 @@
 #include "platform/host/HostWindow.h"
 
-#include "platform/gfx/CairoBridge.h"
-#include "platform/gfx/Context.h"
-#include "platform/keys/KeyTable.h"
-#include "platform/view/FrameThrottle.h"
-
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -13,6 +8,12 @@
 #include <limits>
 #include <optional>
 #include <set>
+
+#include "platform/base/Guarded.h"
+#include "platform/gfx/CairoBridge.h"
+#include "platform/gfx/Context.h"
+#include "platform/keys/KeyTable.h"
+#include "platform/view/FrameThrottle.h"
 
 namespace lumetto {
 
@@ -58,21 +59,31 @@ double monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) /
 // GDK numbers buttons 1 primary, 2 middle, 3 secondary.
 int programButton(guint gdkButton) {
     switch (gdkButton) {
-        case 1: return 0;
-        case 3: return 1;
-        case 2: return 2;
-        default: return -1;
+        case 1:
+            return 0;
+        case 3:
+            return 1;
+        case 2:
+            return 2;
+        default:
+            return -1;
     }
 }
 
 GdkWindowTypeHint gdkHint(HostWindow::TypeHint hint) {
     switch (hint) {
-        case HostWindow::TypeHint::normal: return GDK_WINDOW_TYPE_HINT_NORMAL;
-        case HostWindow::TypeHint::utility: return GDK_WINDOW_TYPE_HINT_UTILITY;
-        case HostWindow::TypeHint::dock: return GDK_WINDOW_TYPE_HINT_DOCK;
-        case HostWindow::TypeHint::dialog: return GDK_WINDOW_TYPE_HINT_DIALOG;
-        case HostWindow::TypeHint::popupMenu: return GDK_WINDOW_TYPE_HINT_POPUP_MENU;
-        case HostWindow::TypeHint::notification: return GDK_WINDOW_TYPE_HINT_NOTIFICATION;
+        case HostWindow::TypeHint::normal:
+            return GDK_WINDOW_TYPE_HINT_NORMAL;
+        case HostWindow::TypeHint::utility:
+            return GDK_WINDOW_TYPE_HINT_UTILITY;
+        case HostWindow::TypeHint::dock:
+            return GDK_WINDOW_TYPE_HINT_DOCK;
+        case HostWindow::TypeHint::dialog:
+            return GDK_WINDOW_TYPE_HINT_DIALOG;
+        case HostWindow::TypeHint::popupMenu:
+            return GDK_WINDOW_TYPE_HINT_POPUP_MENU;
+        case HostWindow::TypeHint::notification:
+            return GDK_WINDOW_TYPE_HINT_NOTIFICATION;
     }
     return GDK_WINDOW_TYPE_HINT_NORMAL;
 }
@@ -103,7 +114,7 @@ public:
     }
 
 private:
-    static constexpr double clockSilence = 0.05;                 // no tick for this long: the timer fills in
+    static constexpr double clockSilence = 0.05;  // no tick for this long: the timer fills in
 
     void start() {
         if (!widget_ || paused_ || !callback_) return;
@@ -120,13 +131,13 @@ private:
     static gboolean onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
         auto* self = static_cast<FrameClockLink*>(data);
         self->lastTick_ = monotonicSeconds();
-        self->fire(static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / 1e6);
+        guarded("frame", [&] { self->fire(static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / 1e6); });
         return G_SOURCE_CONTINUE;
     }
     static gboolean onTimeout(gpointer data) {
         auto* self = static_cast<FrameClockLink*>(data);
         double now = monotonicSeconds();
-        if (now - self->lastTick_ > clockSilence) self->fire(now);
+        if (now - self->lastTick_ > clockSilence) guarded("frame", [&] { self->fire(now); });
         return G_SOURCE_CONTINUE;
     }
     void fire(double now) {
@@ -210,8 +221,10 @@ struct HostWindow::Impl {
         keys::ModifierFlags state = flagsFromState(e->state);
         if (isModifierKey(code)) {
             event.type = KeyEvent::Type::flagsChanged;
-            if (press) heldModifierKeys.insert(code);
-            else heldModifierKeys.erase(code);
+            if (press)
+                heldModifierKeys.insert(code);
+            else
+                heldModifierKeys.erase(code);
             // GDK reports the state before the event; the event carries the state after it.
             for (const auto& m : modifierKeys) {
                 if (code != m.left && code != m.right) continue;
@@ -298,7 +311,8 @@ struct HostWindow::Impl {
             gint doubleClickTime = 400, doubleClickDistance = 5;
             g_object_get(settings, "gtk-double-click-time", &doubleClickTime, "gtk-double-click-distance",
                          &doubleClickDistance, nullptr);
-            bool continues = button == lastPressButton && e->time - lastPressTime <= static_cast<guint32>(doubleClickTime) &&
+            bool continues = button == lastPressButton &&
+                             e->time - lastPressTime <= static_cast<guint32>(doubleClickTime) &&
                              std::abs(e->x - lastPressX) <= doubleClickDistance &&
                              std::abs(e->y - lastPressY) <= doubleClickDistance;
             clickCount = continues ? clickCount + 1 : 1;
@@ -350,10 +364,18 @@ struct HostWindow::Impl {
         event.modifiers = flagsFromState(e->state);
         event.timestamp = monotonicSeconds();
         switch (e->direction) {
-            case GDK_SCROLL_UP: event.deltaY = 1; break;
-            case GDK_SCROLL_DOWN: event.deltaY = -1; break;
-            case GDK_SCROLL_LEFT: event.deltaX = 1; break;
-            case GDK_SCROLL_RIGHT: event.deltaX = -1; break;
+            case GDK_SCROLL_UP:
+                event.deltaY = 1;
+                break;
+            case GDK_SCROLL_DOWN:
+                event.deltaY = -1;
+                break;
+            case GDK_SCROLL_LEFT:
+                event.deltaX = 1;
+                break;
+            case GDK_SCROLL_RIGHT:
+                event.deltaX = -1;
+                break;
             case GDK_SCROLL_SMOOTH: {
                 double dx = 0, dy = 0;
                 gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy);
@@ -465,66 +487,69 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
     d.im = gtk_im_multicontext_new();
     gtk_im_context_set_use_preedit(d.im, FALSE);
     g_signal_connect(d.im, "commit", G_CALLBACK(+[](GtkIMContext*, gchar* text, gpointer data) {
-                         static_cast<Impl*>(data)->owner.insertText(text ? text : "");
+                         guarded("window event", [&] { static_cast<Impl*>(data)->owner.insertText(text ? text : ""); });
                      }),
                      &d);
 
     g_signal_connect(d.window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) {
-                         return static_cast<Impl*>(data)->onDraw(cr);
+                         return guarded("window event", [&] { return static_cast<Impl*>(data)->onDraw(cr); });
                      }),
                      &d);
-    auto key = +[](GtkWidget*, GdkEventKey* e, gpointer data) { return static_cast<Impl*>(data)->onKey(e); };
+    auto key = +[](GtkWidget*, GdkEventKey* e, gpointer data) {
+        return guarded("window event", [&] { return static_cast<Impl*>(data)->onKey(e); });
+    };
     g_signal_connect(d.window, "key-press-event", G_CALLBACK(key), &d);
     g_signal_connect(d.window, "key-release-event", G_CALLBACK(key), &d);
-    auto button = +[](GtkWidget*, GdkEventButton* e, gpointer data) { return static_cast<Impl*>(data)->onButton(e); };
+    auto button = +[](GtkWidget*, GdkEventButton* e, gpointer data) {
+        return guarded("window event", [&] { return static_cast<Impl*>(data)->onButton(e); });
+    };
     g_signal_connect(d.window, "button-press-event", G_CALLBACK(button), &d);
     g_signal_connect(d.window, "button-release-event", G_CALLBACK(button), &d);
     g_signal_connect(d.window, "motion-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventMotion* e, gpointer data) {
-                         return static_cast<Impl*>(data)->onMotion(e);
+                         return guarded("window event", [&] { return static_cast<Impl*>(data)->onMotion(e); });
                      }),
                      &d);
     auto crossing = +[](GtkWidget*, GdkEventCrossing* e, gpointer data) {
-        return static_cast<Impl*>(data)->onCrossing(e);
+        return guarded("window event", [&] { return static_cast<Impl*>(data)->onCrossing(e); });
     };
     g_signal_connect(d.window, "enter-notify-event", G_CALLBACK(crossing), &d);
     g_signal_connect(d.window, "leave-notify-event", G_CALLBACK(crossing), &d);
     g_signal_connect(d.window, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* e, gpointer data) {
-                         return static_cast<Impl*>(data)->onScroll(e);
+                         return guarded("window event", [&] { return static_cast<Impl*>(data)->onScroll(e); });
                      }),
                      &d);
     g_signal_connect(d.window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
-                         static_cast<Impl*>(data)->onFocus(true);
+                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocus(true); });
                          return FALSE;
                      }),
                      &d);
     g_signal_connect(d.window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
-                         static_cast<Impl*>(data)->onFocus(false);
+                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocus(false); });
                          return FALSE;
                      }),
                      &d);
     g_signal_connect(d.window, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                         static_cast<Impl*>(data)->endCutOffPress();
+                         guarded("window event", [&] { static_cast<Impl*>(data)->endCutOffPress(); });
                      }),
                      &d);
     g_signal_connect(d.window, "grab-broken-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {
-                         static_cast<Impl*>(data)->endCutOffPress();
+                         guarded("window event", [&] { static_cast<Impl*>(data)->endCutOffPress(); });
                          return FALSE;
                      }),
                      &d);
     g_signal_connect(d.window, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer data) {
-                         static_cast<Impl*>(data)->onSizeAllocate();
+                         guarded("window event", [&] { static_cast<Impl*>(data)->onSizeAllocate(); });
                      }),
                      &d);
     g_signal_connect(d.window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                         gtk_im_context_set_client_window(static_cast<Impl*>(data)->im,
-                                                          gtk_widget_get_window(widget));
+                         gtk_im_context_set_client_window(static_cast<Impl*>(data)->im, gtk_widget_get_window(widget));
                      }),
                      &d);
     // The window lives as long as its owner: a close request from the window manager is refused.
     g_signal_connect(d.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) { return TRUE; }),
                      nullptr);
     g_signal_connect(d.screen, "composited-changed", G_CALLBACK(+[](GdkScreen*, gpointer data) {
-                         static_cast<Impl*>(data)->onCompositedChanged();
+                         guarded("window event", [&] { static_cast<Impl*>(data)->onCompositedChanged(); });
                      }),
                      &d);
 
@@ -546,8 +571,7 @@ HostWindow::~HostWindow() {
 
 void HostWindow::setRootFollowsWindowSize(bool follows) {
     impl_->rootFollows = follows;
-    if (follows && rootView() && impl_->allocated.width >= 0)
-        rootView()->setFrame(Rect(Point{}, impl_->contentSize()));
+    if (follows && rootView() && impl_->allocated.width >= 0) rootView()->setFrame(Rect(Point{}, impl_->contentSize()));
 }
 
 void HostWindow::setRootView(View* root) {
@@ -639,8 +663,10 @@ void HostWindow::present(std::uint32_t timestamp) {
 void HostWindow::setKeepAbove(bool above) { gtk_window_set_keep_above(GTK_WINDOW(impl_->window), above); }
 
 void HostWindow::setOnAllWorkspaces(bool sticky) {
-    if (sticky) gtk_window_stick(GTK_WINDOW(impl_->window));
-    else gtk_window_unstick(GTK_WINDOW(impl_->window));
+    if (sticky)
+        gtk_window_stick(GTK_WINDOW(impl_->window));
+    else
+        gtk_window_unstick(GTK_WINDOW(impl_->window));
 }
 
 void HostWindow::setSkipTaskbar(bool skip) {

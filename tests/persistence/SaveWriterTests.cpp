@@ -1,0 +1,171 @@
+// The save writer thread: saves return once decided, each slot keeps its order, a queued write of a slot is
+// replaced by a newer one, failures come back on the main queue, and draining waits for the disk.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "SaveTestSupport.h"
+#include "persistence/GameSaveStore.h"
+#include "persistence/SaveSlots.h"
+#include "persistence/SaveWriter.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MainQueue.h"
+#include "support/TempDir.h"
+
+namespace lumetto {
+namespace {
+
+using savetest::bytes;
+using savetest::readFile;
+using savetest::text;
+
+// Holds the writer thread inside a write until released, as a disk stuck in an fsync would.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, open = false;
+    void pass() {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+    }
+    void waitUntilEntered() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return entered; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+class SaveWriterTest : public ::testing::Test {
+protected:
+    GameSaveStore makeStore(const std::filesystem::path& directory) {
+        return GameSaveStore(
+            directory, [this] { return clock.now(); }, [](const CloudSaveSnapshot&) { return false; });
+    }
+
+    TempDir dir;
+    ManualClock clock;
+    ManualQueue queue{clock};
+};
+
+TEST_F(SaveWriterTest, ASlotQueuedBehindABusyWriterKeepsItsPlaceAndOnlyItsNewestBytes) {
+    SaveWriter writer(&queue);
+    Gate gate;
+    std::mutex mutex;
+    std::vector<std::string> written;
+    auto record = [&](std::string what) {
+        return [&, what] {
+            std::lock_guard lock(mutex);
+            written.push_back(what);
+        };
+    };
+    writer.submit(
+        "busy", [&] { gate.pass(); }, nullptr);
+    gate.waitUntilEntered();
+    writer.submit("a", record("a1"), nullptr);
+    writer.submit("b", record("b1"), nullptr);
+    writer.submit("a", record("a2"), nullptr);
+    EXPECT_EQ(writer.pendingCount(), 3u) << "the busy write and one queued write per slot";
+    gate.release();
+    writer.drain();
+    EXPECT_EQ(written, (std::vector<std::string>{"a2", "b1"}));
+    EXPECT_EQ(writer.pendingCount(), 0u);
+}
+
+TEST_F(SaveWriterTest, SaveReturnsBeforeTheDiskAndTheResultComesBackOnTheMainQueue) {
+    SaveWriter writer(&queue);
+    auto store = makeStore(dir.path() / "SavedGames");
+    store.setWriter(&writer);
+    std::vector<std::string> saved;
+    std::vector<std::optional<std::string>> results;
+    store.onSave = [&](const CloudSaveSnapshot& snapshot) { saved.push_back(snapshot.slotId); };
+    store.onWriteResult = [&](const std::string&, const std::optional<std::string>& failure) {
+        results.push_back(failure);
+    };
+
+    Gate gate;
+    writer.submit(
+        "hold", [&] { gate.pass(); }, nullptr);
+    gate.waitUntilEntered();
+    store.save(bytes("{\"n\":1}"), "runner");
+    EXPECT_FALSE(std::filesystem::exists(store.currentFile("runner"))) << "the save waits for the writer";
+    store.save(bytes("{\"n\":1}"), "runner");  // decided already: nothing new is queued
+    gate.release();
+    writer.drain();
+    EXPECT_TRUE(std::filesystem::exists(store.currentFile("runner")));
+    EXPECT_TRUE(saved.empty()) << "results wait for the main thread";
+    queue.drain();
+    EXPECT_EQ(saved, std::vector<std::string>{"runner"});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], std::nullopt);
+
+    // What is written is what a load reads back.
+    auto reread = makeStore(dir.path() / "SavedGames");
+    std::string loaded;
+    reread.load("runner", [&](const GameSaveStore::Bytes& payload) { loaded = text(payload); });
+    EXPECT_EQ(loaded, "{\"n\":1}");
+}
+
+TEST_F(SaveWriterTest, AFailedWriteReachesTheNoticeAndTheSlotIsWrittenAgainOnceTheDiskWorks) {
+    SaveWriter writer(&queue);
+    // A file where the folder should be: every write of the slot fails.
+    const auto folder = dir.path() / "SavedGames";
+    savetest::writeFile(folder, "not a folder");
+    auto store = makeStore(folder);
+    store.setWriter(&writer);
+    SaveSlots slots(&store);
+    slots.ready = true;
+
+    store.save(bytes("{\"n\":2}"), "runner");
+    writer.drain();
+    EXPECT_EQ(slots.lastError(), std::nullopt) << "nothing is known until the result arrives";
+    queue.drain();
+    ASSERT_TRUE(slots.lastError());
+    EXPECT_TRUE(slots.lastError()->starts_with("Could not save progress."));
+
+    // A pass in which nothing else failed keeps the notice while the slot is still unwritten.
+    slots.save({}, bytes("\"menu\""));
+    writer.drain();
+    queue.drain();
+    EXPECT_TRUE(slots.lastError());
+
+    std::filesystem::remove(folder);
+    store.save(bytes("{\"n\":2}"), "runner");  // the same bytes are written again after the failure
+    writer.drain();
+    queue.drain();
+    EXPECT_NE(readFile(store.currentFile("runner")).find("\"version\":1"), std::string::npos);
+    slots.save({}, bytes("\"menu\""));
+    writer.drain();
+    queue.drain();
+    EXPECT_EQ(slots.lastError(), std::nullopt) << "the notice goes once every slot is written";
+}
+
+TEST_F(SaveWriterTest, DestroyingTheWriterWritesEverythingHandedOver) {
+    std::atomic<int> writes = 0;
+    {
+        SaveWriter writer(&queue);
+        for (int i = 0; i < 20; ++i) {
+            writer.submit(
+                "slot" + std::to_string(i),
+                [&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    ++writes;
+                },
+                nullptr);
+        }
+    }
+    EXPECT_EQ(writes, 20);
+}
+
+}  // namespace
+}  // namespace lumetto
