@@ -99,7 +99,7 @@ protected:
     void SetUp() override {
         application();
         lumetto::testing::pinFonts();
-        if (!gdk_display_get_default()) GTEST_SKIP() << "no display";
+        if (!gdk_display_get_default()) GTEST_FAIL() << "no display";
     }
 
     // Shows the window at a place and waits until it is on screen and painted.
@@ -183,7 +183,7 @@ TEST_F(HostWindowTest, WithoutACompositorTheShapeFollowsTheSilhouette) {
 
 TEST_F(HostWindowTest, TypedKeysReachTheFirstResponderWithProgramKeyCodes) {
     XTestInput input;
-    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    if (!input.isAvailable()) GTEST_FAIL() << "no XTest";
     HostWindow window(Size{80, 40});
     Painted root(Rect(), gfx::Color::rgb(0.2, 0.2, 0.2));
     Recorder recorder(Rect(0, 0, 40, 40));
@@ -263,7 +263,7 @@ TEST_F(HostWindowTest, TypedKeysReachTheFirstResponderWithProgramKeyCodes) {
 
 TEST_F(HostWindowTest, EachLinuxModifierSetsItsProgramFlag) {
     XTestInput input;
-    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    if (!input.isAvailable()) GTEST_FAIL() << "no XTest";
     HostWindow window(Size{80, 40});
     Painted root(Rect(), gfx::Color::black());
     Recorder recorder(Rect(0, 0, 80, 40));
@@ -297,7 +297,7 @@ TEST_F(HostWindowTest, EachLinuxModifierSetsItsProgramFlag) {
 
 TEST_F(HostWindowTest, TextTypedIntoAFieldArrivesThroughTheInputMethod) {
     XTestInput input;
-    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    if (!input.isAvailable()) GTEST_FAIL() << "no XTest";
     HostWindow window(Size{200, 40});
     Painted root(Rect(), gfx::Color::black());
     TextField field(Rect(0, 0, 200, 40));
@@ -329,7 +329,7 @@ TEST_F(HostWindowTest, TextTypedIntoAFieldArrivesThroughTheInputMethod) {
 
 TEST_F(HostWindowTest, ClicksArriveAtTheViewUnderThePointerInYUpCoordinates) {
     XTestInput input;
-    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    if (!input.isAvailable()) GTEST_FAIL() << "no XTest";
     HostWindow window(Size{100, 80});
     Painted root(Rect(), gfx::Color::black());
     Recorder target(Rect(50, 0, 50, 40));  // the bottom-right quarter
@@ -359,7 +359,7 @@ TEST_F(HostWindowTest, ClicksArriveAtTheViewUnderThePointerInYUpCoordinates) {
 
 TEST_F(HostWindowTest, ThePointerOnTheTopRowReachesTheViewAlongTheTopEdge) {
     XTestInput input;
-    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    if (!input.isAvailable()) GTEST_FAIL() << "no XTest";
     HostWindow window(Size{100, 40});
     Painted root(Rect(), gfx::Color::black());
     Recorder top(Rect(0, 30, 100, 10));  // the top 10 points
@@ -384,7 +384,7 @@ TEST_F(HostWindowTest, ThePointerOnTheTopRowReachesTheViewAlongTheTopEdge) {
 
 TEST_F(HostWindowTest, APressCutOffByHidingTheWindowDoesNotCaptureTheNextOne) {
     XTestInput input;
-    if (!input.isAvailable()) GTEST_SKIP() << "no XTest";
+    if (!input.isAvailable()) GTEST_FAIL() << "no XTest";
     HostWindow window(Size{100, 40});
     Painted root(Rect(), gfx::Color::black());
     Recorder left(Rect(0, 0, 50, 40)), right(Rect(50, 0, 50, 40));

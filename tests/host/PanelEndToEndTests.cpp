@@ -249,12 +249,12 @@ std::optional<Schedule> mainThreadSchedule(pid_t pid) {
 class PanelEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!observer_.isOpen()) GTEST_SKIP() << "no X display";
-        if (!input_.isAvailable()) GTEST_SKIP() << "the X server has no XTest extension";
+        if (!observer_.isOpen()) GTEST_FAIL() << "no X display";
+        if (!input_.isAvailable()) GTEST_FAIL() << "the X server has no XTest extension";
         try {
             watcher_ = std::make_unique<FakeStatusNotifierWatcher>();
         } catch (const std::exception& error) {
-            GTEST_SKIP() << "no tray watcher on a session bus: " << error.what();
+            GTEST_FAIL() << "no tray watcher on a session bus: " << error.what();
         }
         std::filesystem::permissions(home_.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
@@ -529,7 +529,7 @@ private:
 };
 
 TEST_F(PanelEndToEndTest, UnderAWindowManagerClosingGivesTheKeyboardBackToTheWindowThatHadIt) {
-    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_SKIP() << "openbox is not installed";
+    if (!std::filesystem::exists("/usr/bin/openbox")) GTEST_FAIL() << "openbox is not installed";
     ASSERT_FALSE(observer_.hasWindowManager()) << "another window manager already runs on this display";
     WindowManager openbox(environment());
     ASSERT_TRUE(waitUntil([&] { return observer_.hasWindowManager() || !openbox.running(); }, 10s) && openbox.running())
