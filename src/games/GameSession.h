@@ -94,6 +94,11 @@ public:
     virtual std::int64_t phase() const { return 0; }
     virtual std::string difficulty() const { return "normal"; }
     virtual std::string accessibilitySummary() const = 0;
+
+    // What the control bar shows for the game: the hint while it is ready, and whether Space (rather than P)
+    // pauses it.
+    virtual std::string idleHint() const { return {}; }
+    virtual bool spacePauses() const { return false; }
 };
 
 }  // namespace lumetto

@@ -116,6 +116,8 @@ void GameView::installPageViews() {
         showLeaderboard();
     };
     addSubview(&chrome_);
+    controlBar_.onAction = [this](GameControlAction action) { perform(action); };
+    addSubview(&controlBar_);
 }
 
 void GameView::showLeaderboard() {
@@ -214,9 +216,12 @@ bool GameView::hasActiveGame() const {
     return false;
 }
 
-double GameView::contentWidth() const {
+double GameView::contentWidth() const { return contentWidthOf(screen_); }
+double GameView::contentHeight() const { return contentHeightOf(screen_); }
+
+double GameView::contentWidthOf(Screen screen) const {
     const double nw = notchWidth_;
-    switch (screen_) {
+    switch (screen) {
         case Screen::settings:
             return nw + 180;
         case Screen::leaderboard:
@@ -224,13 +229,13 @@ double GameView::contentWidth() const {
         default:
             break;
     }
-    if (auto* shown = currentSession()) return std::max(nw + 120, shown->preferredSize().width);
-    if (auto* resting = restingSize(screen_)) return std::max(nw + 120, resting->minimumWidth);
+    if (auto* shown = session(screen)) return std::max(nw + 120, shown->preferredSize().width);
+    if (auto* resting = restingSize(screen)) return std::max(nw + 120, resting->minimumWidth);
     return nw + 120;
 }
 
-double GameView::contentHeight() const {
-    switch (screen_) {
+double GameView::contentHeightOf(Screen screen) const {
+    switch (screen) {
         case Screen::menu:
             return menuView_->preferredHeight();
         case Screen::onboarding:
@@ -242,8 +247,8 @@ double GameView::contentHeight() const {
         default:
             break;
     }
-    if (auto* shown = currentSession()) return shown->preferredSize().height + row(screen_)->topMargin;
-    if (auto* resting = restingSize(screen_)) return resting->height;
+    if (auto* shown = session(screen)) return shown->preferredSize().height + row(screen)->topMargin;
+    if (auto* resting = restingSize(screen)) return resting->height;
     return 105;
 }
 
@@ -277,55 +282,6 @@ void GameView::refreshHarvestBadge() {
     accessibilityHelp_ = ready ? std::to_string(readyFieldCount_) + " garden beds are ready to harvest. " + hint : hint;
     wake();
     setNeedsDisplay();
-}
-
-void GameView::layoutChrome(double) {
-    const double W = bounds().width(), H = bounds().height(), nh = notchHeight_;
-    const double visible = std::max(H - nh, 0.0);
-    const double s = std::min(nh - 12, 20.0);
-
-    chrome_.setFrame(bounds());
-    chrome_.header = {notchWidth_, notchHeight_, contentWidth(), focused_, settings_.openShortcutCapText()};
-
-    // The menu hangs from the bottom of the notch band; while the panel is short its lower part is cut off.
-    GameMenuView& menu = *menuView_;
-    const double h = menu.preferredHeight();
-    const double a = screenAlpha(Screen::menu);
-    menu.setFrame(Rect(0, visible - h, W, h));
-    menu.setHidden(a <= 0 || !focused_ || visible < 1);
-    const double reveal = h <= 0 ? 1 : std::clamp(visible / h, 0.0, 1.0);
-    menuRevealAlpha_ = focused_ && a > 0 ? std::max(menuRevealAlpha_, reveal) : 0;
-    menu.setAlpha(a * menuRevealAlpha_);
-
-    const Rect settingsFrame(W - 10 - s, H - nh / 2 - s / 2, s, s);
-    SettingsButton& settingsButton = chrome_.settingsButton;
-    settingsButton.cornerRadius = s / 2;
-    settingsButton.setFrame(settingsFrame);
-    settingsButton.setHidden(menu.isHidden());
-    settingsButton.setAlpha(menu.alpha());
-    SettingsButton& leaderboardButton = chrome_.leaderboardButton;
-    leaderboardButton.cornerRadius = s / 2;
-    leaderboardButton.setFrame(settingsFrame.offsetBy(-(s + 6), 0));
-    leaderboardButton.setHidden(menu.isHidden());
-    leaderboardButton.setAlpha(menu.alpha());
-
-    // The back button shows on the settings page and the idle games. It follows the settings page's alpha,
-    // which fades in with the opening panel like the onboarding page (and so also fades out while it closes).
-    const double settingsAlpha = screenAlpha(Screen::settings) * std::clamp(visible / pageHeightFallback, 0.0, 1.0);
-    double idleAlpha = 0;
-    if (focused_) {
-        for (ArcadeGame game : allArcadeGames) {
-            if (!isIdleGame(game)) continue;
-            if (auto screen = screenOfGame(game)) idleAlpha = std::max(idleAlpha, screenAlpha(*screen));
-        }
-    }
-    const double backAlpha = std::max(settingsAlpha, idleAlpha);
-    SettingsButton& backButton = chrome_.backButton;
-    backButton.cornerRadius = s / 2;
-    backButton.setFrame(settingsFrame);
-    backButton.setAlpha(backAlpha);
-    backButton.setHidden(backAlpha <= 0);
-    // The best badge and the control bar are placed here when they land.
 }
 
 }  // namespace lumetto

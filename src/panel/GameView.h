@@ -22,6 +22,7 @@
 #include "platform/gfx/Path.h"
 #include "platform/view/DisplayLink.h"
 #include "platform/view/View.h"
+#include "ui/GameControlBar.h"
 #include "ui/GameMenuView.h"
 
 namespace lumetto {
@@ -79,6 +80,9 @@ public:
     void setFocused(bool focused) override;
     double contentWidth() const override;
     double contentHeight() const override;
+    // The content size a screen asks for; a game screen's height is also its layout height.
+    double contentWidthOf(Screen screen) const;
+    double contentHeightOf(Screen screen) const;
     bool showsNavigationPage() const override { return screen_ == Screen::menu || screen_ == Screen::leaderboard; }
     void layoutChrome(double now) override;
     void applySettings() override;
@@ -131,6 +135,8 @@ public:
     const RunnerAppearance& runnerAppearance() const { return runnerAppearance_; }
     GameMenuView& menuView() { return *menuView_; }
     PanelChrome& chrome() { return chrome_; }
+    GameControlBar& controlBar() { return controlBar_; }
+    ScoreBadge& bestBadge() { return chrome_.bestBadge; }
     SettingsButton& settingsButton() { return chrome_.settingsButton; }
     SettingsButton& leaderboardButton() { return chrome_.leaderboardButton; }
     SettingsButton& backButton() { return chrome_.backButton; }
@@ -163,6 +169,7 @@ private:
     bool runCommand(KeyCommand command, const KeyEvent& event);
     bool handleGameKey(const KeyEvent& event);
     void closePanel();
+    void layoutScoreColumn(double now);
     void drawLayer(gfx::Context& context, Screen screen, double contentHeight,
                    const std::function<void(gfx::Context&)>& body);
     // The area a game draws into and takes clicks in, in the view's coordinates.
@@ -177,7 +184,14 @@ private:
 
     std::unique_ptr<GameMenuView> menuView_;
     PanelChrome chrome_;
+    GameControlBar controlBar_;
     double menuRevealAlpha_ = 0;
+    // The width of the score column and the best badge, on a spring.
+    Spring scoreWidthSpring_;
+    std::optional<double> scoreWidthTime_;
+    std::int64_t scoreWidthScore_ = 0, scoreWidthBest_ = 0;
+    // A badge still counts up: the frame loop keeps running for it.
+    bool scoresCounting_ = false;
 
     double autosaveElapsed_ = 0;
     std::optional<Size> lastSessionSize_;

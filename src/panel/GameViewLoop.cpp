@@ -70,7 +70,7 @@ void GameView::tick(double now) {
     layoutChrome(now);
 
     const bool nowAnimating = panel.isAnimating && panel.isAnimating();
-    if (!isPageScreen(screen_) || oldTransition < screenTransitionDuration || wasAnimating ||
+    if (!isPageScreen(screen_) || oldTransition < screenTransitionDuration || wasAnimating || scoresCounting_ ||
         transition_ < screenTransitionDuration || nowAnimating) {
         setNeedsDisplay();
     }
@@ -86,7 +86,7 @@ void GameView::recordUsage(double dt, bool countsTime) {
 
 void GameView::updateIdle(double dt) {
     const bool animating = panel.isAnimating && panel.isAnimating();
-    if (!focused_ && !animating && transition_ >= screenTransitionDuration && !hasActiveGame()) {
+    if (!focused_ && !animating && transition_ >= screenTransitionDuration && !hasActiveGame() && !scoresCounting_) {
         idleTime_ += dt;
     } else {
         idleTime_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/assets/GameAssets.h"
 #include "platform/gfx/Context.h"
@@ -19,7 +20,8 @@ constexpr double harvestBadgeDuration = 0.22;
 
 PanelChrome::PanelChrome() : View(Rect(0, 0, 0, 0)) {
     leaderboardButton.playsPressSound = false;
-    for (SettingsButton* button : {&backButton, &settingsButton, &leaderboardButton}) addSubview(button);
+    for (View* view : std::initializer_list<View*>{&backButton, &settingsButton, &leaderboardButton, &bestBadge})
+        addSubview(view);
 }
 
 View* PanelChrome::hitTest(Point point) {

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/view/View.h"
+#include "ui/GameControlBar.h"
 #include "ui/GameMenuControls.h"
+#include "ui/ScoreBadge.h"
 
 namespace lumetto {
 
@@ -30,6 +32,7 @@ public:
     SettingsButton backButton{"arrow-left-bold", "Back to games", 11};
     SettingsButton settingsButton;
     SettingsButton leaderboardButton{"trophy-fill", "Leaderboards", 14};
+    ScoreBadge bestBadge{"medal-fill", "Best score", GameControlBar::gold};
 
     Header header;
     // Moves the harvest badge towards shown (a count above zero) or hidden; true while it still moves.

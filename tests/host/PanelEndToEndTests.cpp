@@ -159,12 +159,17 @@ public:
 
     // The window's rectangle in root coordinates; empty when it is not shown (unless asked anyway).
     Box box(::Window window, bool evenHidden = false) const {
+        // The size and the position come from two requests: the server holds still between them, so a
+        // window that moves and grows at once is never read half-way.
+        XGrabServer(display_);
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display_, window, &attributes)) return {};
-        if (!evenHidden && attributes.map_state != IsViewable) return {};
+        const bool exists = XGetWindowAttributes(display_, window, &attributes);
         int x = 0, y = 0;
         ::Window child = 0;
-        XTranslateCoordinates(display_, window, root(), 0, 0, &x, &y, &child);
+        if (exists) XTranslateCoordinates(display_, window, root(), 0, 0, &x, &y, &child);
+        XUngrabServer(display_);
+        XFlush(display_);
+        if (!exists || (!evenHidden && attributes.map_state != IsViewable)) return {};
         return Box{x, y, attributes.width, attributes.height};
     }
 

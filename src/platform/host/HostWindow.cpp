@@ -617,6 +617,8 @@ void HostWindow::setFrame(const Rect& frame) {
     int x = roundToInt(frame.minX()), y = roundToInt(frame.minY());
     int w = std::max(1, roundToInt(frame.width())), h = std::max(1, roundToInt(frame.height()));
     d.frame = Rect(x, y, w, h);
+    // One request for both: a move and a resize sent apart show a frame that is off-centre in between.
+    if (GdkWindow* native = gtk_widget_get_window(d.window)) gdk_window_move_resize(native, x, y, w, h);
     gtk_window_move(GTK_WINDOW(d.window), x, y);
     gtk_window_resize(GTK_WINDOW(d.window), w, h);
     // The root takes the new size at once, so layout and drawing agree before the server confirms it.

@@ -62,6 +62,7 @@ public:
     void handleClick(Point point, Size size) override;
     void draw(gfx::Context& context, Size size) const override;
     [[nodiscard]] files::Bytes saveData() const override;
+    std::string idleHint() const override { return "↑ ↓ ← → to move"; }
 
     // Slides the board; true when it changed (then a tile was spawned and onChange called).
     bool move(Direction direction);
