@@ -20,7 +20,7 @@ public:
         GameState state = GameState::idle;
         bool isNewBest = false;
         // The hint shown while the game is ready.
-        std::string message;
+        std::string message{};
         // P pauses and resumes, and the R button is offered during play.
         bool pauseKeyFlag = true;
         // Space, not P, pauses and resumes.
