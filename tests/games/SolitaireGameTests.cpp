@@ -2,13 +2,13 @@
 
 #include "games/SolitaireFixtures.h"
 #include "platform/keys/KeyCodes.h"
-#include "platform/view/Events.h"
+#include "platform/keys/KeyEvent.h"
 
 namespace lumetto {
 namespace {
 
 using namespace solitairetest;
-using State = Game::State;
+using State = GameState;
 using Position = SolitaireGame::Position;
 
 KeyEvent key(keys::KeyCode code, std::string characters = "", keys::ModifierFlags modifiers = 0, bool repeat = false) {

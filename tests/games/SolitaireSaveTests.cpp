@@ -50,7 +50,7 @@ TEST(SolitaireSave, APlayedGameRoundTripsWithItsHistoryAndSelection) {
     EXPECT_EQ(copy.history(), game.history());
     EXPECT_EQ(copy.held(), game.held());
     EXPECT_EQ(copy.cursor(), game.cursor());
-    EXPECT_EQ(copy.state(), Game::State::running);
+    EXPECT_EQ(copy.state(), GameState::running);
     EXPECT_EQ(copy.saveData(), game.saveData());
     // The generator is saved with the board: both continue alike.
     copy.undo();
@@ -167,7 +167,7 @@ TEST(SolitaireSave, DecodingFailuresPassThroughAndAcceptedEdgesRestore) {
 
     json paused = saveJson(runningTable(), "paused");
     game.restore(bytes(paused.dump()));
-    EXPECT_EQ(game.state(), Game::State::running);
+    EXPECT_EQ(game.state(), GameState::running);
     EXPECT_FALSE(game.held());
 }
 

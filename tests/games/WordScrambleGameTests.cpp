@@ -9,12 +9,12 @@
 #include "games/puzzle/wordScramble/WordLists.h"
 #include "games/puzzle/wordScramble/WordScrambleGame.h"
 #include "platform/keys/KeyCodes.h"
-#include "platform/view/Events.h"
+#include "platform/keys/KeyEvent.h"
 
 namespace lumetto {
 namespace {
 
-using State = Game::State;
+using State = GameState;
 using json = nlohmann::ordered_json;
 
 files::Bytes bytes(const std::string& text) { return files::Bytes(text.begin(), text.end()); }

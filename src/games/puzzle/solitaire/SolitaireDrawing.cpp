@@ -86,11 +86,11 @@ Size SolitaireGame::preferredSize() const {
 
 void SolitaireGame::handleClick(Point point, Size size) {
     if (!Rect(0, 0, size.width, size.height).contains(point)) return;
-    if (state_ == Game::State::idle) {
+    if (state_ == GameState::idle) {
         start();
         return;
     }
-    if (state_ != Game::State::running) return;
+    if (state_ != GameState::running) return;
     const Layout layout(size);
     for (std::int64_t pile = lastColumn; pile >= stock; --pile) {
         const auto& cards = board_.piles[static_cast<std::size_t>(pile)];

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/keys/KeyCodes.h"
-#include "platform/view/Events.h"
+#include "platform/keys/KeyEvent.h"
 
 namespace lumetto {
 
@@ -129,17 +129,17 @@ void SolitaireGame::updateBest() {
 }
 
 void SolitaireGame::start() {
-    if (state_ != Game::State::idle && state_ != Game::State::dead) return;
+    if (state_ != GameState::idle && state_ != GameState::dead) return;
     history_.clear();
     board_.deal = 1;
     board_.completedScore = 0;
     dealCards();
-    state_ = Game::State::running;
+    state_ = GameState::running;
     updateBest();
 }
 
 void SolitaireGame::reset() {
-    state_ = Game::State::idle;
+    state_ = GameState::idle;
     for (auto& pile : board_.piles) pile.clear();
     board_.deal = 1;
     board_.completedScore = 0;
@@ -152,13 +152,13 @@ void SolitaireGame::reset() {
 }
 
 void SolitaireGame::resume() {
-    if (state_ != Game::State::paused) return;
-    state_ = Game::State::running;
+    if (state_ != GameState::paused) return;
+    state_ = GameState::running;
     changed();
 }
 
 void SolitaireGame::drawFromStock() {
-    if (state_ != Game::State::running) return;
+    if (state_ != GameState::running) return;
     auto& stockPile = board_.piles[stock];
     auto& wastePile = board_.piles[waste];
     if (stockPile.empty() && wastePile.empty()) {
@@ -193,7 +193,7 @@ bool SolitaireGame::canPick(std::int64_t pile, std::int64_t index) const {
 }
 
 bool SolitaireGame::canMove(std::int64_t from, std::int64_t index, std::int64_t to) const {
-    if (state_ != Game::State::running) return false;
+    if (state_ != GameState::running) return false;
     if (to < firstFoundation || to > lastColumn || to == from) return false;
     if (!canPick(from, index)) return false;
     const auto& source = board_.piles[static_cast<std::size_t>(from)];
@@ -238,7 +238,7 @@ bool SolitaireGame::move(std::int64_t from, std::int64_t index, std::int64_t to)
 }
 
 void SolitaireGame::select(std::int64_t pile, std::int64_t index) {
-    if (state_ != Game::State::running || pile < 0 || pile >= pileCount) return;
+    if (state_ != GameState::running || pile < 0 || pile >= pileCount) return;
     const auto size = static_cast<std::int64_t>(board_.piles[static_cast<std::size_t>(pile)].size());
     if (index < 0 || index >= std::max<std::int64_t>(size, 1)) return;
     cursor_ = {pile, index};
@@ -287,7 +287,7 @@ void SolitaireGame::activateCursor() {
 }
 
 void SolitaireGame::moveToFoundation() {
-    if (state_ != Game::State::running) return;
+    if (state_ != GameState::running) return;
     const Position from = held_ ? *held_ : cursor_;
     for (std::int64_t to = firstFoundation; to <= lastFoundation; ++to) {
         if (canMove(from.pile, from.index, to)) {
@@ -299,7 +299,7 @@ void SolitaireGame::moveToFoundation() {
 }
 
 void SolitaireGame::undo() {
-    if (state_ != Game::State::running || history_.empty()) return;
+    if (state_ != GameState::running || history_.empty()) return;
     board_ = std::move(history_.back());
     history_.pop_back();
     held_.reset();
@@ -348,9 +348,9 @@ bool SolitaireGame::handleKey(const KeyEvent& event) {
     const bool confirms = code == keys::returnKey || code == keys::space || code == keys::keypadEnter;
     // Holding Return, Space or Enter acts once.
     if (event.isRepeat && confirms) return true;
-    if (state_ != Game::State::running) {
+    if (state_ != GameState::running) {
         if (!confirms) return false;
-        if (state_ == Game::State::paused) {
+        if (state_ == GameState::paused) {
             resume();
         } else {
             start();

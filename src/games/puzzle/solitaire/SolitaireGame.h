@@ -54,7 +54,7 @@ public:
     explicit SolitaireGame(std::uint64_t seed);
 
     // PuzzleSession
-    Game::State state() const override { return state_; }
+    GameState state() const override { return state_; }
     bool supportsPause() const override { return false; }
     std::int64_t score() const override;
     std::int64_t best() const override { return best_; }
@@ -82,7 +82,7 @@ public:
     bool move(std::int64_t from, std::int64_t index, std::int64_t to);
 
     // Installs a save whole, or throws (the decoder's error, or SaveError) and leaves the game untouched.
-    void restore(const files::Bytes& data);
+    void restore(const files::Bytes& data) override;
     // The board rules of a save; the empty table of deal 1 only when allowed.
     static bool isValidBoard(const Board& board, bool allowEmpty);
     // Whether the cards from `from` to the top are face up, each one rank below the card under it, in
@@ -101,6 +101,7 @@ public:
 
     // Width in points that the host gives the game.
     double layoutWidth = 320;
+    void setLayoutWidth(double width) override { layoutWidth = width; }
 
 private:
     void dealCards();
@@ -113,7 +114,7 @@ private:
         if (onChange) onChange();
     }
 
-    Game::State state_ = Game::State::idle;
+    GameState state_ = GameState::idle;
     Board board_;
     std::deque<Board> history_;
     Position cursor_;

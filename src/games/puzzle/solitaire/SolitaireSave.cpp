@@ -152,7 +152,7 @@ bool SolitaireGame::isValidBoard(const Board& board, bool allowEmpty) {
 files::Bytes SolitaireGame::saveData() const {
     ordered j;
     j["version"] = 1;
-    j["state"] = state_ == Game::State::idle ? "idle" : "running";
+    j["state"] = state_ == GameState::idle ? "idle" : "running";
     j["board"] = encodeBoard(board_);
     ordered history = ordered::array();
     for (const Board& board : history_) history.push_back(encodeBoard(board));
@@ -198,7 +198,7 @@ void SolitaireGame::restore(const files::Bytes& data) {
     history_.assign(s.history.begin(), s.history.end());
     cursor_ = s.cursor;
     held_ = s.held;
-    state_ = idle ? Game::State::idle : Game::State::running;
+    state_ = idle ? GameState::idle : GameState::running;
     best_ = std::max({best_, s.best, score()});
     didBeatBest_ = false;
     message_ = "Saved deal restored.";

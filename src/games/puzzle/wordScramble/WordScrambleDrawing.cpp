@@ -87,8 +87,8 @@ std::vector<Rect> WordScrambleGame::wordSlotFrames(double width) const {
 
 void WordScrambleGame::handleClick(Point point, Size size) {
     if (!Rect(0, 0, size.width, size.height).contains(point)) return;
-    if (state_ != Game::State::running) {
-        if (state_ == Game::State::paused) {
+    if (state_ != GameState::running) {
+        if (state_ == GameState::paused) {
             resume();
         } else {
             start();

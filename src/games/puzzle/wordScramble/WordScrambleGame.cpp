@@ -10,7 +10,7 @@
 #include "games/puzzle/wordScramble/WordLists.h"
 #include "platform/base/Log.h"
 #include "platform/keys/KeyCodes.h"
-#include "platform/view/Events.h"
+#include "platform/keys/KeyEvent.h"
 
 namespace lumetto {
 
@@ -74,7 +74,7 @@ const WordScrambleLexicon::WordSet& WordScrambleGame::rackWords() const {
 }
 
 double WordScrambleGame::wobbleOffset() const {
-    if (state_ != Game::State::running || reduceMotion_()) return 0;
+    if (state_ != GameState::running || reducingMotion()) return 0;
     return errorWobble_.value;
 }
 
@@ -123,27 +123,27 @@ void WordScrambleGame::restWobble() {
 }
 
 void WordScrambleGame::start() {
-    if (state_ == Game::State::dead) reset();
-    if (state_ != Game::State::idle) return;
-    state_ = Game::State::running;
+    if (state_ == GameState::dead) reset();
+    if (state_ != GameState::idle) return;
+    state_ = GameState::running;
     feedback_ = "Find " + std::to_string(targetWordCount()) + " words to reach the next round.";
     changed();
 }
 
 void WordScrambleGame::pause() {
-    if (state_ != Game::State::running) return;
-    state_ = Game::State::paused;
+    if (state_ != GameState::running) return;
+    state_ = GameState::paused;
     changed();
 }
 
 void WordScrambleGame::resume() {
-    if (state_ != Game::State::paused) return;
-    state_ = Game::State::running;
+    if (state_ != GameState::paused) return;
+    state_ = GameState::running;
     changed();
 }
 
 void WordScrambleGame::reset() {
-    state_ = Game::State::idle;
+    state_ = GameState::idle;
     score_ = 0;
     round_ = 1;
     remaining_ = 60;
@@ -159,8 +159,8 @@ void WordScrambleGame::reset() {
 }
 
 void WordScrambleGame::tick(double dt) {
-    if (state_ != Game::State::running || !(dt > 0) || !std::isfinite(dt)) return;
-    if (reduceMotion_()) {
+    if (state_ != GameState::running || !(dt > 0) || !std::isfinite(dt)) return;
+    if (reducingMotion()) {
         restWobble();
     } else {
         errorWobble_.step(dt);
@@ -168,7 +168,7 @@ void WordScrambleGame::tick(double dt) {
     remaining_ = std::max(remaining_ - dt, 0.0);
     saveAccumulator_ += dt;
     if (remaining_ == 0) {
-        state_ = Game::State::dead;
+        state_ = GameState::dead;
         feedback_ = std::string("Time is up. ") +
                     (round_ == 1 ? std::string("Try another run.") : "You reached round " + std::to_string(round_) + ".");
         feedbackIsError_ = false;
@@ -180,7 +180,7 @@ void WordScrambleGame::tick(double dt) {
 }
 
 void WordScrambleGame::type(std::string_view text) {
-    if (state_ != Game::State::running) return;
+    if (state_ != GameState::running) return;
     for (char c : text) {
         if (!isAsciiLetter(c)) continue;
         if (input_.size() >= maximumInput) break;
@@ -192,14 +192,14 @@ void WordScrambleGame::type(std::string_view text) {
 }
 
 void WordScrambleGame::backspace() {
-    if (state_ != Game::State::running || input_.empty()) return;
+    if (state_ != GameState::running || input_.empty()) return;
     input_.pop_back();
     feedbackIsError_ = false;
     changed();
 }
 
 bool WordScrambleGame::submit() {
-    if (state_ != Game::State::running) return false;
+    if (state_ != GameState::running) return false;
     const std::string word = input_;
     std::string rejection;
     if (word.size() < 3) {
@@ -214,7 +214,7 @@ bool WordScrambleGame::submit() {
     if (!rejection.empty()) {
         feedback_ = rejection;
         feedbackIsError_ = true;
-        if (!reduceMotion_()) errorWobble_.velocity = errorWobble_.value > 0 ? -wobbleKick : wobbleKick;
+        if (!reducingMotion()) errorWobble_.velocity = errorWobble_.value > 0 ? -wobbleKick : wobbleKick;
         changed();
         return false;
     }
@@ -243,7 +243,7 @@ bool WordScrambleGame::submit() {
 
 bool WordScrambleGame::handleKey(const KeyEvent& event) {
     if (event.has(keys::controlFlag | keys::optionFlag | keys::commandFlag)) return false;
-    const bool running = state_ == Game::State::running;
+    const bool running = state_ == GameState::running;
     const keys::KeyCode code = event.keyCode;
     const bool confirms = code == keys::returnKey || code == keys::keypadEnter || code == keys::space;
     // Holding Return, Enter or Space acts once; holding R types R's while a run goes on.
@@ -254,7 +254,7 @@ bool WordScrambleGame::handleKey(const KeyEvent& event) {
             return true;
         }
         if (!confirms) return false;
-        if (state_ == Game::State::paused) {
+        if (state_ == GameState::paused) {
             resume();
         } else {
             start();
@@ -353,8 +353,8 @@ void WordScrambleGame::restore(const files::Bytes& data) {
     std::int64_t foundPoints = 0;
     for (const std::string& word : s.found) foundPoints += points(word);
     if (s.score < foundPoints) throw invalid();
-    if ((*state == Game::State::dead) != (s.remaining == 0)) throw invalid();
-    if (*state == Game::State::idle && (s.round != 1 || s.score != 0 || !s.found.empty() || !s.input.empty())) {
+    if ((*state == GameState::dead) != (s.remaining == 0)) throw invalid();
+    if (*state == GameState::idle && (s.round != 1 || s.score != 0 || !s.found.empty() || !s.input.empty())) {
         throw invalid();
     }
 
@@ -366,9 +366,9 @@ void WordScrambleGame::restore(const files::Bytes& data) {
         return;
     }
     heldSave_.reset();
-    state_ = *state == Game::State::idle    ? Game::State::idle
-             : *state == Game::State::dead ? Game::State::dead
-                                            : Game::State::paused;
+    state_ = *state == GameState::idle    ? GameState::idle
+             : *state == GameState::dead ? GameState::dead
+                                            : GameState::paused;
     score_ = s.score;
     round_ = s.round;
     remaining_ = s.remaining;
@@ -380,7 +380,7 @@ void WordScrambleGame::restore(const files::Bytes& data) {
     best_ = std::max(best_, s.best);
     recentRackIndices_ = s.recentRackIndices ? *s.recentRackIndices : std::vector<std::int64_t>{s.rackIndex};
     didBeatBest_ = false;
-    feedback_ = state_ == Game::State::paused ? savedRunText : introText;
+    feedback_ = state_ == GameState::paused ? savedRunText : introText;
     feedbackIsError_ = false;
     saveAccumulator_ = 0;
     restWobble();

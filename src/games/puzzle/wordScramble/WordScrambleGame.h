@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Motion.h"
+#include "motion/Motion.h"
 #include "games/puzzle/PuzzleSession.h"
 #include "games/puzzle/wordScramble/WordScrambleLexicon.h"
 
@@ -52,7 +52,7 @@ public:
                      std::function<bool()> reduceMotion);
 
     // PuzzleSession
-    Game::State state() const override { return state_; }
+    GameState state() const override { return state_; }
     std::int64_t score() const override { return score_; }
     std::int64_t best() const override { return best_; }
     void setBest(std::int64_t best) override { best_ = best; }
@@ -77,7 +77,7 @@ public:
 
     // Installs a save whole, or throws (the decoder's error, or SaveError) and leaves the game untouched. Without
     // the dictionary resources a save on a rack beyond the built-in ones is kept unchanged for a later start.
-    void restore(const files::Bytes& data);
+    void restore(const files::Bytes& data) override;
 
     std::int64_t targetWordCount() const;
     double roundTime() const;
@@ -107,18 +107,20 @@ public:
 
     // Width in points that the host gives the game.
     double layoutWidth = 305;
+    void setLayoutWidth(double width) override { layoutWidth = width; }
 
 private:
     std::uint64_t nextRandom();
     void chooseRack();
     void restWobble();
+    bool reducingMotion() const { return reduceMotion_ && reduceMotion_(); }
     void changed() {
         if (onChange) onChange();
     }
 
     std::shared_ptr<const WordScrambleLexicon> lexicon_;
     std::function<bool()> reduceMotion_;
-    Game::State state_ = Game::State::idle;
+    GameState state_ = GameState::idle;
     std::int64_t score_ = 0;
     std::int64_t best_ = 0;
     bool didBeatBest_ = false;
