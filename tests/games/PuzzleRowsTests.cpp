@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "games/PuzzleKeys.h"
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,8 @@
 
 namespace lumetto {
 namespace {
+
+using puzzletest::key;
 
 GameEnvironment environment() {
     GameEnvironment e;
@@ -43,14 +47,6 @@ gfx::ImageSurface render(const GameSession& session, Size size, double scale) {
         session.draw(context, size);
     }
     return surface;
-}
-
-KeyEvent key(keys::KeyCode code, std::string characters = "") {
-    KeyEvent event;
-    event.keyCode = code;
-    event.characters = characters;
-    event.charactersIgnoringModifiers = characters;
-    return event;
 }
 
 class PuzzleRows : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "games/PuzzleKeys.h"
+
 #include "games/SolitaireFixtures.h"
 #include "platform/keys/KeyCodes.h"
 #include "platform/keys/KeyEvent.h"
@@ -7,19 +9,11 @@
 namespace lumetto {
 namespace {
 
+using puzzletest::key;
+
 using namespace solitairetest;
 using State = GameState;
 using Position = SolitaireGame::Position;
-
-KeyEvent key(keys::KeyCode code, std::string characters = "", keys::ModifierFlags modifiers = 0, bool repeat = false) {
-    KeyEvent event;
-    event.keyCode = code;
-    event.characters = characters;
-    event.charactersIgnoringModifiers = characters;
-    event.modifiers = modifiers;
-    event.isRepeat = repeat;
-    return event;
-}
 
 std::size_t foundationCards(const Board& board) {
     std::size_t n = 0;

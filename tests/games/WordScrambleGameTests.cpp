@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "games/PuzzleKeys.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -14,6 +16,8 @@
 namespace lumetto {
 namespace {
 
+using puzzletest::key;
+
 using State = GameState;
 using json = nlohmann::ordered_json;
 
@@ -22,16 +26,6 @@ files::Bytes bytes(const std::string& text) { return files::Bytes(text.begin(), 
 std::shared_ptr<const WordScrambleLexicon> builtInLexicon() {
     static const auto lexicon = std::make_shared<const WordScrambleLexicon>(WordScrambleLexicon::Sources{});
     return lexicon;
-}
-
-KeyEvent key(keys::KeyCode code, std::string characters = "", keys::ModifierFlags modifiers = 0, bool repeat = false) {
-    KeyEvent event;
-    event.keyCode = code;
-    event.characters = characters;
-    event.charactersIgnoringModifiers = characters;
-    event.modifiers = modifiers;
-    event.isRepeat = repeat;
-    return event;
 }
 
 json snapshot(std::int64_t rackIndex, const std::string& letters, const std::string& state = "running") {
