@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ struct GameEnvironment {
     std::function<bool()> reducesMotion;
     // The asset pack; null draws without pictures.
     const GameAssets* pictures = nullptr;
+    // The resources folder; empty means the program's own (paths::resourceDirectory()).
+    std::filesystem::path resources;
 };
 
 // Held by the host's roster for the life of the program: neither copied nor moved.

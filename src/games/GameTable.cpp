@@ -3,7 +3,10 @@
 #include <array>
 
 #include "games/arcade/runner/RunnerSession.h"
+#include "games/puzzle/solitaire/SolitaireGame.h"
 #include "games/puzzle/twenty48/Twenty48Game.h"
+#include "games/puzzle/wordScramble/WordScrambleGame.h"
+#include "platform/base/Paths.h"
 
 namespace lumetto {
 
@@ -36,13 +39,32 @@ std::unique_ptr<GameSession> makeTwenty48(const GameEnvironment& environment) {
     return game;
 }
 
-const std::array<GameRow, 2> rows{{
+std::unique_ptr<GameSession> makeSolitaire(const GameEnvironment& environment) {
+    return std::make_unique<SolitaireGame>(nonZeroSeed(environment));
+}
+
+std::unique_ptr<GameSession> makeWordScramble(const GameEnvironment& environment) {
+    const std::filesystem::path resources =
+        environment.resources.empty() ? paths::resourceDirectory() : environment.resources;
+    return std::make_unique<WordScrambleGame>(nonZeroSeed(environment),
+                                              WordScrambleLexicon::load(resources / WordScrambleLexicon::folderName),
+                                              environment.reducesMotion);
+}
+
+const std::array<GameRow, 4> rows{{
     {.game = ArcadeGame::runner, .slotKey = "runner", .make = makeRunner},
     {.game = ArcadeGame::twenty48,
      .slotKey = "twenty48",
      .topMargin = puzzleMargin,
      .keys = restartOnR,
      .make = makeTwenty48},
+    {.game = ArcadeGame::solitaire,
+     .slotKey = "solitaire",
+     .topMargin = puzzleMargin,
+     .keys = restartOnR,
+     .make = makeSolitaire},
+    // No host key on plain R: it types a letter.
+    {.game = ArcadeGame::wordScramble, .slotKey = "wordScramble", .topMargin = puzzleMargin, .make = makeWordScramble},
 }};
 
 }  // namespace

@@ -1,0 +1,91 @@
+// The racks of word scramble: thirty built into the program, the word lists and further racks read from the
+// "Dictionary" resources, and the anagram index through which a rack finds its words.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace lumetto {
+
+class WordScrambleLexicon {
+public:
+    using WordSet = std::unordered_set<std::string>;
+    using AnagramIndex = std::unordered_map<std::string, std::vector<std::string>>;
+
+    static constexpr std::size_t builtInRackCount = 30;
+    // Far above the real lists (tens of kilobytes); a resource that inflates beyond it is refused.
+    static constexpr std::size_t maximumResourceBytes = 4 * 1024 * 1024;
+    static constexpr std::array<const char*, 4> wordListNames{"english-3", "english-4", "english-5", "english-6"};
+    static constexpr const char* racksName = "racks";
+    static constexpr const char* folderName = "Dictionary";
+    static constexpr const char* resourceExtension = ".deflate";
+
+    // A rack: six tiles and the words that count for it. Never changes after the table is built, except for the
+    // cache of `words`; read on the main thread only.
+    class Rack {
+    public:
+        Rack(const WordScrambleLexicon& lexicon, std::string letters, WordSet legacyWords)
+            : lexicon_(&lexicon), letters_(std::move(letters)), legacyWords_(std::move(legacyWords)) {}
+
+        const std::string& letters() const { return letters_; }
+        // Words that count besides those of the anagram index: a built-in rack's own words and every built-in
+        // word its tiles spell.
+        const WordSet& legacyWords() const { return legacyWords_; }
+        // Every word that counts, built on the first read.
+        const WordSet& words() const;
+
+    private:
+        const WordScrambleLexicon* lexicon_;
+        std::string letters_;
+        WordSet legacyWords_;
+        mutable std::optional<WordSet> words_;
+    };
+
+    // The decompressed texts of the resources; an absent text is a resource that is missing or was refused.
+    struct Sources {
+        std::array<std::optional<std::string>, 4> wordLists;
+        std::optional<std::string> racks;
+    };
+
+    // Reads the five resources of a "Dictionary" folder. A resource that is missing, unreadable, not raw DEFLATE,
+    // larger than maximumResourceBytes or not ASCII is left absent, with a log line.
+    static Sources readSources(const std::filesystem::path& folder);
+    // The lexicon of a "Dictionary" folder.
+    static std::shared_ptr<const WordScrambleLexicon> load(const std::filesystem::path& folder);
+
+    explicit WordScrambleLexicon(const Sources& sources);
+    // Racks point back at their lexicon.
+    WordScrambleLexicon(const WordScrambleLexicon&) = delete;
+    WordScrambleLexicon& operator=(const WordScrambleLexicon&) = delete;
+
+    // The built-in racks at 0…29, then the kept lines of the racks file in file order: an index is written into
+    // saves, so the order never changes.
+    const std::vector<Rack>& racks() const { return racks_; }
+    const WordSet& words() const { return words_; }
+    const AnagramIndex& anagramIndex() const { return anagramIndex_; }
+    // Every resource was read. Without them the table holds only the built-in racks, and a saved index beyond
+    // them may still name a rack of the full table.
+    bool isComplete() const { return complete_; }
+
+    // The words of the index that three or more of the tiles spell, each tile used at most once.
+    WordSet dictionaryWords(std::string_view letters) const;
+
+    // "PLANET|alp ant …": the built-in entries, in table order.
+    static const std::array<std::string_view, builtInRackCount>& builtInEntries();
+
+private:
+    WordSet words_;
+    AnagramIndex anagramIndex_;
+    std::vector<Rack> racks_;
+    bool complete_ = false;
+};
+
+}  // namespace lumetto
