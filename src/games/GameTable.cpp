@@ -3,6 +3,8 @@
 #include <array>
 
 #include "games/arcade/runner/RunnerSession.h"
+#include "games/arcade/shooter/ShooterSession.h"
+#include "games/arcade/snake/SnakeSession.h"
 #include "games/puzzle/twenty48/Twenty48Game.h"
 
 namespace lumetto {
@@ -30,14 +32,24 @@ std::unique_ptr<GameSession> makeRunner(const GameEnvironment& environment) {
     return std::make_unique<RunnerSession>(environment);
 }
 
+std::unique_ptr<GameSession> makeSnake(const GameEnvironment& environment) {
+    return std::make_unique<SnakeSession>(environment.randomWord());
+}
+
+std::unique_ptr<GameSession> makeShooter(const GameEnvironment& environment) {
+    return std::make_unique<ShooterSession>(environment.randomWord());
+}
+
 std::unique_ptr<GameSession> makeTwenty48(const GameEnvironment& environment) {
     auto game = std::make_unique<Twenty48Game>(nonZeroSeed(environment));
     game->reducesMotion = environment.reducesMotion;
     return game;
 }
 
-const std::array<GameRow, 2> rows{{
+const std::array<GameRow, 4> rows{{
     {.game = ArcadeGame::runner, .slotKey = "runner", .make = makeRunner},
+    {.game = ArcadeGame::snake, .slotKey = "snake", .make = makeSnake},
+    {.game = ArcadeGame::shooter, .slotKey = "shooter", .make = makeShooter},
     {.game = ArcadeGame::twenty48,
      .slotKey = "twenty48",
      .topMargin = puzzleMargin,

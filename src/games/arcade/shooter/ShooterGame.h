@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "games/arcade/Game.h"
+#include "games/GameState.h"
+#include "games/arcade/ArcadeConventions.h"
 #include "games/arcade/SplitMix64.h"
 #include "platform/base/Geometry.h"
 
@@ -20,7 +21,7 @@ namespace lumetto {
 
 class ShooterGame final {
 public:
-    using State = Game::State;
+    using State = GameState;
 
     // A formation slot; row 0 is the lowest.
     struct Enemy {
