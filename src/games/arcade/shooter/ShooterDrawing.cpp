@@ -96,8 +96,8 @@ void drawShip(gfx::Context& context, const ShooterGame& game, const RunnerAppear
         opacity = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(6 * std::numbers::pi * game.time));
     const Point target = shooterLookTarget(game);
 
-    gfx::SavedState saved(context);
-    context.setGlobalAlpha(opacity);
+    // One layer, so the shading bands and eyes fade with the body instead of showing through it.
+    context.beginTransparencyLayer(opacity);
     context.fillRect(Rect(ship.midX() - 1.5, body.maxY() - 1, 3, 4), look.bodyColor.blended(0.35, gfx::Color::black()));
     if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))
         fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
@@ -112,6 +112,7 @@ void drawShip(gfx::Context& context, const ShooterGame& game, const RunnerAppear
         const Rect eye(body.minX() + across * w - eyeWidth / 2 + 12 * dx, eyeY, eyeWidth, eyeHeight);
         context.fill(gfx::Path::roundedRect(eye, eyeWidth / 2), look.eyeColor, gfx::FillRule::nonZero);
     }
+    context.endTransparencyLayer();
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ void drawHead(gfx::Context& context, const SnakeGame& game, const RunnerAppearan
         dy = 0.6 * std::clamp((f.y - body.midY()) / 50, -1.0, 1.0);
     }
     const double eyeHeight = (game.buddySquint > 0 || game.blink > blinkStart) ? 1.0 : 2.9;
-    gfx::SavedState saved(context);
-    context.setGlobalAlpha(opacity);
+    // One layer, so the shading bands and eyes fade with the body instead of showing through it.
+    context.beginTransparencyLayer(opacity);
     if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))
         fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
     const double eyeY = body.minY() + 0.54 * h + dy - eyeHeight / 2;
@@ -72,6 +72,7 @@ void drawHead(gfx::Context& context, const SnakeGame& game, const RunnerAppearan
         const Rect eye(body.minX() + across * w - 0.8 + dx, eyeY, 1.6, eyeHeight);
         context.fill(gfx::Path::roundedRect(eye, 0.8), look.eyeColor, gfx::FillRule::nonZero);
     }
+    context.endTransparencyLayer();
 }
 
 }  // namespace
