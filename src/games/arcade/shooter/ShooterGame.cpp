@@ -6,6 +6,8 @@
 #include <map>
 #include <numbers>
 
+#include "games/arcade/ArcadeModel.h"
+
 namespace lumetto {
 
 namespace {
@@ -166,13 +168,7 @@ void ShooterGame::fire() {
 }
 
 void ShooterGame::advance(double dt) {
-    if (!arcade::isUsableFrameTime(dt)) return;
-    blink = std::fmod(blink + dt, arcade::blinkPeriod);
-    arcade::advanceBuddy(buddySquash, buddySquint, buddyHop, dt);
-    if (phaseBannerAge) *phaseBannerAge += dt;
-    arcade::ageFlashes(pops, dt);
-    arcade::runFixedSteps(
-        accumulatedTime, dt, [this] { return state == State::running; }, [this](double h) { step(h); });
+    arcade::advanceModel(*this, dt, [this](double h) { step(h); });
 }
 
 std::vector<ShooterGame::Enemy> ShooterGame::shooters() const {

@@ -1,5 +1,6 @@
 #include "games/arcade/shooter/ShooterSession.h"
 
+#include "games/arcade/ArcadeModel.h"
 #include "games/arcade/ArcadeSnapshot.h"
 #include "games/arcade/shooter/ShooterDrawing.h"
 
@@ -23,22 +24,7 @@ void ShooterSession::attach() {
     };
 }
 
-void ShooterSession::perform(GameControlAction action) {
-    switch (action) {
-        case GameControlAction::start:
-            game_.newGame();
-            break;
-        case GameControlAction::pause:
-            game_.pause();
-            break;
-        case GameControlAction::resume:
-            game_.resume();
-            break;
-        case GameControlAction::restart:
-            game_.resetToReady();
-            break;
-    }
-}
+void ShooterSession::perform(GameControlAction action) { arcade::performControl(game_, action); }
 
 bool ShooterSession::keyDown(const KeyEvent& event) {
     const keys::KeyCode key = event.keyCode;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "games/arcade/ArcadeModel.h"
+
 namespace lumetto {
 
 namespace {
@@ -180,12 +182,7 @@ void SnakeGame::steer(Point toward) {
 }
 
 void SnakeGame::advance(double dt) {
-    if (!arcade::isUsableFrameTime(dt)) return;
-    blink = std::fmod(blink + dt, arcade::blinkPeriod);
-    arcade::advanceBuddy(buddySquash, buddySquint, buddyHop, dt);
-    if (phaseBannerAge) *phaseBannerAge += dt;
-    arcade::runFixedSteps(
-        accumulatedTime, dt, [this] { return state == State::running; }, [this](double h) { step(h); });
+    arcade::advanceModel(*this, dt, [this](double h) { step(h); });
 }
 
 void SnakeGame::step(double dt) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "games/arcade/ArcadeModel.h"
 #include "games/arcade/ArcadeSnapshot.h"
 
 namespace lumetto {
@@ -35,22 +36,7 @@ Point SnakeSession::boardPoint(Point point, Size area) {
     return Point{point.x - std::round((area.width - boardWidth) / 2), point.y - 6};
 }
 
-void SnakeSession::perform(GameControlAction action) {
-    switch (action) {
-        case GameControlAction::start:
-            game_.newGame();
-            break;
-        case GameControlAction::pause:
-            game_.pause();
-            break;
-        case GameControlAction::resume:
-            game_.resume();
-            break;
-        case GameControlAction::restart:
-            game_.resetToReady();
-            break;
-    }
-}
+void SnakeSession::perform(GameControlAction action) { arcade::performControl(game_, action); }
 
 bool SnakeSession::keyDown(const KeyEvent& event) {
     const bool waiting = game_.state == GameState::idle || game_.state == GameState::dead;
