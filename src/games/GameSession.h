@@ -73,6 +73,9 @@ public:
     // A click at a point of the game area (origin bottom-left, y up) in an area of the given size.
     virtual void mouseDown(Point, Size) {}
     virtual void mouseUp() {}
+    // The pointer moved over the game area while the panel is open, no button needed (same coordinates as
+    // mouseDown).
+    virtual void mouseMoved(Point, Size) {}
 
     // The width the host lays the game out at.
     virtual void setLayoutWidth(double width) = 0;

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "games/arcade/runner/RunnerSession.h"
+#include "games/arcade/shooter/ShooterSession.h"
+#include "games/arcade/snake/SnakeSession.h"
 #include "games/puzzle/solitaire/SolitaireGame.h"
 #include "games/puzzle/twenty48/Twenty48Game.h"
 #include "games/puzzle/wordScramble/WordScrambleGame.h"
@@ -33,6 +35,14 @@ std::unique_ptr<GameSession> makeRunner(const GameEnvironment& environment) {
     return std::make_unique<RunnerSession>(environment);
 }
 
+std::unique_ptr<GameSession> makeSnake(const GameEnvironment& environment) {
+    return std::make_unique<SnakeSession>(environment.randomWord());
+}
+
+std::unique_ptr<GameSession> makeShooter(const GameEnvironment& environment) {
+    return std::make_unique<ShooterSession>(environment.randomWord());
+}
+
 std::unique_ptr<GameSession> makeTwenty48(const GameEnvironment& environment) {
     auto game = std::make_unique<Twenty48Game>(nonZeroSeed(environment));
     game->reducesMotion = environment.reducesMotion;
@@ -51,8 +61,11 @@ std::unique_ptr<GameSession> makeWordScramble(const GameEnvironment& environment
                                               environment.reducesMotion);
 }
 
-const std::array<GameRow, 4> rows{{
+// In the order of the frame steps and the save pass: the arcade games, the puzzles, the idle games.
+const auto rows = std::to_array<GameRow>({
     {.game = ArcadeGame::runner, .slotKey = "runner", .make = makeRunner},
+    {.game = ArcadeGame::snake, .slotKey = "snake", .make = makeSnake},
+    {.game = ArcadeGame::shooter, .slotKey = "shooter", .make = makeShooter},
     {.game = ArcadeGame::twenty48,
      .slotKey = "twenty48",
      .topMargin = puzzleMargin,
@@ -65,7 +78,7 @@ const std::array<GameRow, 4> rows{{
      .make = makeSolitaire},
     // No host key on plain R: it types a letter.
     {.game = ArcadeGame::wordScramble, .slotKey = "wordScramble", .topMargin = puzzleMargin, .make = makeWordScramble},
-}};
+});
 
 }  // namespace
 
