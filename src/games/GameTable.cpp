@@ -2,6 +2,11 @@
 
 #include <array>
 
+#include <cmath>
+
+#include "games/arcade/blocks/BlocksSession.h"
+#include "games/arcade/breakout/BreakoutSession.h"
+#include "games/arcade/pong/PongSession.h"
 #include "games/arcade/runner/RunnerSession.h"
 #include "games/puzzle/twenty48/Twenty48Game.h"
 
@@ -19,6 +24,12 @@ std::uint64_t nonZeroSeed(const GameEnvironment& environment) {
     }
 }
 
+// The wall clock in whole milliseconds since 1970, read anew for each model.
+std::uint64_t clockSeed(const GameEnvironment& environment) {
+    const double ms = std::floor(environment.now().unixSeconds() * 1000);
+    return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
 constexpr double puzzleMargin = 15;
 
 // Plain R starts a board over, as the game's own hint says.
@@ -30,14 +41,29 @@ std::unique_ptr<GameSession> makeRunner(const GameEnvironment& environment) {
     return std::make_unique<RunnerSession>(environment);
 }
 
+std::unique_ptr<GameSession> makePong(const GameEnvironment& environment) {
+    return std::make_unique<PongSession>(clockSeed(environment));
+}
+
+std::unique_ptr<GameSession> makeBreakout(const GameEnvironment& environment) {
+    return std::make_unique<BreakoutSession>(clockSeed(environment));
+}
+
+std::unique_ptr<GameSession> makeBlocks(const GameEnvironment& environment) {
+    return std::make_unique<BlocksSession>(clockSeed(environment));
+}
+
 std::unique_ptr<GameSession> makeTwenty48(const GameEnvironment& environment) {
     auto game = std::make_unique<Twenty48Game>(nonZeroSeed(environment));
     game->reducesMotion = environment.reducesMotion;
     return game;
 }
 
-const std::array<GameRow, 2> rows{{
+const std::array<GameRow, 5> rows{{
     {.game = ArcadeGame::runner, .slotKey = "runner", .make = makeRunner},
+    {.game = ArcadeGame::pong, .slotKey = "pong", .make = makePong},
+    {.game = ArcadeGame::breakout, .slotKey = "breakout", .make = makeBreakout},
+    {.game = ArcadeGame::fallingBlocks, .slotKey = "fallingBlocks", .make = makeBlocks},
     {.game = ArcadeGame::twenty48,
      .slotKey = "twenty48",
      .topMargin = puzzleMargin,
