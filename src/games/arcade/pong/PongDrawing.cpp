@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "games/arcade/BuddyShape.h"
-#include "games/RunnerAppearance.h"
 #include "games/arcade/PhaseBanner.h"
 
 namespace lumetto {

@@ -1,14 +1,13 @@
 // The pong picture, and the pixel heart with which pong and breakout show their lives.
 #pragma once
 
+#include "games/RunnerAppearance.h"
 #include "games/arcade/pong/PongGame.h"
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Context.h"
 
 namespace lumetto {
-
-struct RunnerAppearance;
 
 // A 5 × 4 pixel heart with its top-left corner at (x, y), pixels of p × p points.
 void drawLifeHeart(gfx::Context& context, gfx::Color color, double x, double y, double p);
