@@ -122,6 +122,11 @@ void BlocksGame::newGame() {
     spawn();
 }
 
+void BlocksGame::resetToReady() {
+    newGame();
+    state = GameState::idle;
+}
+
 void BlocksGame::pause() {
     if (state == GameState::running) state = GameState::paused;
 }

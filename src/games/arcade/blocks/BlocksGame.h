@@ -86,6 +86,8 @@ public:
     explicit BlocksGame(std::uint64_t seed);
 
     void newGame();
+    // A new game laid out and left ready.
+    void resetToReady();
     void pause();
     void resume();
     void advance(double dt);

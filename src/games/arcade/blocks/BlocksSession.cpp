@@ -3,53 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "games/arcade/ArcadeSnapshot.h"
 #include "games/arcade/HeldKeys.h"
 #include "games/arcade/blocks/BlocksDrawing.h"
 
 namespace lumetto {
 
-namespace {
-
-bool isReadyOrOver(GameState state) { return state == GameState::idle || state == GameState::dead; }
-
-}  // namespace
-
-BlocksSession::BlocksSession(std::uint64_t seed) : game_(seed) { attach(); }
-
-void BlocksSession::attach() {
-    game_.onNewBest = [this](std::int64_t best) {
-        if (onNewBest) onNewBest(best);
-    };
-}
-
 double BlocksSession::headerInset() const {
     const double nh = notchHeight_;
     return (nh - std::min(nh - 12, 20.0)) / 2 + 2;
-}
-
-void BlocksSession::perform(GameControlAction action) {
-    switch (action) {
-        case GameControlAction::start:
-            game_.newGame();
-            break;
-        case GameControlAction::pause:
-            game_.pause();
-            break;
-        case GameControlAction::resume:
-            game_.resume();
-            break;
-        case GameControlAction::restart:
-            game_.newGame();
-            game_.state = GameState::idle;
-            break;
-    }
-}
-
-// A key that starts or resumes the game lets go of every held key first, as the host's actions do.
-void BlocksSession::performFromKey(GameControlAction action) {
-    releaseAllKeys();
-    perform(action);
 }
 
 bool BlocksSession::keyDown(const KeyEvent& event) {
@@ -60,10 +21,9 @@ bool BlocksSession::keyDown(const KeyEvent& event) {
     if (held || turns) {
         // The model repeats a held shift itself, so the keyboard's repeats are ignored.
         if (event.isRepeat) return true;
-        if (isReadyOrOver(game_.state)) performFromKey(GameControlAction::start);
+        if (isReadyOrOver()) performFromKey(GameControlAction::start);
         if (held) {
-            heldKeys_.insert(code);
-            updateHeldInputs();
+            holdKey(code);
         } else {
             game_.rotate(code != keys::z);
         }
@@ -71,7 +31,7 @@ bool BlocksSession::keyDown(const KeyEvent& event) {
     }
     if (code == keys::returnKey || code == keys::space) {
         if (event.isRepeat) return true;
-        if (isReadyOrOver(game_.state)) {
+        if (isReadyOrOver()) {
             performFromKey(GameControlAction::start);
         } else if (game_.state == GameState::paused) {
             performFromKey(GameControlAction::resume);
@@ -83,18 +43,9 @@ bool BlocksSession::keyDown(const KeyEvent& event) {
     return false;
 }
 
-void BlocksSession::keyUp(const KeyEvent& event) {
-    if (heldKeys_.erase(event.keyCode) > 0) updateHeldInputs();
-}
-
-void BlocksSession::releaseAllKeys() {
-    heldKeys_.clear();
-    updateHeldInputs();
-}
-
 void BlocksSession::updateHeldInputs() {
-    game_.setMoveDirection(heldkeys::direction(heldKeys_, heldkeys::left, heldkeys::right));
-    game_.isSoftDropping = heldkeys::anyHeld(heldKeys_, heldkeys::down);
+    game_.setMoveDirection(heldkeys::direction(heldKeys(), heldkeys::left, heldkeys::right));
+    game_.isSoftDropping = heldkeys::anyHeld(heldKeys(), heldkeys::down);
 }
 
 void BlocksSession::mouseDown(Point point, Size size) {
@@ -125,22 +76,10 @@ void BlocksSession::mouseDown(Point point, Size size) {
     }
 }
 
-void BlocksSession::tick(double dt, bool) {
-    game_.advance(dt);
-    frameCues_ = game_.drainCues();
-}
+void BlocksSession::tick(double dt, bool) { advance(dt); }
 
 void BlocksSession::draw(gfx::Context& context, Size size) const {
     drawBlocks(context, game_, size.width, headerInset());
-}
-
-files::Bytes BlocksSession::saveData() const { return encodeArcadeSave(game_); }
-
-void BlocksSession::restore(const files::Bytes& payload) {
-    game_ = decodeArcadeSave<BlocksGame>(payload);
-    // The restored model holds no keys; the keys held now belong to the game it replaced.
-    heldKeys_.clear();
-    attach();
 }
 
 std::string BlocksSession::accessibilitySummary() const {

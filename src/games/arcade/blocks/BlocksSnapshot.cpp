@@ -1,7 +1,7 @@
 // The falling-blocks snapshot: its JSON form and the checks a decoded one must pass before it is played.
 #include <cmath>
 
-#include "games/arcade/ArcadeCourt.h"
+#include "games/arcade/ArcadeJson.h"
 #include "games/arcade/blocks/BlocksGame.h"
 
 namespace lumetto {

@@ -4,18 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "games/arcade/Court.h"
+
 namespace lumetto {
-
-namespace {
-
-// The ball touches a rectangle when the rectangle's point nearest to its centre lies within its radius.
-bool touches(Point centre, double radius, const Rect& r) {
-    const double nx = std::clamp(centre.x, r.minX(), r.maxX());
-    const double ny = std::clamp(centre.y, r.minY(), r.maxY());
-    return std::hypot(centre.x - nx, centre.y - ny) <= radius;
-}
-
-}  // namespace
 
 BreakoutGame::BreakoutGame(std::uint64_t seed) : rng(seed) { buildBoard(); }
 
@@ -147,7 +138,7 @@ void BreakoutGame::paddleBounce() {
     const Rect paddle = paddleRect();
     const double r = ballSize / 2;
     const double f = (ballCenter.x - paddle.midX()) / (paddle.width() / 2 + r);
-    const double theta = f < 1 ? std::max(f, -1.0) * std::numbers::pi / 3 : std::numbers::pi / 3;
+    const double theta = court::bounceAngle(f);
     const double v = std::min(std::hypot(ballVelocity.x, ballVelocity.y) * 1.02, launchSpeed(board()) * 1.3);
     ballVelocity = Point{v * std::sin(theta), v * std::cos(theta)};
 }
@@ -198,7 +189,7 @@ void BreakoutGame::step(double dt) {
     for (auto it = bricks.begin(); it != bricks.end(); ++it) {
         const Brick brick = *it;
         const Rect rect = brickRect(brick);
-        if (!touches(ballCenter, r, rect)) continue;
+        if (!court::touches(ballCenter, r, rect)) continue;
         auto tough = hits.find(brick);
         if (tough != hits.end() && tough->second >= 2) {
             tough->second -= 1;
@@ -227,7 +218,7 @@ void BreakoutGame::step(double dt) {
         return;
     }
 
-    if (ballVelocity.y < 0 && ballCenter.y >= 6 && touches(ballCenter, r, paddleRect())) {
+    if (ballVelocity.y < 0 && ballCenter.y >= 6 && court::touches(ballCenter, r, paddleRect())) {
         ballCenter.y = std::max(ballCenter.y, 10 + r);
         paddleBounce();
         buddySquash = 0.3;

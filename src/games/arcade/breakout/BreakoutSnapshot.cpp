@@ -1,7 +1,8 @@
 // The breakout snapshot: its JSON form and the checks a decoded one must pass before it is played.
 #include <cmath>
 
-#include "games/arcade/ArcadeCourt.h"
+#include "games/arcade/ArcadeJson.h"
+#include "games/arcade/Court.h"
 #include "games/arcade/breakout/BreakoutGame.h"
 
 namespace lumetto {
@@ -116,8 +117,8 @@ bool BreakoutGame::isRestorable() const {
 }
 
 bool BreakoutGame::isPlausible() const {
-    if (!arcadejson::isPlausibleCourt(court)) return false;
-    if (!arcadejson::isPlausibleBall(ballCenter, ballVelocity, ballSize)) return false;
+    if (!court::isPlausibleCourt(court)) return false;
+    if (!court::isPlausibleBall(ballCenter, ballVelocity, ballSize)) return false;
     if (lives < 0 || lives > 3) return false;
     if (boardsCleared < 0 || boardsCleared > 1'000'000'000) return false;
     if (!(std::isfinite(paddleX) && std::abs(paddleX) < 10000)) return false;

@@ -4,15 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "games/arcade/Court.h"
+
 namespace lumetto {
 
 namespace {
-
-bool touches(Point centre, double radius, const Rect& r) {
-    const double nx = std::clamp(centre.x, r.minX(), r.maxX());
-    const double ny = std::clamp(centre.y, r.minY(), r.maxY());
-    return std::hypot(centre.x - nx, centre.y - ny) <= radius;
-}
 
 // The pong curves share one knee at phase 15.
 double curve(std::int64_t phase, double base, double before, double after) {
@@ -153,7 +149,7 @@ void PongGame::paddleBounce(const Rect& paddle, double side) {
     if (rally == 15) longRallyAge = 0.0;
     const double r = ballSize / 2;
     const double f = (ballCenter.y - paddle.midY()) / (paddle.height() / 2 + r);
-    const double theta = f < 1 ? std::max(f, -1.0) * std::numbers::pi / 3 : std::numbers::pi / 3;
+    const double theta = court::bounceAngle(f);
     const double v = std::min(std::hypot(ballVelocity.x, ballVelocity.y) * 1.045, ballSpeed(phase()) * 1.7);
     ballVelocity = Point{side * v * std::cos(theta), v * std::sin(theta)};
 }
@@ -194,13 +190,13 @@ void PongGame::step(double dt) {
         ballVelocity.y = -std::abs(ballVelocity.y);
         cues.push_back(Cue::wallBounce);
     }
-    if (ballVelocity.x < 0 && ballCenter.x >= 30 && touches(ballCenter, r, playerPaddleRect())) {
+    if (ballVelocity.x < 0 && ballCenter.x >= 30 && court::touches(ballCenter, r, playerPaddleRect())) {
         ballCenter.x = std::max(ballCenter.x, 35 + r);
         paddleBounce(playerPaddleRect(), +1);
         buddySquash = 0.3;
         opponentReactionTimer = reactionDelay(phase());
     }
-    if (ballVelocity.x > 0 && ballCenter.x <= W - 30 && touches(ballCenter, r, opponentPaddleRect())) {
+    if (ballVelocity.x > 0 && ballCenter.x <= W - 30 && court::touches(ballCenter, r, opponentPaddleRect())) {
         ballCenter.x = std::min(ballCenter.x, W - 35 - r);
         paddleBounce(opponentPaddleRect(), -1);
     }

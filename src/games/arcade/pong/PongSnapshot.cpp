@@ -1,7 +1,8 @@
 // The pong snapshot: its JSON form and the checks a decoded one must pass before it is played.
 #include <cmath>
 
-#include "games/arcade/ArcadeCourt.h"
+#include "games/arcade/ArcadeJson.h"
+#include "games/arcade/Court.h"
 #include "games/arcade/pong/PongGame.h"
 
 namespace lumetto {
@@ -80,8 +81,8 @@ bool PongGame::isRestorable() const {
 }
 
 bool PongGame::isPlausible() const {
-    if (!arcadejson::isPlausibleCourt(court)) return false;
-    if (!arcadejson::isPlausibleBall(ballCenter, ballVelocity, ballSize)) return false;
+    if (!court::isPlausibleCourt(court)) return false;
+    if (!court::isPlausibleBall(ballCenter, ballVelocity, ballSize)) return false;
     if (lives < 0 || lives > 3) return false;
     return std::isfinite(playerY) && std::abs(playerY) < 10000 && std::isfinite(opponentY) &&
            std::abs(opponentY) < 10000;
