@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,13 @@ struct GameEnvironment {
     const GameAssets* pictures = nullptr;
     // The resources folder; empty means the program's own (paths::resourceDirectory()).
     std::filesystem::path resources;
+};
+
+// The glow that lights the panel's inner edges behind a game in danger or in a fine moment. `strength` is the
+// glow's opacity before the screen's cross-fade alpha, which the host applies.
+struct DangerGlow {
+    gfx::Color color;
+    double strength = 0;
 };
 
 // Held by the host's roster for the life of the program: neither copied nor moved.
@@ -81,6 +89,8 @@ public:
     virtual void setLayoutWidth(double width) = 0;
     // The game area the game wants at its layout width.
     virtual Size preferredSize() const = 0;
+    // The height of the notch band above the game area, for games that line up with the header.
+    virtual void setNotchHeight(double) {}
 
     // One frame: seconds since the previous one; `panelOpen` is false while the panel is closed.
     virtual void tick(double dt, bool panelOpen) = 0;
@@ -90,6 +100,8 @@ public:
     virtual void prepareToDraw() {}
     // The buddy's colours from the settings, for the games that draw the buddy.
     virtual void setAppearance(const RunnerAppearance&) {}
+    // The glow the frame drawing shows while this game is on screen; none by default.
+    virtual std::optional<DangerGlow> dangerGlow() const { return std::nullopt; }
 
     // The JSON payload of the game's save slot; throws when encoding fails.
     [[nodiscard]] virtual files::Bytes saveData() const = 0;

@@ -1,7 +1,11 @@
 #include "games/GameTable.h"
 
 #include <array>
+#include <cmath>
 
+#include "games/arcade/blocks/BlocksSession.h"
+#include "games/arcade/breakout/BreakoutSession.h"
+#include "games/arcade/pong/PongSession.h"
 #include "games/arcade/runner/RunnerSession.h"
 #include "games/arcade/shooter/ShooterSession.h"
 #include "games/arcade/snake/SnakeSession.h"
@@ -24,6 +28,15 @@ std::uint64_t nonZeroSeed(const GameEnvironment& environment) {
     }
 }
 
+// The wall clock in whole milliseconds since 1970, made distinct when several models are seeded at once.
+std::uint64_t modelSeed(const GameEnvironment& environment) {
+    static std::uint64_t lastSeed = 0;
+    const double ms = std::floor(environment.now().unixSeconds() * 1000);
+    const std::uint64_t now = ms > 0 && ms < 1.8e19 ? static_cast<std::uint64_t>(ms) : 0;
+    lastSeed = now > lastSeed ? now : lastSeed + 1;
+    return lastSeed;
+}
+
 constexpr double puzzleMargin = 15;
 
 // Plain R starts a board over, as the game's own hint says.
@@ -36,11 +49,23 @@ std::unique_ptr<GameSession> makeRunner(const GameEnvironment& environment) {
 }
 
 std::unique_ptr<GameSession> makeSnake(const GameEnvironment& environment) {
-    return std::make_unique<SnakeSession>(environment.randomWord());
+    return std::make_unique<SnakeSession>(modelSeed(environment));
 }
 
 std::unique_ptr<GameSession> makeShooter(const GameEnvironment& environment) {
-    return std::make_unique<ShooterSession>(environment.randomWord());
+    return std::make_unique<ShooterSession>(modelSeed(environment));
+}
+
+std::unique_ptr<GameSession> makePong(const GameEnvironment& environment) {
+    return std::make_unique<PongSession>(modelSeed(environment));
+}
+
+std::unique_ptr<GameSession> makeBreakout(const GameEnvironment& environment) {
+    return std::make_unique<BreakoutSession>(modelSeed(environment));
+}
+
+std::unique_ptr<GameSession> makeBlocks(const GameEnvironment& environment) {
+    return std::make_unique<BlocksSession>(modelSeed(environment));
 }
 
 std::unique_ptr<GameSession> makeTwenty48(const GameEnvironment& environment) {
@@ -64,8 +89,11 @@ std::unique_ptr<GameSession> makeWordScramble(const GameEnvironment& environment
 // In the order of the frame steps and the save pass: the arcade games, the puzzles, the idle games.
 const auto rows = std::to_array<GameRow>({
     {.game = ArcadeGame::runner, .slotKey = "runner", .make = makeRunner},
+    {.game = ArcadeGame::pong, .slotKey = "pong", .make = makePong},
     {.game = ArcadeGame::snake, .slotKey = "snake", .make = makeSnake},
+    {.game = ArcadeGame::breakout, .slotKey = "breakout", .make = makeBreakout},
     {.game = ArcadeGame::shooter, .slotKey = "shooter", .make = makeShooter},
+    {.game = ArcadeGame::fallingBlocks, .slotKey = "fallingBlocks", .make = makeBlocks},
     {.game = ArcadeGame::twenty48,
      .slotKey = "twenty48",
      .topMargin = puzzleMargin,

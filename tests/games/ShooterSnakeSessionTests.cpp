@@ -109,6 +109,7 @@ TEST(ShooterSnakeSession, TableRows) {
         std::uint64_t word = 5;
         GameEnvironment environment;
         environment.randomWord = [&] { return word++; };
+        environment.now = [] { return Date::fromUnix(1'700'000'000); };
         const auto session = row->make(environment);
         EXPECT_EQ(session->state(), GameState::idle);
         EXPECT_EQ(session->difficulty(), "normal");

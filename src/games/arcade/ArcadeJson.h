@@ -1,4 +1,5 @@
-// Strict readers for the arcade snapshots: every key present and of its type, numbers finite.
+// Strict readers for the arcade snapshots (every key present and of its type, numbers finite) and the writers
+// that refuse a value JSON cannot carry.
 #pragma once
 
 #include <cmath>
@@ -110,6 +111,32 @@ GameState readState(const J& object, const char* key) {
     const auto state = gameStateFromString(raw);
     if (!state) throw SnapshotDecodeError("Unknown game state \"" + raw + "\".");
     return *state;
+}
+
+// A non-finite value would be written as null and could not be read back; the save is refused instead.
+inline double finiteForSaving(double value, const char* key) {
+    if (!std::isfinite(value)) throw std::domain_error(std::string("Value \"") + key + "\" is not finite.");
+    return value;
+}
+
+inline nlohmann::ordered_json pointJson(Point p, const char* key) {
+    return nlohmann::ordered_json::array({finiteForSaving(p.x, key), finiteForSaving(p.y, key)});
+}
+
+inline nlohmann::ordered_json sizeJson(Size s, const char* key) {
+    return nlohmann::ordered_json::array({finiteForSaving(s.width, key), finiteForSaving(s.height, key)});
+}
+
+// [[x, y], [width, height]]
+inline nlohmann::ordered_json rectJson(const Rect& r, const char* key) {
+    return nlohmann::ordered_json::array({pointJson(r.origin, key), sizeJson(r.size, key)});
+}
+
+template <class J>
+Rect rectValue(const J& value, const char* key) {
+    if (!value.is_array() || value.size() != 2)
+        throw SnapshotDecodeError("Expected [[x, y], [width, height]] for \"" + std::string(key) + "\".");
+    return Rect(pointValue(value[0], key), sizeValue(value[1], key));
 }
 
 }  // namespace arcadejson

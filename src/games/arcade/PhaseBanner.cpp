@@ -5,16 +5,24 @@
 #include "games/arcade/ArcadeConventions.h"
 #include "platform/gfx/Text.h"
 
-namespace lumetto::arcade {
+namespace lumetto {
 
-void drawPhaseBanner(gfx::Context& context, std::optional<double> age, std::int64_t phase, Point centre) {
-    if (!age || !(*age < phaseBannerDuration)) return;
-    const std::string text = "Phase " + std::to_string(phase);
-    const gfx::Font font = gfx::Font::system(10, gfx::FontWeight::medium);
-    const gfx::TextMetrics m = gfx::measureText(text, font);
-    const Size size{m.width, m.height};
-    context.drawTextCentered(text, font, gfx::Color::white(0.8, phaseBannerOpacity(*age)),
-                             Rect(centre.x - size.width / 2, centre.y - size.height / 2, size.width, size.height));
+namespace {
+
+gfx::Font bannerFont() { return gfx::Font::system(10, gfx::FontWeight::medium); }
+
+}  // namespace
+
+void drawBannerText(gfx::Context& context, std::string_view text, gfx::Color color, Point centre) {
+    const gfx::TextMetrics m = gfx::measureText(text, bannerFont());
+    context.drawText(text, bannerFont(), color, Point{centre.x - m.width / 2, centre.y - m.height / 2});
 }
 
-}  // namespace lumetto::arcade
+bool drawPhaseBanner(gfx::Context& context, std::optional<double> age, std::int64_t phaseNumber, Point centre) {
+    if (!age || !(*age < arcade::phaseBannerDuration)) return false;
+    const std::string text = "Phase " + std::to_string(phaseNumber);
+    drawBannerText(context, text, gfx::Color::white(0.8, arcade::phaseBannerOpacity(*age)), centre);
+    return true;
+}
+
+}  // namespace lumetto

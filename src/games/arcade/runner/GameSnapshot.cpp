@@ -9,12 +9,6 @@ namespace lumetto {
 
 namespace {
 
-// A non-finite value would be written as null and lost; it is refused before anything is stored.
-double finiteForSaving(double value, const char* key) {
-    if (!std::isfinite(value)) throw std::domain_error(std::string("Runner value \"") + key + "\" is not finite.");
-    return value;
-}
-
 Obstacle::Kind kindFrom(const nlohmann::json& value, const char* key) {
     const std::string raw = arcadejson::stringValue(value, key);
     const auto kind = obstacleKindFromString(raw);
@@ -25,6 +19,7 @@ Obstacle::Kind kindFrom(const nlohmann::json& value, const char* key) {
 }  // namespace
 
 nlohmann::ordered_json Game::toJson() const {
+    using arcadejson::finiteForSaving;
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
     o["state"] = std::string(lumetto::toString(state));
     o["runnerY"] = finiteForSaving(runnerY, "runnerY");

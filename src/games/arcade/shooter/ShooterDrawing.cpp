@@ -163,7 +163,7 @@ void drawShooter(gfx::Context& context, Size bounds, const ShooterGame& game, co
     for (const ShooterGame::Shot& shot : game.enemyShots) context.fillRect(wholePoints(shot.rect), enemyShotColor);
 
     drawShip(context, game, look);
-    arcade::drawPhaseBanner(context, game.phaseBannerAge, game.wave() + 1, Point{W / 2, 0.4 * game.court.height});
+    drawPhaseBanner(context, game.phaseBannerAge, game.wave() + 1, Point{W / 2, 0.4 * game.court.height});
 }
 
 }  // namespace lumetto

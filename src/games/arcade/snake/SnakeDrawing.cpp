@@ -157,7 +157,7 @@ void drawSnake(gfx::Context& context, Size bounds, const SnakeGame& game, const 
         context.fill(gfx::Path::roundedRect(Rect(at.x - 4, at.y - 4, 8, 8), 2.5), color, gfx::FillRule::nonZero);
     }
     drawHead(context, game, look, positions.front() + headCatchUp, bodyOpacity);
-    arcade::drawPhaseBanner(context, game.phaseBannerAge, game.level() + 1, Point{150, 68});
+    drawPhaseBanner(context, game.phaseBannerAge, game.level() + 1, Point{150, 68});
 }
 
 }  // namespace lumetto

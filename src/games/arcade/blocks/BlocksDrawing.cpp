@@ -1,0 +1,110 @@
+#include "games/arcade/blocks/BlocksDrawing.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "games/arcade/PhaseBanner.h"
+
+namespace lumetto {
+
+namespace {
+
+constexpr double cellSize = 10;
+constexpr double previewCellSize = 8;
+constexpr double wellWidthPoints = BlocksGame::wellWidth * cellSize;
+constexpr double wellHeightPoints = BlocksGame::wellHeight * cellSize;
+
+constexpr std::array<gfx::Color, 7> pieceColors = {
+    gfx::Color::rgb(0.45, 0.85, 0.95),  // i
+    gfx::Color::rgb(0.95, 0.82, 0.3),   // o
+    gfx::Color::rgb(0.7, 0.45, 0.9),    // t
+    gfx::Color::rgb(0.5, 0.85, 0.55),   // s
+    gfx::Color::rgb(0.88, 0.33, 0.24),  // z
+    gfx::Color::rgb(0.45, 0.72, 0.95),  // j
+    gfx::Color::rgb(0.93, 0.6, 0.2),    // l
+};
+
+Rect cellRect(const BlocksGame::Cell& c) {
+    return Rect(static_cast<double>(c.x) * cellSize, static_cast<double>(c.y) * cellSize, cellSize, cellSize);
+}
+
+void drawPreview(gfx::Context& context, Tetromino kind, double inset) {
+    const auto cells = BlocksGame::pieceCells(kind, 0, BlocksGame::Cell{0, 0});
+    std::int64_t minX = cells[0].x, minY = cells[0].y, maxY = cells[0].y;
+    for (const auto& c : cells) {
+        minX = std::min(minX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    for (const auto& c : cells) {
+        drawBlock(context, tetrominoColor(kind),
+                  Rect(inset + static_cast<double>(c.x - minX) * previewCellSize,
+                       static_cast<double>(c.y - minY) * previewCellSize + 2, previewCellSize, previewCellSize));
+    }
+    context.drawText("Next block", gfx::Font::system(10, gfx::FontWeight::medium), gfx::Color::white(0.5),
+                     Point{inset, static_cast<double>(maxY - minY + 1) * previewCellSize + 8});
+}
+
+}  // namespace
+
+const std::array<gfx::Color, 6>& brickPalette() {
+    static const std::array<gfx::Color, 6> palette = {
+        gfx::Color::rgb(0.45, 0.72, 0.95), gfx::Color::rgb(0.5, 0.85, 0.55), gfx::Color::rgb(0.95, 0.82, 0.3),
+        gfx::Color::rgb(0.93, 0.6, 0.2),   gfx::Color::rgb(0.88, 0.33, 0.24), gfx::Color::rgb(0.7, 0.45, 0.9),
+    };
+    return palette;
+}
+
+gfx::Color tetrominoColor(Tetromino kind) { return pieceColors[static_cast<std::size_t>(kind)]; }
+
+void drawBlock(gfx::Context& context, gfx::Color color, const Rect& rect) {
+    const double x0 = std::floor(rect.minX()), y0 = std::floor(rect.minY());
+    const double x1 = std::ceil(rect.maxX()), y1 = std::ceil(rect.maxY());
+    const double w = x1 - x0, h = y1 - y0;
+    const gfx::Color light = color.blended(0.38, gfx::Color::white().withAlpha(color.alpha));
+    const gfx::Color dark = color.blended(0.42, gfx::Color::black(color.alpha));
+    context.fillRect(Rect(x0, y0, w, h), color);
+    context.fillRect(Rect(x0, y1 - 1, w - 1, 1), light);
+    context.fillRect(Rect(x0, y0 + 1, 1, h - 2), light);
+    context.fillRect(Rect(x0 + 1, y0, w - 1, 1), dark);
+    context.fillRect(Rect(x1 - 1, y0, 1, h - 1), dark);
+    context.fillRect(Rect(x0, y0, 1, 1), dark);
+    context.fillRect(Rect(x1 - 1, y1 - 1, 1, 1), dark);
+}
+
+double blocksWellOriginX(double viewWidth) { return std::round((viewWidth - wellWidthPoints) / 2); }
+
+void drawBlocks(gfx::Context& context, const BlocksGame& game, double viewWidth, double previewInset) {
+    gfx::SavedState outer(context);
+    context.translate(0, 6);
+    drawPreview(context, game.next, previewInset);
+    context.translate(blocksWellOriginX(viewWidth), 0);
+
+    context.setLineWidth(0.5);
+    context.stroke(gfx::Path::roundedRect(Rect(-1.75, -1.75, wellWidthPoints + 3.5, wellHeightPoints + 3.5), 4),
+                   gfx::Color::white(0.3));
+    {
+        gfx::SavedState clipped(context);
+        context.clipToRect(Rect(0, 0, wellWidthPoints, wellHeightPoints));
+        // A 3 Hz pulse of the settled cells during the pause after a lost life.
+        const double alpha =
+            game.holdTimer > 0 ? 0.55 + 0.45 * (0.5 + 0.5 * std::sin(6 * std::numbers::pi * game.time)) : 1.0;
+        for (const auto& [cell, kind] : game.well)
+            drawBlock(context, tetrominoColor(kind).multipliedAlpha(alpha), cellRect(cell));
+        if (game.piece) {
+            const gfx::Color color = tetrominoColor(game.piece->kind);
+            if (const auto ghost = game.dropPosition(); ghost && *ghost != *game.piece) {
+                for (const auto& c : BlocksGame::pieceCells(*ghost))
+                    context.fillRect(cellRect(c).insetBy(1, 1), color.multipliedAlpha(0.18));
+            }
+            for (const auto& c : BlocksGame::pieceCells(*game.piece)) drawBlock(context, color, cellRect(c));
+        }
+        for (const BlocksGame::Pop& pop : game.pops) {
+            context.fillRect(Rect(0, static_cast<double>(pop.row) * cellSize, wellWidthPoints, cellSize),
+                             gfx::Color::white(1, 0.9 * (1 - pop.age / 0.12)));
+        }
+    }
+    drawPhaseBanner(context, game.phaseBannerAge, game.level() + 1, Point{50, 108});
+}
+
+}  // namespace lumetto

@@ -1,0 +1,28 @@
+// The falling-blocks picture, and the brick colours and bevelled cell that the breakout picture shares.
+#pragma once
+
+#include <array>
+
+#include "games/arcade/blocks/BlocksGame.h"
+#include "platform/base/Geometry.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Context.h"
+
+namespace lumetto {
+
+// The six brick colours, in row order.
+const std::array<gfx::Color, 6>& brickPalette();
+gfx::Color tetrominoColor(Tetromino kind);
+
+// One cell lit from the top left and shaded at the bottom right, in rect rounded outwards to whole points.
+void drawBlock(gfx::Context& context, gfx::Color color, const Rect& rect);
+
+// The well's left edge in a view of that width: the 100-point well centred, halves rounded away from zero.
+double blocksWellOriginX(double viewWidth);
+
+// The whole screen from the bottom-left corner of its content area (212 points high): the next-piece preview
+// with its label at `previewInset` from the left, the framed well, the ghost, the falling piece, row flashes
+// and the phase banner. Changes nothing in the model.
+void drawBlocks(gfx::Context& context, const BlocksGame& game, double viewWidth, double previewInset);
+
+}  // namespace lumetto

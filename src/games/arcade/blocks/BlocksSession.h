@@ -1,0 +1,36 @@
+// The falling-blocks game on the game seam: its held keys, rotate and drop keys, clicks, frame step and slot.
+#pragma once
+
+#include <algorithm>
+
+#include "games/arcade/ArcadeSession.h"
+#include "games/arcade/blocks/BlocksGame.h"
+
+namespace lumetto {
+
+class BlocksSession final : public ArcadeSession<BlocksGame> {
+public:
+    static constexpr double contentHeight = 212;
+
+    explicit BlocksSession(std::uint64_t seed) : ArcadeSession(seed) {}
+    // The inset of the header row inside the notch band, which the preview lines up with.
+    double headerInset() const;
+
+    [[nodiscard]] bool keyDown(const KeyEvent& event) override;
+    void mouseDown(Point point, Size size) override;
+    void setLayoutWidth(double width) override { layoutWidth_ = width; }
+    Size preferredSize() const override { return {layoutWidth_, contentHeight}; }
+    void setNotchHeight(double height) override { notchHeight_ = height; }
+    void tick(double dt, bool panelOpen) override;
+    void draw(gfx::Context& context, Size size) const override;
+    std::int64_t phase() const override { return std::max<std::int64_t>(game_.lines / 10, 0); }
+    std::string accessibilitySummary() const override;
+
+private:
+    void updateHeldInputs() override;
+
+    double layoutWidth_ = 320;
+    double notchHeight_ = 32;
+};
+
+}  // namespace lumetto

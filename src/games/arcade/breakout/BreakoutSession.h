@@ -1,0 +1,30 @@
+// Breakout on the game seam: the left and right keys, the pointer, the court the host sizes and the last-life
+// glow.
+#pragma once
+
+#include "games/arcade/CourtSession.h"
+#include "games/arcade/breakout/BreakoutGame.h"
+
+namespace lumetto {
+
+class BreakoutSession final : public CourtSession<BreakoutGame> {
+public:
+    static constexpr double contentHeight = 166;
+    static constexpr double courtHeight = 120;
+
+    explicit BreakoutSession(std::uint64_t seed);
+
+    void mouseDown(Point point, Size size) override;
+    void mouseMoved(Point point, Size size) override;
+    Size preferredSize() const override { return {layoutWidth_, contentHeight}; }
+    void tick(double dt, bool panelOpen) override;
+    void draw(gfx::Context& context, Size size) const override;
+    std::int64_t phase() const override { return game_.board(); }
+    std::string accessibilitySummary() const override;
+
+private:
+    // The pointer's x on the court, which is centred in the game area.
+    double courtX(Point point, Size size) const { return point.x - (size.width - game_.court.width) / 2; }
+};
+
+}  // namespace lumetto
