@@ -3,6 +3,8 @@
 #include <array>
 
 #include "games/arcade/runner/RunnerSession.h"
+#include "games/idle/farm/FarmGame.h"
+#include "games/idle/miner/MinerGame.h"
 #include "games/puzzle/twenty48/Twenty48Game.h"
 
 namespace lumetto {
@@ -36,13 +38,23 @@ std::unique_ptr<GameSession> makeTwenty48(const GameEnvironment& environment) {
     return game;
 }
 
-const std::array<GameRow, 2> rows{{
+std::unique_ptr<GameSession> makeMiner(const GameEnvironment& environment) {
+    return std::make_unique<MinerGame>(environment);
+}
+
+std::unique_ptr<GameSession> makeFarm(const GameEnvironment& environment) {
+    return std::make_unique<FarmGame>(environment);
+}
+
+const std::array<GameRow, 4> rows{{
     {.game = ArcadeGame::runner, .slotKey = "runner", .make = makeRunner},
     {.game = ArcadeGame::twenty48,
      .slotKey = "twenty48",
      .topMargin = puzzleMargin,
      .keys = restartOnR,
      .make = makeTwenty48},
+    {.game = ArcadeGame::miner, .slotKey = "miner", .make = makeMiner},
+    {.game = ArcadeGame::farm, .slotKey = "farm", .make = makeFarm},
 }};
 
 }  // namespace
