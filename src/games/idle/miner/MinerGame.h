@@ -50,7 +50,8 @@ public:
     explicit MinerGame(const GameEnvironment& environment);
 
     // GameSession
-    GameState state() const override { return GameState::running; }
+    // No runs: never a game in play for the host's run and autosave rules.
+    GameState state() const override { return GameState::idle; }
     bool supportsPause() const override { return false; }
     std::int64_t score() const override { return 0; }
     std::int64_t best() const override { return 0; }
