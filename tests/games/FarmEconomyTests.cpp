@@ -39,8 +39,10 @@ TEST(FarmEconomy, CropTable) {
         double minutes, seed, sale, unlock;
     };
     const Case cases[] = {
-        {0, "Carrot", 2, 5, 12, 0},           {1, "Wheat", 3, 10, 24.8, 25},
-        {3, "Lettuce", 8, 50, 132, 250},      {4, "Radish", 12, 130, 353.6, 780},
+        {0, "Carrot", 2, 5, 12, 0},
+        {1, "Wheat", 3, 10, 24.8, 25},
+        {3, "Lettuce", 8, 50, 132, 250},
+        {4, "Radish", 12, 130, 353.6, 780},
         {7, "Strawberry", 35, 2000, 5920, 21000},
         {13, "Grapes", 150, 480000, 1651200, 1.5e7},
         {23, "Moonflower", 720, 4.6e9, 1.9504e10, 8.9e11},
@@ -61,9 +63,8 @@ TEST(FarmEconomy, CropTable) {
 }
 
 TEST(FarmEconomy, UpgradeAndBedPrices) {
-    const double prices[3][6] = {{150, 380, 940, 2400, 5900, 15000},
-                                 {300, 660, 1500, 3200, 7100, 16000},
-                                 {500, 1300, 3200, 7900, 20000, 49000}};
+    const double prices[3][6] = {
+        {150, 380, 940, 2400, 5900, 15000}, {300, 660, 1500, 3200, 7100, 16000}, {500, 1300, 3200, 7900, 20000, 49000}};
     for (int level = 0; level < 6; ++level) {
         FarmEconomy e(start);
         e.soilLevel = e.speedLevel = e.marketLevel = level;
@@ -250,8 +251,16 @@ TEST(FarmEconomy, LoadValidationTable) {
         {"ownedPlots 33", [](J& j) { j["ownedPlots"] = 33; }, Case::saveError},
         {"unlockedCrops 0", [](J& j) { j["unlockedCrops"] = 0; }, Case::saveError},
         {"unlockedCrops 25", [](J& j) { j["unlockedCrops"] = 25; }, Case::saveError},
-        {"a repeated owned index", [](J& j) { j["ownedPlotIndices"] = {0, 1, 2, 2}; }, Case::saveError},
-        {"an owned index 32", [](J& j) { j["ownedPlotIndices"] = {0, 1, 2, 32}; }, Case::saveError},
+        {"a repeated owned index",
+         [](J& j) {
+             j["ownedPlotIndices"] = {0, 1, 2, 2};
+         },
+         Case::saveError},
+        {"an owned index 32",
+         [](J& j) {
+             j["ownedPlotIndices"] = {0, 1, 2, 32};
+         },
+         Case::saveError},
         {"speedLevel 21", [](J& j) { j["speedLevel"] = 21; }, Case::saveError},
         {"a negative soil level", [](J& j) { j["soilLevel"] = -1; }, Case::saveError},
         {"a seed count above a million", [](J& j) { j["seeds"][0] = 1000001; }, Case::saveError},
@@ -266,12 +275,9 @@ TEST(FarmEconomy, LoadValidationTable) {
          Case::saveError},
         {"a planted locked crop", [](J& j) { j["plots"][1]["cropIndex"] = 1; }, Case::saveError},
         {"a span longer than the crop's growth",
-         [](J& j) { j["plots"][1]["readyAt"] = j["plots"][1]["plantedAt"].get<double>() + 120.002; },
-         Case::saveError},
+         [](J& j) { j["plots"][1]["readyAt"] = j["plots"][1]["plantedAt"].get<double>() + 120.002; }, Case::saveError},
         {"a span at the fastest growth",
-         [](J& j) {
-             j["plots"][1]["readyAt"] = j["plots"][1]["plantedAt"].get<double>() + 120 * 0.4420024338794074;
-         },
+         [](J& j) { j["plots"][1]["readyAt"] = j["plots"][1]["plantedAt"].get<double>() + 120 * 0.4420024338794074; },
          Case::accepted},
         {"a span below the fastest growth",
          [](J& j) { j["plots"][1]["readyAt"] = j["plots"][1]["plantedAt"].get<double>() + 53; }, Case::saveError},

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "IdleFixtures.h"
 #include "games/arcade/ArcadeJson.h"
 #include "games/idle/farm/FarmGame.h"
 #include "platform/base/Base64.h"
@@ -13,25 +14,9 @@ namespace {
 namespace k = keys;
 using Kind = FarmGame::Interaction::Kind;
 
-struct Clock {
-    Date now{800000000};
-};
-
-GameEnvironment environment(Clock& clock) {
-    GameEnvironment env;
-    env.now = [&clock] { return clock.now; };
-    env.randomWord = [] { return std::uint64_t{7}; };
-    env.reducesMotion = [] { return false; };
-    return env;
-}
-
-KeyEvent key(k::KeyCode code, k::ModifierFlags modifiers = 0, bool repeat = false) {
-    KeyEvent event;
-    event.keyCode = code;
-    event.modifiers = modifiers;
-    event.isRepeat = repeat;
-    return event;
-}
+using idletest::Clock;
+using idletest::environment;
+using idletest::key;
 
 void press(FarmGame& game, const KeyEvent& event) { (void)game.keyDown(event); }
 
@@ -47,8 +32,8 @@ TEST(FarmGame, PlacesTable) {
         int plot;
     };
     const Case cases[] = {
-        {{3, 4}, Kind::plot, 0},  {{3, 6}, Kind::plot, 2},  {{4, 5}, Kind::plot, 0},   {{4, 6}, Kind::field, 0},
-        {{3, 3}, Kind::shop, 0},  {{4, 1}, Kind::shop, 0},  {{5, 3}, Kind::field, 0},  {{9, 2}, Kind::silo, 0},
+        {{3, 4}, Kind::plot, 0},      {{3, 6}, Kind::plot, 2}, {{4, 5}, Kind::plot, 0},    {{4, 6}, Kind::field, 0},
+        {{3, 3}, Kind::shop, 0},      {{4, 1}, Kind::shop, 0}, {{5, 3}, Kind::field, 0},   {{9, 2}, Kind::silo, 0},
         {{16, 3}, Kind::workshop, 0}, {{7, 5}, Kind::plot, 8}, {{17, 11}, Kind::plot, 31},
     };
     for (const Case& c : cases) {

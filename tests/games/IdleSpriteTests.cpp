@@ -12,7 +12,8 @@ namespace lumetto {
 namespace {
 
 const GameAssets& builtPack() {
-    static const GameAssets pack = GameAssets::loadFromResources(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources");
+    static const GameAssets pack =
+        GameAssets::loadFromResources(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources");
     return pack;
 }
 

@@ -37,8 +37,10 @@ TEST(MinerEconomy, ProducerTableCosts) {
         double rate;
     };
     const Case cases[] = {
-        {0, "Miner", 15, 0.1},           {5, "Tunnel Machine", 1400000, 1400},
-        {6, "Core Rig", 2.8e7, 7800},    {8, "Crystal Extractor", 1.39944e10, 260000},
+        {0, "Miner", 15, 0.1},
+        {5, "Tunnel Machine", 1400000, 1400},
+        {6, "Core Rig", 2.8e7, 7800},
+        {8, "Crystal Extractor", 1.39944e10, 260000},
         {17, "Reality Mine", 6.80327e21, 8.3e12},
     };
     for (const Case& c : cases) {
@@ -146,9 +148,9 @@ TEST(MinerEconomy, MilestonesRaiseIncomeEveryTwentyFiveMachines) {
 
 TEST(MinerEconomy, UpgradePriceTable) {
     const double prices[6][5] = {
-        {100, 1200, 18000, 350000, 9200000},      {500, 6900, 130000, 3000000, 95000000},
-        {2500, 44000, 980000, 3e7, 1.2e9},        {10000, 180000, 4000000, 1.2e8, 4.7e9},
-        {50000, 580000, 8700000, 1.8e8, 4.6e9},   {250000, 4400000, 9.8e7, 3e9, 1.2e11},
+        {100, 1200, 18000, 350000, 9200000},    {500, 6900, 130000, 3000000, 95000000},
+        {2500, 44000, 980000, 3e7, 1.2e9},      {10000, 180000, 4000000, 1.2e8, 4.7e9},
+        {50000, 580000, 8700000, 1.8e8, 4.6e9}, {250000, 4400000, 9.8e7, 3e9, 1.2e11},
     };
     for (int u = 0; u < 6; ++u) {
         for (int level = 0; level < 5; ++level) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "IdleFixtures.h"
 #include "games/idle/miner/MinerGame.h"
 #include "games/idle/miner/MinerLayout.h"
 #include "platform/gfx/ImageSurface.h"
@@ -12,25 +13,9 @@ namespace {
 namespace k = keys;
 using Focus = MinerGame::Focus;
 
-struct Clock {
-    Date now{800000000};
-};
-
-GameEnvironment environment(Clock& clock, bool reduce = false) {
-    GameEnvironment env;
-    env.now = [&clock] { return clock.now; };
-    env.randomWord = [] { return std::uint64_t{7}; };
-    env.reducesMotion = [reduce] { return reduce; };
-    return env;
-}
-
-KeyEvent key(k::KeyCode code, k::ModifierFlags modifiers = 0, bool repeat = false) {
-    KeyEvent event;
-    event.keyCode = code;
-    event.modifiers = modifiers;
-    event.isRepeat = repeat;
-    return event;
-}
+using idletest::Clock;
+using idletest::environment;
+using idletest::key;
 
 const Size area{MinerGame::contentWidth, MinerGame::contentHeight};
 

@@ -18,8 +18,8 @@ constexpr double log10Of5 = 0.69897000433601886;
 std::string fixedText(double value, int decimals) {
     // Room for the widest double in fixed notation (309 digits) and its decimals.
     std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-                                      decimals);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc()) return {};
     return std::string(buffer.data(), result.ptr);
 }

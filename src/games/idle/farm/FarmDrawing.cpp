@@ -105,8 +105,7 @@ void drawPageCaret(gfx::Context& context, const Rect& r, bool pointsRight) {
     context.stroke(caret, cream);
 }
 
-void drawCard(gfx::Context& context, const FarmGame& game, const FarmGame::BarItem& item, const Rect& r,
-              bool focused) {
+void drawCard(gfx::Context& context, const FarmGame& game, const FarmGame::BarItem& item, const Rect& r, bool focused) {
     context.fillRoundedRect(r, 9, focused ? Color::white(0.13) : Color::white(0.075));
     strokeRounded(context, r, 9, focused ? (item.isEnabled ? accent : secondary) : Color::white(1, 0.08));
     const double opacity = item.isEnabled ? 1 : 0.5;
@@ -134,8 +133,8 @@ void drawCard(gfx::Context& context, const FarmGame& game, const FarmGame::BarIt
         idledrawing::drawLine(context, item.subtitle, Font::system(10, FontWeight::medium), secondary, subtitle);
     }
     if (item.ownedSeeds) {
-        idledrawing::drawLine(context, owned, ownedFont, cream, Rect(r.maxX() - ownedWidth - 4, r.midY() - 7,
-                                                                     ownedWidth - 4, 16),
+        idledrawing::drawLine(context, owned, ownedFont, cream,
+                              Rect(r.maxX() - ownedWidth - 4, r.midY() - 7, ownedWidth - 4, 16),
                               gfx::TextAlignment::right);
     }
     if (item.level) {
@@ -234,13 +233,14 @@ void drawTerrain(gfx::Context& context, const FarmGame& game, Size size) {
     drawFence(context, game, map, {4.5, 0.5}, {7.5, 0.5});
     drawFence(context, game, map, {10.5, 0.5}, {13.5, 0.5});
     drawFence(context, game, map, {18.5, 4}, {18.5, 12.5});
-    constexpr std::array<Point, 11> trees{{{-1, 0}, {0, -1}, {19, -1}, {21, 0}, {-1, 5}, {21, 5}, {-1, 8}, {21, 9},
-                                           {0, 13}, {20, 13}, {22, 12}}};
+    constexpr std::array<Point, 11> trees{
+        {{-1, 0}, {0, -1}, {19, -1}, {21, 0}, {-1, 5}, {21, 5}, {-1, 8}, {21, 9}, {0, 13}, {20, 13}, {22, 12}}};
     for (const Point& tile : trees) {
         const Point c = designCenter(map, tile);
         drawImage(context, game, "tree", Rect(c.x - 23, c.y - 8, 46, 58));
     }
-    for (const auto& [name, tile, s] : {std::tuple{"well", Point{0, 10}, 1.75}, std::tuple{"crate", Point{11, 1}, 1.0}}) {
+    for (const auto& [name, tile, s] :
+         {std::tuple{"well", Point{0, 10}, 1.75}, std::tuple{"crate", Point{11, 1}, 1.0}}) {
         const Point c = designCenter(map, tile);
         drawImage(context, game, name, Rect(c.x - 15 * s, c.y - 10, 30 * s, 28 * s));
     }
@@ -293,9 +293,8 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
     }
 
     const std::string balance = game.economy.balance.formatted();
-    const double pillWidth =
-        std::min(std::ceil(gfx::measureText(balance, Font::monospacedDigitSystem(15, FontWeight::semibold)).width) + 29,
-                 156.0);
+    const double pillWidth = std::min(
+        std::ceil(gfx::measureText(balance, Font::monospacedDigitSystem(15, FontWeight::semibold)).width) + 29, 156.0);
     const Rect pill(map.maxX() - pillWidth - 8, map.maxY() - 31, pillWidth, 23);
     context.fillRoundedRect(pill, 9, Color::black(0.64));
     idledrawing::drawCoinAmount(context, image(game, "coin"), balance, cream, idledrawing::Alignment::right,

@@ -19,11 +19,11 @@ struct CropRow {
 };
 
 constexpr std::array<CropRow, FarmEconomy::cropCount> cropRows{{
-    {"Carrot", 2},       {"Wheat", 3},       {"Potato", 5},        {"Lettuce", 8},      {"Radish", 12},
-    {"Corn", 18},        {"Tomato", 25},     {"Strawberry", 35},   {"Pumpkin", 45},     {"Blueberry", 60},
-    {"Sunflower", 75},   {"Eggplant", 90},   {"Watermelon", 120},  {"Grapes", 150},     {"Chili", 180},
-    {"Pineapple", 210},  {"Cotton", 240},    {"Rice", 300},        {"Saffron", 360},    {"Dragon Fruit", 420},
-    {"Vanilla", 480},    {"Cacao", 600},     {"Golden Pear", 660}, {"Moonflower", 720},
+    {"Carrot", 2},      {"Wheat", 3},     {"Potato", 5},        {"Lettuce", 8},      {"Radish", 12},
+    {"Corn", 18},       {"Tomato", 25},   {"Strawberry", 35},   {"Pumpkin", 45},     {"Blueberry", 60},
+    {"Sunflower", 75},  {"Eggplant", 90}, {"Watermelon", 120},  {"Grapes", 150},     {"Chili", 180},
+    {"Pineapple", 210}, {"Cotton", 240},  {"Rice", 300},        {"Saffron", 360},    {"Dragon Fruit", 420},
+    {"Vanilla", 480},   {"Cacao", 600},   {"Golden Pear", 660}, {"Moonflower", 720},
 }};
 
 struct UpgradeRow {
@@ -288,7 +288,8 @@ void FarmEconomy::load(const files::Bytes& data, Date date) {
     std::vector<std::int64_t> seedList;
     for (const json& entry : arcadejson::readArray(root, "seeds")) seedList.push_back(int64Value(entry, "seeds"));
     std::vector<MinerNumber> harvestList;
-    for (const json& entry : arcadejson::readArray(root, "harvests")) harvestList.push_back(MinerNumber::fromJson(entry));
+    for (const json& entry : arcadejson::readArray(root, "harvests"))
+        harvestList.push_back(MinerNumber::fromJson(entry));
     std::vector<Plot> plotList;
     for (const json& entry : arcadejson::readArray(root, "plots")) {
         if (!entry.is_object()) throw SnapshotDecodeError("Expected an object for a plot.");
@@ -357,8 +358,7 @@ void FarmEconomy::load(const files::Bytes& data, Date date) {
             const double growth = crops()[crop].growthSeconds;
             const double span = ready - planted;
             if (span < growth * fastestGrowth - 0.001 || span > growth + 0.001) throw SaveError();
-            if (MinerNumber::one() > bed.harvestYield || *bed.harvestYield.logValue() > maxYieldLog)
-                throw SaveError();
+            if (MinerNumber::one() > bed.harvestYield || *bed.harvestYield.logValue() > maxYieldLog) throw SaveError();
         } else if (bed.plantedAt || bed.readyAt || !bed.harvestYield.isZero()) {
             throw SaveError();
         }

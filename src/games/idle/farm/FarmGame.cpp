@@ -38,8 +38,8 @@ std::string lowercase(std::string text) {
 std::string text(const MinerNumber& amount) { return amount.formatted(); }
 
 const std::array<const char*, 14> farmImageNames{
-    "ground", "shop", "silo", "workshop", "tree", "plot", "sprout", "hat", "crate", "well", "road", "soil",
-    "fence-horizontal", "fence-vertical"};
+    "ground", "shop", "silo", "workshop",         "tree",          "plot", "sprout", "hat", "crate",
+    "well",   "road", "soil", "fence-horizontal", "fence-vertical"};
 
 }  // namespace
 
@@ -47,9 +47,7 @@ Point FarmGame::Layout::tileCenter(Point tile) const {
     return {map.midX() + (tile.x - 10) * tileSize, map.midY() - (tile.y - 6) * tileSize};
 }
 
-Point FarmGame::plotTile(int plot) {
-    return {3.0 + 2 * (plot % 2) + 4 * (plot / 8), 5.0 + 2 * ((plot % 8) / 2)};
-}
+Point FarmGame::plotTile(int plot) { return {3.0 + 2 * (plot % 2) + 4 * (plot / 8), 5.0 + 2 * ((plot % 8) / 2)}; }
 
 std::string FarmGame::durationText(double seconds) {
     const auto s = static_cast<std::int64_t>(std::max(std::ceil(seconds), 0.0));
@@ -58,7 +56,7 @@ std::string FarmGame::durationText(double seconds) {
     return std::to_string(s) + "s";
 }
 
-FarmGame::FarmGame(const GameEnvironment& environment) : economy(environment.now()), environment_(environment) {}
+FarmGame::FarmGame(const GameEnvironment& environment) : IdleSession(environment), economy(environment.now()) {}
 
 Size FarmGame::preferredSize() const {
     switch (interaction.kind) {
@@ -77,8 +75,8 @@ FarmGame::Layout FarmGame::layout(Size size) const {
     out.barHeight = interaction.kind == Kind::workshop ? 54 : 42;
     const double b = out.barHeight;
     out.bar = Rect(8, 8, size.width - 16, hasBar ? b : 0);
-    out.map = hasBar ? Rect(8, b + 16, size.width - 16, size.height - b - 24)
-                     : Rect(8, 8, size.width - 16, size.height - 16);
+    out.map =
+        hasBar ? Rect(8, b + 16, size.width - 16, size.height - b - 24) : Rect(8, 8, size.width - 16, size.height - 16);
     const bool paging = barItems().size() > 3;
     if (paging) {
         out.previousPage = Rect(8, 8 + b / 2 - 12, 24, 24);
@@ -93,11 +91,7 @@ FarmGame::Layout FarmGame::layout(Size size) const {
     return out;
 }
 
-void FarmGame::advanceEconomy() { economy.advance(environment_.now()); }
-
-void FarmGame::tick(double dt, bool) {
-    if (shown_) update(environment_.now(), dt);
-}
+void FarmGame::advanceEconomy() { economy.advance(now()); }
 
 void FarmGame::update(Date now, double dt) {
     economy.advance(now);
@@ -282,7 +276,8 @@ void FarmGame::performAction(std::int64_t count) {
                 const bool joins = lastPurchasedCrop == c && feedbackAge < purchaseRunWindow;
                 purchasedSeedCount = static_cast<int>(joins ? purchasedSeedCount + count : count);
                 lastPurchasedCrop = c;
-                feedback = "Bought " + std::to_string(purchasedSeedCount) + (purchasedSeedCount == 1 ? " seed" : " seeds");
+                feedback =
+                    "Bought " + std::to_string(purchasedSeedCount) + (purchasedSeedCount == 1 ? " seed" : " seeds");
                 feedbackAge = 0;
                 changed();
             } else {
@@ -485,7 +480,8 @@ std::vector<FarmGame::BarItem> FarmGame::barItems() const {
         case Kind::silo:
             for (int c : siloCrops()) {
                 const MinerNumber& stock = economy.harvests[c];
-                items.push_back({crops[c].name, "×" + text(stock) + " · " + text(stock.multiplied(economy.saleValue(c))),
+                items.push_back({crops[c].name,
+                                 "×" + text(stock) + " · " + text(stock.multiplied(economy.saleValue(c))),
                                  crops[c].imageName, !stock.isZero(), "", true, std::nullopt, std::nullopt});
             }
             break;
@@ -498,8 +494,8 @@ std::vector<FarmGame::BarItem> FarmGame::barItems() const {
             const std::array<std::int64_t, 3> levels{economy.soilLevel, economy.speedLevel, economy.marketLevel};
             for (int u = 0; u < 3; ++u) {
                 const MinerNumber price = economy.upgradePrice(u);
-                BarItem item{upgrades[u][0], text(price), upgrades[u][2], economy.canAfford(price), upgrades[u][1],
-                             true, levels[u], std::nullopt};
+                BarItem item{upgrades[u][0], text(price), upgrades[u][2], economy.canAfford(price),
+                             upgrades[u][1], true,        levels[u],      std::nullopt};
                 if (u == 1 && economy.speedLevel >= FarmEconomy::maxSpeedLevel) {
                     item.subtitle = "Max level";
                     item.isEnabled = false;
@@ -630,12 +626,13 @@ void FarmGame::prepareToDraw() { images(); }
 const std::map<std::string, std::shared_ptr<gfx::Image>>& FarmGame::images() const {
     if (!images_) {
         images_.emplace();
-        if (const GameAssets* pack = environment_.pictures) {
+        if (const GameAssets* pack = environment().pictures) {
             const auto add = [&](const std::string& key, const std::string& entry) {
                 if (auto image = pack->image(entry)) (*images_)[key] = image;
             };
             for (const char* name : farmImageNames) add(name, std::string("Farm/") + name);
-            for (int c = 0; c < FarmEconomy::cropCount; ++c) add("crop-" + std::to_string(c), "Farm/crop-" + std::to_string(c));
+            for (int c = 0; c < FarmEconomy::cropCount; ++c)
+                add("crop-" + std::to_string(c), "Farm/crop-" + std::to_string(c));
             add("coin", "Miner/coin");
         }
     }

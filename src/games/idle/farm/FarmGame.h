@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "games/GameSession.h"
+#include "games/idle/IdleSession.h"
 #include "games/idle/farm/FarmEconomy.h"
 #include "motion/Motion.h"
 
@@ -18,7 +18,7 @@ namespace gfx {
 class Image;
 }
 
-class FarmGame final : public GameSession {
+class FarmGame final : public IdleSession {
 public:
     static constexpr int columns = 20;
     static constexpr int rows = 12;
@@ -71,35 +71,23 @@ public:
     explicit FarmGame(const GameEnvironment& environment);
 
     // GameSession
-    // No runs: never a game in play for the host's run and autosave rules.
-    GameState state() const override { return GameState::idle; }
-    bool supportsPause() const override { return false; }
-    std::int64_t score() const override { return 0; }
-    std::int64_t best() const override { return 0; }
-    void setBest(std::int64_t) override {}
-    bool didBeatBest() const override { return false; }
-    void perform(GameControlAction) override {}
     [[nodiscard]] bool keyDown(const KeyEvent& event) override;
     void keyUp(const KeyEvent& event) override;
     void releaseAllKeys() override { stopWalking(); }
     void mouseDown(Point point, Size size) override;
-    void setLayoutWidth(double) override {}
     Size preferredSize() const override;
-    void tick(double dt, bool panelOpen) override;
     void draw(gfx::Context& context, Size size) const override;
     void prepareToDraw() override;
-    void setAppearance(const RunnerAppearance& look) override { appearance = look; }
     [[nodiscard]] files::Bytes saveData() const override;
-    void restore(const files::Bytes& payload) override { restore(payload, environment_.now()); }
+    void restore(const files::Bytes& payload) override { restore(payload, now()); }
     std::string accessibilitySummary() const override;
-    void setShown(bool shown) override { shown_ = shown; }
     void scroll(double delta) override;
     void advanceClock() override { advanceEconomy(); }
     int readyHarvestCount() const override { return economy.readyPlotCount(); }
     std::optional<Date> nextRipeningTime() const override { return economy.nextRipeningDate(); }
 
     void advanceEconomy();
-    void update(Date now, double dt);
+    void update(Date now, double dt) override;
     void restore(const files::Bytes& payload, Date now);
     void stopWalking();
     void step(keys::KeyCode direction);
@@ -114,13 +102,11 @@ public:
     std::vector<int> siloCrops() const;
     std::string pageTitle() const;
     std::string pageDetail() const;
-    bool reducesMotion() const { return environment_.reducesMotion && environment_.reducesMotion(); }
 
     // The pictures of the "Farm/" entries and the coin, looked up once; null where the pack has none.
     const std::map<std::string, std::shared_ptr<gfx::Image>>& images() const;
 
     FarmEconomy economy;
-    RunnerAppearance appearance;
     // The terrain picture of the drawing and its key, rebuilt when what it shows changes.
     mutable std::shared_ptr<gfx::Image> terrainCache;
     mutable std::string terrainCacheKey;
@@ -151,9 +137,7 @@ private:
         if (onChange) onChange();
     }
 
-    GameEnvironment environment_;
     bool backFocused_ = false;
-    bool shown_ = true;
     mutable std::optional<std::map<std::string, std::shared_ptr<gfx::Image>>> images_;
 };
 

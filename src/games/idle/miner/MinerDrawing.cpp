@@ -149,9 +149,9 @@ void drawUpgradeCards(gfx::Context& context, const MinerGame& game, Size size,
         }
         idledrawing::drawLine(context, row.title, Font::system(10, FontWeight::semibold), cream,
                               Rect(c.minX() + 5, c.minY() + 21, c.width() - 10, 16), gfx::TextAlignment::center);
-        idledrawing::drawCoinAmount(context, sprite(game, "coin"), row.price,
-                                    row.isAffordable ? Color::white() : cream, Alignment::center,
-                                    Rect(c.minX() + 5, c.minY() + 7, c.width() - 10, 14), 10, FontWeight::medium);
+        idledrawing::drawCoinAmount(context, sprite(game, "coin"), row.price, row.isAffordable ? Color::white() : cream,
+                                    Alignment::center, Rect(c.minX() + 5, c.minY() + 7, c.width() - 10, 14), 10,
+                                    FontWeight::medium);
         context.endTransparencyLayer();
     }
 }
@@ -241,8 +241,8 @@ void draw(gfx::Context& context, const MinerGame& game, Size size) {
     idledrawing::drawLine(context, "Upgrades", Font::system(11, FontWeight::medium), Color::white(),
                           Rect(shop.minX() + 1, size.height - 23, shop.width() - 28, 15));
     drawUpgradeCards(context, game, size, upgradeRows);
-    idledrawing::drawLine(context, upgradeRows[game.selectedUpgrade].detail, Font::system(10, FontWeight::medium),
-                          grey, Rect(shop.minX() + 1, size.height - 120, shop.width() - 2, 14));
+    idledrawing::drawLine(context, upgradeRows[game.selectedUpgrade].detail, Font::system(10, FontWeight::medium), grey,
+                          Rect(shop.minX() + 1, size.height - 120, shop.width() - 2, 14));
     idledrawing::drawLine(context, "Equipment", Font::system(11, FontWeight::medium), Color::white(),
                           Rect(shop.minX() + 1, size.height - 144, 95, 15));
     drawQuantity(context, game, size);

@@ -22,16 +22,16 @@ constexpr double balanceRefresh = 0.2;
 constexpr double checkpointInterval = 5;
 
 constexpr std::array<const char*, 21> spriteNames{
-    "coin",  "pickaxe",   "ore",     "support", "cart",         "crate",      "ground",
-    "core",  "helmet",    "drill",   "excavator", "rig",        "furnace",    "magnet",
-    "relic", "asteroid",  "miner-orange", "miner-red", "miner-blue", "miner-green", "miner-purple",
+    "coin",  "pickaxe",  "ore",          "support",   "cart",       "crate",       "ground",
+    "core",  "helmet",   "drill",        "excavator", "rig",        "furnace",     "magnet",
+    "relic", "asteroid", "miner-orange", "miner-red", "miner-blue", "miner-green", "miner-purple",
 };
 
 }  // namespace
 
 const std::array<const char*, MinerEconomy::upgradeCount>& MinerGame::upgradeIcons() {
-    static constexpr std::array<const char*, MinerEconomy::upgradeCount> icons{"pickaxe", "buddy", "ore",
-                                                                                "drill",   "furnace", "magnet"};
+    static constexpr std::array<const char*, MinerEconomy::upgradeCount> icons{"pickaxe", "buddy",   "ore",
+                                                                               "drill",   "furnace", "magnet"};
     return icons;
 }
 
@@ -42,14 +42,9 @@ const std::array<const char*, MinerEconomy::producerCount>& MinerGame::producerI
     return icons;
 }
 
-MinerGame::MinerGame(const GameEnvironment& environment)
-    : economy(environment.now()), environment_(environment) {}
+MinerGame::MinerGame(const GameEnvironment& environment) : IdleSession(environment), economy(environment.now()) {}
 
-void MinerGame::advanceEconomy() { economy.advance(environment_.now()); }
-
-void MinerGame::tick(double dt, bool) {
-    if (shown_) update(environment_.now(), dt);
-}
+void MinerGame::advanceEconomy() { economy.advance(now()); }
 
 void MinerGame::update(Date now, double dt) {
     economy.advance(now);
@@ -327,13 +322,13 @@ std::string MinerGame::accessibilitySummary() const {
 files::Bytes MinerGame::saveData() const {
     // The host advances the clock before its save pass; a copy keeps this call free of changes.
     MinerEconomy copy = economy;
-    const files::Bytes data = copy.saveData(environment_.now());
+    const files::Bytes data = copy.saveData(now());
     if (data.empty()) throw std::runtime_error("The miner save could not be encoded.");
     return data;
 }
 
 void MinerGame::restore(const files::Bytes& payload) {
-    economy.load(payload, environment_.now());
+    economy.load(payload, now());
     if (!economy.lastOfflineEarned.isZero())
         announcement = "Earned " + economy.lastOfflineEarned.formatted() + " ore while away.";
     const int unlocked = economy.unlockedProducerCount();
@@ -348,9 +343,9 @@ void MinerGame::prepareToDraw() { sprites(); }
 const std::map<std::string, std::shared_ptr<gfx::Image>>& MinerGame::sprites() const {
     if (!sprites_) {
         sprites_.emplace();
-        if (environment_.pictures) {
+        if (environment().pictures) {
             for (const char* name : spriteNames) {
-                if (auto image = environment_.pictures->image(std::string("Miner/") + name)) (*sprites_)[name] = image;
+                if (auto image = environment().pictures->image(std::string("Miner/") + name)) (*sprites_)[name] = image;
             }
         }
     }

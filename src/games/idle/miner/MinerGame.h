@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "games/GameSession.h"
+#include "games/idle/IdleSession.h"
 #include "games/idle/miner/MinerEconomy.h"
 #include "motion/Motion.h"
 
@@ -19,7 +19,7 @@ namespace gfx {
 class Image;
 }
 
-class MinerGame final : public GameSession {
+class MinerGame final : public IdleSession {
 public:
     static constexpr double contentWidth = 500;
     static constexpr double contentHeight = 314;
@@ -50,32 +50,20 @@ public:
     explicit MinerGame(const GameEnvironment& environment);
 
     // GameSession
-    // No runs: never a game in play for the host's run and autosave rules.
-    GameState state() const override { return GameState::idle; }
-    bool supportsPause() const override { return false; }
-    std::int64_t score() const override { return 0; }
-    std::int64_t best() const override { return 0; }
-    void setBest(std::int64_t) override {}
-    bool didBeatBest() const override { return false; }
-    void perform(GameControlAction) override {}
     [[nodiscard]] bool keyDown(const KeyEvent& event) override;
     void mouseDown(Point point, Size size) override;
-    void setLayoutWidth(double) override {}
     Size preferredSize() const override { return {contentWidth, contentHeight}; }
-    void tick(double dt, bool panelOpen) override;
     void draw(gfx::Context& context, Size size) const override;
     void prepareToDraw() override;
-    void setAppearance(const RunnerAppearance& look) override { appearance = look; }
     [[nodiscard]] files::Bytes saveData() const override;
     void restore(const files::Bytes& payload) override;
     std::string accessibilitySummary() const override;
-    void setShown(bool shown) override { shown_ = shown; }
     void scroll(double delta) override;
     void advanceClock() override { advanceEconomy(); }
 
     void advanceEconomy();
     // The per-frame step while the miner is shown.
-    void update(Date now, double dt);
+    void update(Date now, double dt) override;
     void activate();
     void strike();
     void focusDidChange();
@@ -87,13 +75,11 @@ public:
     std::vector<ShopRow> upgradeRows() const;
     std::vector<ShopRow> equipmentRows() const;
     double pickaxeSway() const;
-    bool reducesMotion() const { return environment_.reducesMotion && environment_.reducesMotion(); }
 
     // The pictures of the "Miner/" entries, looked up once; null where the pack has none.
     const std::map<std::string, std::shared_ptr<gfx::Image>>& sprites() const;
 
     MinerEconomy economy;
-    RunnerAppearance appearance;
     std::string announcement;
     Focus focus = Focus::mining;
     int selectedUpgrade = 0;
@@ -116,8 +102,6 @@ private:
         if (onChange) onChange();
     }
 
-    GameEnvironment environment_;
-    bool shown_ = true;
     mutable std::optional<std::map<std::string, std::shared_ptr<gfx::Image>>> sprites_;
 };
 

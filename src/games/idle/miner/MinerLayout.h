@@ -18,9 +18,7 @@ inline Rect shopRect(Size size) {
 }
 
 // The left panel below the balance lines: strikes land here.
-inline Rect miningRect(Size size) {
-    return Rect(8, 8, std::floor(0.43 * size.width) - 16, size.height - 16 - 58);
-}
+inline Rect miningRect(Size size) { return Rect(8, 8, std::floor(0.43 * size.width) - 16, size.height - 16 - 58); }
 
 inline std::array<Rect, 3> upgradeCardRects(Size size) {
     const Rect shop = shopRect(size);
