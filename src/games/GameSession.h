@@ -117,6 +117,26 @@ public:
     // pauses it.
     virtual std::string idleHint() const { return {}; }
     virtual bool spacePauses() const { return false; }
+
+    // Games with their own focus on the host's Back control (the idle games).
+    // Called when the game's Back is activated: the host returns to the menu.
+    std::function<void()> onGoHome;
+    // Called with whether the game's keyboard focus is on the host's Back control, after every change of it.
+    std::function<void(bool)> onBackSelectionChange;
+    // Called when `preferredSize` changed; the host lays the panel out again.
+    std::function<void()> onLayoutChange;
+
+    // Whether the game's screen is shown (or fading out). Idle games step their play only while it is.
+    virtual void setShown(bool) {}
+    // The scroll wheel's vertical delta over the game area (positive scrolls up).
+    virtual void scroll(double) {}
+    // Brings a wall-clock game forward to now, crediting what it earned meanwhile; never backwards. The host
+    // calls it on every change of screen and before each save pass.
+    virtual void advanceClock() {}
+    // Crops ready to harvest, for the harvest badge on the closed strip.
+    virtual int readyHarvestCount() const { return 0; }
+    // The earliest wall-clock time at which `readyHarvestCount` will rise; none while nothing grows.
+    virtual std::optional<Date> nextRipeningTime() const { return std::nullopt; }
 };
 
 }  // namespace lumetto

@@ -9,6 +9,8 @@
 #include "games/arcade/runner/RunnerSession.h"
 #include "games/arcade/shooter/ShooterSession.h"
 #include "games/arcade/snake/SnakeSession.h"
+#include "games/idle/farm/FarmGame.h"
+#include "games/idle/miner/MinerGame.h"
 #include "games/puzzle/solitaire/SolitaireGame.h"
 #include "games/puzzle/twenty48/Twenty48Game.h"
 #include "games/puzzle/wordScramble/WordScrambleGame.h"
@@ -86,6 +88,14 @@ std::unique_ptr<GameSession> makeWordScramble(const GameEnvironment& environment
                                               environment.reducesMotion);
 }
 
+std::unique_ptr<GameSession> makeMiner(const GameEnvironment& environment) {
+    return std::make_unique<MinerGame>(environment);
+}
+
+std::unique_ptr<GameSession> makeFarm(const GameEnvironment& environment) {
+    return std::make_unique<FarmGame>(environment);
+}
+
 // In the order of the frame steps and the save pass: the arcade games, the puzzles, the idle games.
 const auto rows = std::to_array<GameRow>({
     {.game = ArcadeGame::runner, .slotKey = "runner", .make = makeRunner},
@@ -106,6 +116,8 @@ const auto rows = std::to_array<GameRow>({
      .make = makeSolitaire},
     // No host key on plain R: it types a letter.
     {.game = ArcadeGame::wordScramble, .slotKey = "wordScramble", .topMargin = puzzleMargin, .make = makeWordScramble},
+    {.game = ArcadeGame::miner, .slotKey = "miner", .make = makeMiner},
+    {.game = ArcadeGame::farm, .slotKey = "farm", .make = makeFarm},
 });
 
 }  // namespace

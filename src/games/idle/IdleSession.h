@@ -1,0 +1,44 @@
+// What the miner and the farm share on the game seam: no runs, scores or pauses; the buddy's colours; the
+// environment's clock; play stepped only while the screen is shown.
+#pragma once
+
+#include "games/GameSession.h"
+
+namespace lumetto {
+
+class IdleSession : public GameSession {
+public:
+    explicit IdleSession(const GameEnvironment& environment) : environment_(environment) {}
+
+    // No runs: never a game in play for the host's run and autosave rules.
+    GameState state() const override { return GameState::idle; }
+    bool supportsPause() const override { return false; }
+    std::int64_t score() const override { return 0; }
+    std::int64_t best() const override { return 0; }
+    void setBest(std::int64_t) override {}
+    bool didBeatBest() const override { return false; }
+    void perform(GameControlAction) override {}
+    // The idle games keep their own width.
+    void setLayoutWidth(double) override {}
+    void setAppearance(const RunnerAppearance& look) override { appearance = look; }
+    void setShown(bool shown) override { shown_ = shown; }
+    void tick(double dt, bool) override {
+        if (shown_) update(environment_.now(), dt);
+    }
+
+    // The per-frame step while the screen is shown: the economy's clock and the game's animations.
+    virtual void update(Date now, double dt) = 0;
+    bool reducesMotion() const { return environment_.reducesMotion && environment_.reducesMotion(); }
+
+    RunnerAppearance appearance;
+
+protected:
+    Date now() const { return environment_.now(); }
+    const GameEnvironment& environment() const { return environment_; }
+
+private:
+    GameEnvironment environment_;
+    bool shown_ = true;
+};
+
+}  // namespace lumetto

@@ -1,0 +1,28 @@
+// A settable wall clock, an environment over it and key events, for the idle games' tests.
+#pragma once
+
+#include "games/GameSession.h"
+
+namespace lumetto::idletest {
+
+struct Clock {
+    Date now{800000000};
+};
+
+inline GameEnvironment environment(Clock& clock, bool reduceMotion = false) {
+    GameEnvironment env;
+    env.now = [&clock] { return clock.now; };
+    env.randomWord = [] { return std::uint64_t{7}; };
+    env.reducesMotion = [reduceMotion] { return reduceMotion; };
+    return env;
+}
+
+inline KeyEvent key(keys::KeyCode code, keys::ModifierFlags modifiers = 0, bool repeat = false) {
+    KeyEvent event;
+    event.keyCode = code;
+    event.modifiers = modifiers;
+    event.isRepeat = repeat;
+    return event;
+}
+
+}  // namespace lumetto::idletest
