@@ -91,15 +91,12 @@ std::string Url::toString() const { return scheme + "://" + hostHeader() + targe
 Url Url::appendingPath(const std::vector<std::string>& components) const {
     Url out = *this;
     for (const auto& component : components) {
-        // A component may itself hold slashes ("api/leaderboards"); each piece is one segment.
-        std::string_view rest = component;
-        while (!rest.empty()) {
-            auto slash = rest.find('/');
-            std::string_view piece = rest.substr(0, slash);
-            rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-            if (piece.empty()) continue;
-            if (out.path.empty() || out.path.back() != '/') out.path += '/';
-            out.path += percentEncode(piece);
+        if (out.path.empty() || out.path.back() != '/') out.path += '/';
+        // A "." or ".." segment would be folded away by the client; spelled as %2E it stays a name.
+        if (component == "." || component == "..") {
+            for (std::size_t i = 0; i < component.size(); ++i) out.path += "%2E";
+        } else {
+            out.path += percentEncode(component);
         }
     }
     return out;

@@ -29,7 +29,8 @@ struct Url {
     // "host" or "host:port" when the port is not the scheme's default, brackets around IPv6.
     std::string hostHeader() const;
 
-    // Appends each component with one slash between, percent-encoding what a path segment cannot hold.
+    // Appends each component as one path segment with one slash between, percent-encoding the rest (slashes
+    // included), so no component can climb out of its place in the path.
     Url appendingPath(const std::vector<std::string>& components) const;
     Url withQuery(const std::vector<std::pair<std::string, std::string>>& items) const;
 };
