@@ -20,6 +20,8 @@
 #include <deque>
 #include <future>
 #include <optional>
+#include <set>
+#include <utility>
 #include <thread>
 
 namespace lumetto::net {
@@ -217,8 +219,20 @@ struct WebSocketClient::Impl {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
     asio::ssl::context tls{asio::ssl::context::tls_client};
-    std::shared_ptr<SessionBase> session;  // touched on the io thread only
+    // Touched on the io thread only.
+    std::shared_ptr<SessionBase> session;
+    std::set<std::shared_ptr<SessionBase>> closing;
+    std::function<void()> onIdle;
     std::thread thread;
+
+    // Lets a closing connection finish its close handshake even after the next one has opened.
+    void retire(std::shared_ptr<SessionBase> old, std::uint16_t code) {
+        closing.insert(old);
+        old->close(code, [this, old] {
+            closing.erase(old);
+            if (closing.empty() && onIdle) std::exchange(onIdle, nullptr)();
+        });
+    }
 
     Impl() {
         tls.set_default_verify_paths();
@@ -233,9 +247,9 @@ WebSocketClient::~WebSocketClient() {
     auto closed = std::make_shared<std::promise<void>>();
     auto future = closed->get_future();
     asio::post(impl_->io, [impl = impl_.get(), closed] {
-        if (!impl->session) return closed->set_value();
-        auto session = std::move(impl->session);
-        session->close(1001, [closed] { closed->set_value(); });
+        if (impl->session) impl->retire(std::move(impl->session), 1001);
+        if (impl->closing.empty()) return closed->set_value();
+        impl->onIdle = [closed] { closed->set_value(); };
     });
     future.wait_for(std::chrono::seconds(3));
     impl_->work.reset();
@@ -247,8 +261,7 @@ void WebSocketClient::open(const std::string& text, std::vector<std::pair<std::s
                            Options options, Handlers handlers) {
     asio::post(impl_->io, [impl = impl_.get(), text, headers = std::move(headers), options,
                            handlers = std::move(handlers)]() mutable {
-        if (impl->session) impl->session->close(1001, nullptr);
-        impl->session.reset();
+        if (impl->session) impl->retire(std::move(impl->session), 1001);
         auto url = Url::parse(text);
         std::string refusal;
         if (!url || (url->scheme != "ws" && url->scheme != "wss")) refusal = "not a ws(s) URL";
@@ -279,9 +292,7 @@ void WebSocketClient::sendText(std::string text) {
 
 void WebSocketClient::close(std::uint16_t code) {
     asio::post(impl_->io, [impl = impl_.get(), code] {
-        if (!impl->session) return;
-        auto session = std::move(impl->session);
-        session->close(code, nullptr);
+        if (impl->session) impl->retire(std::move(impl->session), code);
     });
 }
 
