@@ -2,14 +2,14 @@
 // alone and bit for bit the same on every client. Images are cached by seed.
 #pragma once
 
-#include "platform/view/View.h"
-
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/view/View.h"
 
 namespace lumetto {
 

@@ -1,12 +1,12 @@
 #include "leaderboard/LeaderboardLiveClient.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "games/arcade/ArcadeJson.h"
 #include "platform/net/ServiceBaseUrl.h"
 #include "platform/net/Url.h"
 #include "platform/net/WebSocket.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace lumetto {
 
@@ -101,9 +101,8 @@ void LeaderboardLiveClient::connect(std::uint64_t generation, int attempt) {
         toMain([this, generation, connection] {
             if (!isCurrent(generation, connection)) return;
             socket_->sendText(activityMessage);
-            heartbeatTask_ = queue_.postAfter(heartbeatSeconds, [this, generation, connection] {
-                heartbeat(generation, connection);
-            });
+            heartbeatTask_ = queue_.postAfter(heartbeatSeconds,
+                                              [this, generation, connection] { heartbeat(generation, connection); });
         });
     };
     handlers.onMessage = [this, generation, connection](net::WebSocketMessage message) {

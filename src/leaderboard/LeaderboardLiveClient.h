@@ -38,8 +38,7 @@ public:
 
     // `baseUrl` absent: the built-in service address. Waits (heartbeat, reconnect delays) are scheduled on
     // `queue`, whose clock they follow; `onEvent` runs on it.
-    LeaderboardLiveClient(std::optional<std::string> baseUrl, OnEvent onEvent,
-                          MainQueue& queue = MainQueue::shared());
+    LeaderboardLiveClient(std::optional<std::string> baseUrl, OnEvent onEvent, MainQueue& queue = MainQueue::shared());
     ~LeaderboardLiveClient();
     LeaderboardLiveClient(const LeaderboardLiveClient&) = delete;
     LeaderboardLiveClient& operator=(const LeaderboardLiveClient&) = delete;

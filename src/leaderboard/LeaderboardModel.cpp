@@ -1,16 +1,16 @@
 #include "leaderboard/LeaderboardModel.h"
 
-#include "platform/base/Uuid.h"
-
 #include <algorithm>
 #include <set>
+
+#include "platform/base/Uuid.h"
 
 namespace lumetto {
 
 using net::ServiceResult;
 
 const std::vector<std::string>& LeaderboardModel::boardIds() {
-    static const std::vector<std::string> ids{"overall",  "runner",  "snake",    "pong",      "breakout",
+    static const std::vector<std::string> ids{"overall",       "runner",  "snake",    "pong",      "breakout",
                                               "fallingBlocks", "shooter", "twenty48", "solitaire", "wordScramble"};
     return ids;
 }
@@ -165,35 +165,35 @@ void LeaderboardModel::saveName(const std::string& name, Done done) {
         auto status = statusCode(error);
         if (status == 409) {
             service_.fetchProfile(token, guarded([this, request, done](ServiceResult<PlayerProfile> again) {
-                if (request == profileRequest_) {
-                    if (again.ok()) {
-                        profile_ = std::move(again.value());
-                        profileState_ = {ProfileState::Kind::loaded, {}};
-                        nameError_ = renameUnlockDate() ? renameWaitRunning : nameUnavailable;
-                    } else {
-                        nameError_ = statusCode(again.error()) == 404 ? nameUnavailable : nameNeedsReload;
-                    }
-                }
-                finishProfileSave(done);
-            }));
+                                      if (request == profileRequest_) {
+                                          if (again.ok()) {
+                                              profile_ = std::move(again.value());
+                                              profileState_ = {ProfileState::Kind::loaded, {}};
+                                              nameError_ = renameUnlockDate() ? renameWaitRunning : nameUnavailable;
+                                          } else {
+                                              nameError_ =
+                                                  statusCode(again.error()) == 404 ? nameUnavailable : nameNeedsReload;
+                                          }
+                                      }
+                                      finishProfileSave(done);
+                                  }));
             return;
         }
         nameError_ = status == 400 ? nameInvalid : saveProfileFailed;
         finishProfileSave(done);
     };
-    service_.updateName(trimmed, *token,
-                        guarded([this, request, token = *token, refused, done](ServiceResult<std::monostate> saved) {
-                            if (request != profileRequest_) return finishProfileSave(done);
-                            if (!saved.ok()) return refused(saved.error());
-                            service_.fetchProfile(
-                                token, guarded([this, request, refused, done](ServiceResult<PlayerProfile> read) {
-                                    if (request != profileRequest_) return finishProfileSave(done);
-                                    if (!read.ok()) return refused(read.error());
-                                    profile_ = std::move(read.value());
-                                    profileState_ = {ProfileState::Kind::loaded, {}};
-                                    finishProfileSave(done);
-                                }));
-                        }));
+    service_.updateName(
+        trimmed, *token, guarded([this, request, token = *token, refused, done](ServiceResult<std::monostate> saved) {
+            if (request != profileRequest_) return finishProfileSave(done);
+            if (!saved.ok()) return refused(saved.error());
+            service_.fetchProfile(token, guarded([this, request, refused, done](ServiceResult<PlayerProfile> read) {
+                                      if (request != profileRequest_) return finishProfileSave(done);
+                                      if (!read.ok()) return refused(read.error());
+                                      profile_ = std::move(read.value());
+                                      profileState_ = {ProfileState::Kind::loaded, {}};
+                                      finishProfileSave(done);
+                                  }));
+        }));
 }
 
 void LeaderboardModel::setAvatar(const std::string& seed, Done done) {
@@ -216,25 +216,26 @@ void LeaderboardModel::saveAvatar(Done done) {
     avatarError_.reset();
     changed();
     service_.updateAvatar(seed, *token, guarded([this, request, done](ServiceResult<PlayerProfile> result) {
-        if (request == profileRequest_) {
-            if (result.ok()) {
-                std::set<std::string> playerIds;
-                for (const auto& entry : entries_)
-                    if (isCurrentPlayer(entry)) playerIds.insert(entry.playerId);
-                profile_ = std::move(result.value());
-                profileState_ = {ProfileState::Kind::loaded, {}};
-                for (auto& entry : entries_)
-                    if (isCurrentPlayer(entry) || playerIds.count(entry.playerId)) entry.avatarSeed = profile_->avatarSeed;
-                pendingAvatarSeed_.reset();
-            } else {
-                // The seed stays pending so the next attempt sends the same one.
-                avatarError_ = saveAvatarFailed;
-            }
-        }
-        isSavingAvatar_ = false;
-        changed();
-        call(done);
-    }));
+                              if (request == profileRequest_) {
+                                  if (result.ok()) {
+                                      std::set<std::string> playerIds;
+                                      for (const auto& entry : entries_)
+                                          if (isCurrentPlayer(entry)) playerIds.insert(entry.playerId);
+                                      profile_ = std::move(result.value());
+                                      profileState_ = {ProfileState::Kind::loaded, {}};
+                                      for (auto& entry : entries_)
+                                          if (isCurrentPlayer(entry) || playerIds.count(entry.playerId))
+                                              entry.avatarSeed = profile_->avatarSeed;
+                                      pendingAvatarSeed_.reset();
+                                  } else {
+                                      // The seed stays pending so the next attempt sends the same one.
+                                      avatarError_ = saveAvatarFailed;
+                                  }
+                              }
+                              isSavingAvatar_ = false;
+                              changed();
+                              call(done);
+                          }));
 }
 
 namespace {
@@ -283,7 +284,8 @@ std::string LeaderboardModel::trimmedName(std::string_view name) {
     while (first < last && isSpace(first)) ++first;
     while (last > first && isSpace(last - 1)) --last;
     if (first == last) return {};
-    return std::string(name.substr(spans[first].first, spans[last - 1].first + spans[last - 1].second - spans[first].first));
+    return std::string(
+        name.substr(spans[first].first, spans[last - 1].first + spans[last - 1].second - spans[first].first));
 }
 
 bool LeaderboardModel::isValidPublicName(std::string_view name) {

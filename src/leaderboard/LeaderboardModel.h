@@ -3,10 +3,6 @@
 // that arrive after a newer request of the same kind are dropped.
 #pragma once
 
-#include "leaderboard/LeaderboardService.h"
-#include "leaderboard/LeaderboardWire.h"
-#include "platform/base/Clock.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +10,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "leaderboard/LeaderboardService.h"
+#include "leaderboard/LeaderboardWire.h"
+#include "platform/base/Clock.h"
 
 namespace lumetto {
 

@@ -1,5 +1,9 @@
 #include "leaderboard/LeaderboardService.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+
 #include "persistence/KeychainStore.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/Log.h"
@@ -7,10 +11,6 @@
 #include "platform/net/ServiceBaseUrl.h"
 #include "platform/net/Url.h"
 #include "platform/net/Worker.h"
-
-#include <algorithm>
-#include <mutex>
-#include <set>
 
 namespace lumetto {
 
@@ -66,10 +66,13 @@ LeaderboardService::~LeaderboardService() {
 }
 
 LeaderboardService& LeaderboardService::shared() {
-    static LeaderboardService service(net::serviceBaseUrl(Defaults::shared()), Defaults::shared(), [] {
-        auto& keychain = KeychainStore::shared();
-        return keychain.read(keychain.deviceTokenAccount);
-    }, MainQueue::shared());
+    static LeaderboardService service(
+        net::serviceBaseUrl(Defaults::shared()), Defaults::shared(),
+        [] {
+            auto& keychain = KeychainStore::shared();
+            return keychain.read(keychain.deviceTokenAccount);
+        },
+        MainQueue::shared());
     return service;
 }
 
@@ -189,7 +192,7 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
         PostOutcome outcome;
         if (!result.ok()) {
             outcome.kind = result.error.kind == net::HttpError::Kind::badServerResponse ? PostOutcome::Kind::retryLater
-                                                                                         : PostOutcome::Kind::failed;
+                                                                                        : PostOutcome::Kind::failed;
         } else if (long status = result.response->status; status >= 200 && status <= 299) {
             outcome.kind = PostOutcome::Kind::accepted;
             try {
@@ -212,8 +215,8 @@ void LeaderboardService::request(HttpRequest request, std::function<T(const std:
                                  net::ServiceCallback<T> done, bool withStoredToken) {
     request.timeoutSeconds = requestTimeoutSeconds;
     TokenProvider storedToken = withStoredToken ? storedToken_ : TokenProvider{};
-    worker_->post([shared = shared_, stop = &worker_->stopping(), request = std::move(request), decode = std::move(decode),
-                          done = std::move(done), storedToken = std::move(storedToken)]() mutable {
+    worker_->post([shared = shared_, stop = &worker_->stopping(), request = std::move(request),
+                   decode = std::move(decode), done = std::move(done), storedToken = std::move(storedToken)]() mutable {
         // Read at send time on the worker, so a keychain round trip never holds up the main thread.
         if (storedToken) {
             if (auto token = storedToken()) request.headers.push_back({"Authorization", bearer(*token)});
@@ -239,8 +242,8 @@ void LeaderboardService::fetchSummary(net::ServiceCallback<LeaderboardSummary> d
     request<LeaderboardSummary>(std::move(get), &leaderboardwire::decodeSummary, std::move(done));
 }
 
-void LeaderboardService::fetchBoard(const std::string& gameId, const std::string& mode,
-                                    const std::string& difficulty, net::ServiceCallback<LeaderboardResponse> done) {
+void LeaderboardService::fetchBoard(const std::string& gameId, const std::string& mode, const std::string& difficulty,
+                                    net::ServiceCallback<LeaderboardResponse> done) {
     auto base = net::Url::parse(baseUrl_);
     if (!base) {
         // An address that cannot be formed still ends the request, with a failure.

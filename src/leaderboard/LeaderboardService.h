@@ -2,10 +2,6 @@
 // service's own worker thread; the queue (in the defaults store) and every callback stay on the main thread.
 #pragma once
 
-#include "leaderboard/LeaderboardRun.h"
-#include "leaderboard/LeaderboardWire.h"
-#include "platform/net/ServiceError.h"
-
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,6 +9,10 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "leaderboard/LeaderboardRun.h"
+#include "leaderboard/LeaderboardWire.h"
+#include "platform/net/ServiceError.h"
 
 namespace lumetto {
 
@@ -95,8 +95,8 @@ public:
 
 private:
     template <class T>
-    void request(net::HttpRequest request, std::function<T(const std::string&)> decode,
-                 net::ServiceCallback<T> done, bool withStoredToken = false);
+    void request(net::HttpRequest request, std::function<T(const std::string&)> decode, net::ServiceCallback<T> done,
+                 bool withStoredToken = false);
 
     std::string baseUrl_;
     Defaults& defaults_;

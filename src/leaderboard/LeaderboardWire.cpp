@@ -1,10 +1,11 @@
 #include "leaderboard/LeaderboardWire.h"
 
-#include "games/arcade/ArcadeJson.h"
-#include "persistence/Uuid.h"
-
 #include <cmath>
 #include <cstdio>
+
+#include "games/arcade/ArcadeJson.h"
+#include "persistence/Uuid.h"
+#include "platform/base/CivilDate.h"
 
 namespace lumetto::leaderboardwire {
 
@@ -44,23 +45,6 @@ std::vector<std::string> stringArray(const json& object, const char* key) {
     return out;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's days_from_civil).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : days[m - 1];
-}
-
 bool digits(std::string_view text, std::size_t at, std::size_t count, int& out) {
     if (at + count > text.size()) return false;
     out = 0;
@@ -77,16 +61,9 @@ std::string formatDate(Date date) {
     const auto unix = static_cast<std::int64_t>(std::floor(date.unixSeconds()));
     std::int64_t days = unix >= 0 ? unix / 86400 : (unix - 86399) / 86400;
     std::int64_t secondOfDay = unix - days * 86400;
-    // civil_from_days, the inverse of daysFromCivil.
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+    std::int64_t y = 0;
+    unsigned m = 0, d = 0;
+    civil::civilFromDays(days, y, m, d);
     char text[96];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<long long>(y), m, d,
                   static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
@@ -101,7 +78,8 @@ std::optional<Date> parseDate(std::string_view text, bool allowFraction) {
         !digits(text, 11, 2, hour) || text[13] != ':' || !digits(text, 14, 2, minute) || text[16] != ':' ||
         !digits(text, 17, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+    if (month < 1 || month > 12 || day < 1 ||
+        day > static_cast<int>(civil::daysInMonth(year, static_cast<unsigned>(month))) || hour > 23 || minute > 59 ||
         second > 59)
         return std::nullopt;
     std::size_t at = 19;
@@ -132,10 +110,11 @@ std::optional<Date> parseDate(std::string_view text, bool allowFraction) {
         return std::nullopt;
     }
     if (at != text.size()) return std::nullopt;
-    const double unix = static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month),
-                                                          static_cast<unsigned>(day)) * 86400 +
-                                            hour * 3600 + minute * 60 + second - offsetSeconds) +
-                        fraction;
+    const double unix =
+        static_cast<double>(civil::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+                                86400 +
+                            hour * 3600 + minute * 60 + second - offsetSeconds) +
+        fraction;
     return Date::fromUnix(unix);
 }
 

@@ -1,16 +1,15 @@
 // The JSON records exchanged with the leaderboard service, their coding, and its ISO-8601 date forms.
 #pragma once
 
-#include "leaderboard/LeaderboardRun.h"
-#include "platform/base/Clock.h"
-
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "leaderboard/LeaderboardRun.h"
+#include "platform/base/Clock.h"
 
 namespace lumetto {
 

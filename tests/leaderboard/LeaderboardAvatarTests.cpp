@@ -1,11 +1,10 @@
-#include "leaderboard/LeaderboardAvatar.h"
-
-#include "platform/gfx/Image.h"
-#include "platform/gfx/ImageSurface.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "leaderboard/LeaderboardAvatar.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageSurface.h"
 
 namespace lumetto {
 namespace {

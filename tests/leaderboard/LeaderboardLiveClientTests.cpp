@@ -1,9 +1,8 @@
-#include "leaderboard/LeaderboardLiveClient.h"
+#include <gtest/gtest.h>
 
 #include "LeaderboardTestSupport.h"
+#include "leaderboard/LeaderboardLiveClient.h"
 #include "platform/net/WebSocket.h"
-
-#include <gtest/gtest.h>
 
 namespace lumetto {
 namespace {
@@ -65,8 +64,8 @@ protected:
     ManualQueue queue{clock};
     LoopbackService server;
     std::vector<LeaderboardLiveEvent> events;
-    std::unique_ptr<Client> client =
-        std::make_unique<Client>(server.baseUrl(), [this](const auto& event) { events.push_back(event); }, queue);
+    std::unique_ptr<Client> client = std::make_unique<Client>(
+        server.baseUrl(), [this](const auto& event) { events.push_back(event); }, queue);
 };
 
 TEST_F(LeaderboardLiveTest, SaysItIsActiveOnOpeningAndEveryMinute) {

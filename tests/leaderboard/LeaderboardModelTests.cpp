@@ -1,8 +1,7 @@
-#include "leaderboard/LeaderboardModel.h"
+#include <gtest/gtest.h>
 
 #include "LeaderboardTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "leaderboard/LeaderboardModel.h"
 
 namespace lumetto {
 namespace {
@@ -59,9 +58,20 @@ TEST(LeaderboardModelRules, PublicNameRule) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"  ab  ", false}, {"abc", true},  {"Player_One-2", true}, {"abcdefghijklmnopq", false},
-        {"abcdefghijklmnop", true}, {"José", false}, {"two\twords", false}, {"\u3000Ann\u00A0\n", true},
-        {"a\nb c", false}, {"Ann!", false}, {"\xff\xfe""abc", false}, {"", false},
+        {"  ab  ", false},
+        {"abc", true},
+        {"Player_One-2", true},
+        {"abcdefghijklmnopq", false},
+        {"abcdefghijklmnop", true},
+        {"José", false},
+        {"two\twords", false},
+        {"\u3000Ann\u00A0\n", true},
+        {"a\nb c", false},
+        {"Ann!", false},
+        {"\xff\xfe"
+         "abc",
+         false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(LeaderboardModel::isValidPublicName(c.name), c.valid) << c.name;
     EXPECT_EQ(LeaderboardModel::trimmedName("\u2003 Ann Lee\u2029"), "Ann Lee");
@@ -174,11 +184,9 @@ TEST_F(LeaderboardModelTest, RenameWaitFromRenamedAt) {
         const char* renamedAt;
         bool waiting;
     } cases[] = {
-        {"2025-03-01T10:00:00.250Z", true},
-        {"2025-03-01T10:00:00Z", true},
+        {"2025-03-01T10:00:00.250Z", true}, {"2025-03-01T10:00:00Z", true},
         {"2025-01-30T10:00:00Z", false},  // exactly 30 days before now: the moment is not later
-        {"2025-01-30T10:00:01Z", true},
-        {"2025-03-01T10:00:00", false},  // no zone: unreadable, so no wait
+        {"2025-01-30T10:00:01Z", true},     {"2025-03-01T10:00:00", false},  // no zone: unreadable, so no wait
     };
     for (const auto& c : cases) {
         loadProfile(profileJson("Ann", "s", std::string(c.renamedAt)));
@@ -197,22 +205,56 @@ TEST_F(LeaderboardModelTest, NameMessages) {
         bool sent;
     } cases[] = {
         {"breaks the rule", " ab ", {}, LoopbackReply::json(204), {}, LeaderboardModel::nameBreaksRule, false},
-        {"other name during the wait", "Bob", "2025-02-20T00:00:00Z", LoopbackReply::json(204), {},
-         LeaderboardModel::renameWaitRunning, false},
-        {"same name during the wait", " Ann ", "2025-02-20T00:00:00Z", LoopbackReply::json(204),
-         {LoopbackReply::json(200, profileJson("Ann", "s"))}, std::nullopt, true},
-        {"saved", "Bob", {}, LoopbackReply::json(204), {LoopbackReply::json(200, profileJson("Bob", "s"))},
-         std::nullopt, true},
+        {"other name during the wait",
+         "Bob",
+         "2025-02-20T00:00:00Z",
+         LoopbackReply::json(204),
+         {},
+         LeaderboardModel::renameWaitRunning,
+         false},
+        {"same name during the wait",
+         " Ann ",
+         "2025-02-20T00:00:00Z",
+         LoopbackReply::json(204),
+         {LoopbackReply::json(200, profileJson("Ann", "s"))},
+         std::nullopt,
+         true},
+        {"saved",
+         "Bob",
+         {},
+         LoopbackReply::json(204),
+         {LoopbackReply::json(200, profileJson("Bob", "s"))},
+         std::nullopt,
+         true},
         {"400", "Bob", {}, LoopbackReply::json(400), {}, LeaderboardModel::nameInvalid, true},
-        {"409 taken", "Bob", {}, LoopbackReply::json(409), {LoopbackReply::json(200, profileJson("Ann", "s"))},
-         LeaderboardModel::nameUnavailable, true},
-        {"409 and the wait runs", "Bob", {}, LoopbackReply::json(409),
+        {"409 taken",
+         "Bob",
+         {},
+         LoopbackReply::json(409),
+         {LoopbackReply::json(200, profileJson("Ann", "s"))},
+         LeaderboardModel::nameUnavailable,
+         true},
+        {"409 and the wait runs",
+         "Bob",
+         {},
+         LoopbackReply::json(409),
          {LoopbackReply::json(200, profileJson("Ann", "s", std::string("2025-02-28T00:00:00Z")))},
-         LeaderboardModel::renameWaitRunning, true},
-        {"409 then 404", "Bob", {}, LoopbackReply::json(409), {LoopbackReply::json(404)},
-         LeaderboardModel::nameUnavailable, true},
-        {"409 then 500", "Bob", {}, LoopbackReply::json(409), {LoopbackReply::json(500)},
-         LeaderboardModel::nameNeedsReload, true},
+         LeaderboardModel::renameWaitRunning,
+         true},
+        {"409 then 404",
+         "Bob",
+         {},
+         LoopbackReply::json(409),
+         {LoopbackReply::json(404)},
+         LeaderboardModel::nameUnavailable,
+         true},
+        {"409 then 500",
+         "Bob",
+         {},
+         LoopbackReply::json(409),
+         {LoopbackReply::json(500)},
+         LeaderboardModel::nameNeedsReload,
+         true},
         {"500", "Bob", {}, LoopbackReply::json(500), {}, LeaderboardModel::saveProfileFailed, true},
         {"no reply", "Bob", {}, LoopbackReply::dropConnection(), {}, LeaderboardModel::saveProfileFailed, true},
     };
@@ -265,7 +307,8 @@ TEST_F(LeaderboardModelTest, SavedAvatarReachesThePlayersRowsWithoutAReload) {
                   {LoopbackReply::json(200, boardJson("overall", {{"me", "old"}, {"you", "other"}, {"me", "old"}}))});
     run([&](auto done) { model.reload(done); });
     loadProfile(profileJson("Ann", "old", {}, std::string("me")));
-    server.script("PUT", "/api/profile/avatar", {LoopbackReply::json(200, profileJson("Ann", "new", {}, std::string("me")))});
+    server.script("PUT", "/api/profile/avatar",
+                  {LoopbackReply::json(200, profileJson("Ann", "new", {}, std::string("me")))});
     server.clearLog();
     run([&](auto done) { model.setAvatar("new", done); });
     ASSERT_EQ(model.entries().size(), 3u);

@@ -1,10 +1,10 @@
-#include "LeaderboardTestSupport.h"
-
 #include <gtest/gtest.h>
-
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+
+#include "LeaderboardTestSupport.h"
 
 namespace lumetto {
 namespace {
@@ -262,8 +262,9 @@ TEST_F(LeaderboardServiceTest, ProfileOperationsSendTheirBodies) {
         R"({"profile":{"publicName":"Ann","avatarSeed":"new","createdAt":"2025-01-01T00:00:00Z","updatedAt":"2025-01-02T00:00:00Z"}})";
     server.script("PUT", "/api/profile", {LoopbackReply::json(204)});
     server.script("PUT", "/api/profile/avatar", {LoopbackReply::json(200, envelope)});
-    server.script("GET", "/api/leaderboards/summary",
-                  {LoopbackReply::json(200, R"({"availableGameIds":[],"activePlayerCount":4,"activityWindowMinutes":2})")});
+    server.script(
+        "GET", "/api/leaderboards/summary",
+        {LoopbackReply::json(200, R"({"availableGameIds":[],"activePlayerCount":4,"activityWindowMinutes":2})")});
     EXPECT_TRUE((wait<std::monostate>([&](auto done) { service->updateName("Ann", "tok", done); })->ok()));
     auto avatar = wait<PlayerProfile>([&](auto done) { service->updateAvatar("new", "tok", done); });
     ASSERT_TRUE(avatar->ok());
@@ -284,7 +285,8 @@ TEST_F(LeaderboardServiceTest, TokensNeverGoOutOverPlainHttpToARemoteHost) {
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error().kind, net::ServiceError::Kind::invalidUrl);
     auto malformed = makeService("not a url");
-    auto board = wait<LeaderboardResponse>([&](auto done) { malformed->fetchBoard("snake", "normal", "normal", done); });
+    auto board =
+        wait<LeaderboardResponse>([&](auto done) { malformed->fetchBoard("snake", "normal", "normal", done); });
     ASSERT_FALSE(board->ok());
 }
 

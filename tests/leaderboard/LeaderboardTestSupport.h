@@ -2,19 +2,19 @@
 // manual main queue that the test drains while the worker threads answer.
 #pragma once
 
-#include "leaderboard/LeaderboardService.h"
-#include "platform/base/Clock.h"
-#include "platform/base/Defaults.h"
-#include "platform/base/MainQueue.h"
-#include "support/LoopbackService.h"
-#include "support/TempDir.h"
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "leaderboard/LeaderboardService.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Defaults.h"
+#include "platform/base/MainQueue.h"
+#include "support/LoopbackService.h"
+#include "support/TempDir.h"
 
 namespace lumetto::test {
 

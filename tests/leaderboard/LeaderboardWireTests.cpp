@@ -1,6 +1,6 @@
-#include "leaderboard/LeaderboardWire.h"
-
 #include <gtest/gtest.h>
+
+#include "leaderboard/LeaderboardWire.h"
 
 namespace lumetto {
 namespace {
@@ -21,9 +21,10 @@ LeaderboardRun sampleRun() {
 TEST(LeaderboardWire, RunIsWrittenInKeyOrderWithUpperCaseIdAndWholeSeconds) {
     LeaderboardRun run = sampleRun();
     run.completedAt = run.completedAt.addingSeconds(0.75);
-    EXPECT_EQ(encodeRun(run).dump(),
-              R"({"runId":"1B4E28BA-2FA1-4D2B-883F-0016D3CCA427","gameId":"snake","rulesVersion":1,"mode":"normal",)"
-              R"("difficulty":"normal","score":420,"phase":3,"durationMs":61000,"completedAt":"2025-03-01T10:00:00Z"})");
+    EXPECT_EQ(
+        encodeRun(run).dump(),
+        R"({"runId":"1B4E28BA-2FA1-4D2B-883F-0016D3CCA427","gameId":"snake","rulesVersion":1,"mode":"normal",)"
+        R"("difficulty":"normal","score":420,"phase":3,"durationMs":61000,"completedAt":"2025-03-01T10:00:00Z"})");
 }
 
 TEST(LeaderboardWire, RunRoundTripsAndReadsLowerCaseIds) {
@@ -90,7 +91,8 @@ TEST(LeaderboardWire, BoardRowsNeedTheirRequiredKeysOnly) {
     EXPECT_EQ(board.entries[1].rating, 9);
     ASSERT_TRUE(board.entries[1].contributingGames);
     EXPECT_EQ((*board.entries[1].contributingGames)[0], (LeaderboardContributingGame{"snake", 4}));
-    EXPECT_ANY_THROW(decodeBoard(R"({"gameId":"overall","rulesVersion":1,"entries":[{"rank":1,"playerId":"p","publicName":"A"}]})"));
+    EXPECT_ANY_THROW(
+        decodeBoard(R"({"gameId":"overall","rulesVersion":1,"entries":[{"rank":1,"playerId":"p","publicName":"A"}]})"));
     EXPECT_ANY_THROW(decodeBoard(R"({"gameId":"overall","entries":[]})"));
 }
 

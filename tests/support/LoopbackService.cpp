@@ -2,13 +2,12 @@
 // test thread under one mutex.
 #include "support/LoopbackService.h"
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-
-#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <mutex>
@@ -255,18 +254,19 @@ private:
     void respond(const LoopbackReply& reply) {
         auto self = shared_from_this();
         switch (reply.action) {
-            case LoopbackReply::Action::drop: return close();
+            case LoopbackReply::Action::drop:
+                return close();
             case LoopbackReply::Action::notHttp: {
                 auto bytes = std::make_shared<std::string>("this is not an HTTP reply\r\n\r\n");
-                asio::async_write(socket_, asio::buffer(*bytes), [self, bytes](error_code, std::size_t) {
-                    self->close();
-                });
+                asio::async_write(socket_, asio::buffer(*bytes),
+                                  [self, bytes](error_code, std::size_t) { self->close(); });
                 return;
             }
-            case LoopbackReply::Action::respond: break;
+            case LoopbackReply::Action::respond:
+                break;
         }
-        auto response = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(reply.status), request_.version());
+        auto response = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status),
+                                                                            request_.version());
         for (const auto& [name, value] : reply.headers) response->set(name, value);
         response->body() = reply.body;
         response->keep_alive(request_.keep_alive());

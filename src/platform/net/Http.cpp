@@ -1,13 +1,13 @@
 #include "platform/net/Http.h"
 
-#include "platform/net/Url.h"
-
 #include <curl/curl.h>
 
 #include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
+
+#include "platform/net/Url.h"
 
 namespace lumetto::net {
 

@@ -1,8 +1,8 @@
 #include "platform/net/ServiceBaseUrl.h"
 
-#include "platform/base/Defaults.h"
-
 #include <cstdlib>
+
+#include "platform/base/Defaults.h"
 
 namespace lumetto::net {
 

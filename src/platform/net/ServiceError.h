@@ -1,13 +1,13 @@
 // How a request to the online service failed, and a result that holds either a value or that failure.
 #pragma once
 
-#include "platform/net/Http.h"
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "platform/net/Http.h"
 
 namespace lumetto::net {
 
@@ -26,10 +26,13 @@ struct ServiceError {
     static ServiceError fromStatus(long code) { return {Kind::status, code, "HTTP status " + std::to_string(code)}; }
     static ServiceError fromHttp(const HttpError& error) {
         switch (error.kind) {
-            case HttpError::Kind::invalidUrl: return {Kind::invalidUrl, 0, error.message};
-            case HttpError::Kind::badServerResponse: return {Kind::badServerResponse, 0, error.message};
+            case HttpError::Kind::invalidUrl:
+                return {Kind::invalidUrl, 0, error.message};
+            case HttpError::Kind::badServerResponse:
+                return {Kind::badServerResponse, 0, error.message};
             case HttpError::Kind::transport:
-            case HttpError::Kind::tooLarge: break;
+            case HttpError::Kind::tooLarge:
+                break;
         }
         return {Kind::transport, 0, error.message};
     }

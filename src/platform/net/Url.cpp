@@ -10,9 +10,7 @@ namespace lumetto::net {
 
 namespace {
 
-std::uint16_t defaultPort(std::string_view scheme) {
-    return scheme == "https" || scheme == "wss" ? 443 : 80;
-}
+std::uint16_t defaultPort(std::string_view scheme) { return scheme == "https" || scheme == "wss" ? 443 : 80; }
 
 bool isKnownScheme(std::string_view scheme) {
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss";

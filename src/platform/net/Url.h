@@ -15,7 +15,7 @@ struct Url {
     std::string scheme;  // lower case
     std::string host;    // without brackets for IPv6
     std::uint16_t port = 0;
-    std::string path;  // percent-encoded, "/" at least
+    std::string path;   // percent-encoded, "/" at least
     std::string query;  // without "?"; empty when absent
 
     // Only "scheme://host[:port][/path][?query]" with a scheme of letters; user info and fragments are

@@ -3,7 +3,7 @@
 // what gives every step a time-out and lets a heartbeat go out while a read waits.
 #include "platform/net/WebSocket.h"
 
-#include "platform/net/Url.h"
+#include <openssl/ssl.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -13,16 +13,15 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-
-#include <openssl/ssl.h>
-
 #include <chrono>
 #include <deque>
 #include <future>
 #include <optional>
 #include <set>
-#include <utility>
 #include <thread>
+#include <utility>
+
+#include "platform/net/Url.h"
 
 namespace lumetto::net {
 
@@ -49,8 +48,13 @@ public:
     Session(asio::io_context& io, std::unique_ptr<Stream> stream, Url url,
             std::vector<std::pair<std::string, std::string>> headers, WebSocketClient::Options options,
             WebSocketClient::Handlers handlers)
-        : resolver_(io), deadline_(io), ws_(std::move(stream)), url_(std::move(url)),
-          headers_(std::move(headers)), options_(options), handlers_(std::move(handlers)) {}
+        : resolver_(io),
+          deadline_(io),
+          ws_(std::move(stream)),
+          url_(std::move(url)),
+          headers_(std::move(headers)),
+          options_(options),
+          handlers_(std::move(handlers)) {}
 
     void start() override {
         auto self = this->shared_from_this();
@@ -120,7 +124,8 @@ private:
         beast::get_lowest_layer(*ws_).expires_never();
         ws_->read_message_max(options_.maxMessageBytes);
         websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
-        timeouts.handshake_timeout = std::chrono::milliseconds(static_cast<long>(options_.connectTimeoutSeconds * 1000));
+        timeouts.handshake_timeout =
+            std::chrono::milliseconds(static_cast<long>(options_.connectTimeoutSeconds * 1000));
         timeouts.idle_timeout = websocket::stream_base::none();
         timeouts.keep_alive_pings = false;
         ws_->set_option(timeouts);
@@ -266,19 +271,20 @@ void WebSocketClient::open(const std::string& text, std::vector<std::pair<std::s
         std::string refusal;
         if (!url || (url->scheme != "ws" && url->scheme != "wss")) refusal = "not a ws(s) URL";
         // The access token rides in the upgrade request: without TLS only a loopback peer may see it.
-        else if (url->scheme == "ws" && !isLoopbackHost(url->host)) refusal = "plain ws is only allowed to loopback";
+        else if (url->scheme == "ws" && !isLoopbackHost(url->host))
+            refusal = "plain ws is only allowed to loopback";
         if (!refusal.empty()) {
             if (handlers.onFailure) handlers.onFailure(refusal);
             return;
         }
         if (url->scheme == "wss") {
-            impl->session = std::make_shared<Session<SecureStream>>(
-                impl->io, std::make_unique<SecureStream>(impl->io, impl->tls), *url, std::move(headers), options,
-                std::move(handlers));
+            impl->session =
+                std::make_shared<Session<SecureStream>>(impl->io, std::make_unique<SecureStream>(impl->io, impl->tls),
+                                                        *url, std::move(headers), options, std::move(handlers));
         } else {
-            impl->session = std::make_shared<Session<PlainStream>>(impl->io, std::make_unique<PlainStream>(impl->io),
-                                                                   *url, std::move(headers), options,
-                                                                   std::move(handlers));
+            impl->session =
+                std::make_shared<Session<PlainStream>>(impl->io, std::make_unique<PlainStream>(impl->io), *url,
+                                                       std::move(headers), options, std::move(handlers));
         }
         impl->session->start();
     });
