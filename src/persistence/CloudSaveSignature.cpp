@@ -1,8 +1,7 @@
 #include "persistence/CloudSaveSignature.h"
 
-#include "platform/base/CivilDate.h"
-
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -18,15 +17,18 @@ namespace cloudsig {
 
 namespace {
 
-constexpr std::int64_t msPerDay = 86'400'000;
-constexpr std::int64_t referenceUnixMs = 978'307'200'000;
-// 0001-01-01T00:00:00.000Z and 9999-12-31T23:59:59.999Z: the years four digits can hold.
-constexpr std::int64_t earliestUnixMs = -62'135'596'800'000;
-constexpr std::int64_t latestUnixMs = 253'402'300'799'999;
+namespace chrono = std::chrono;
 
-using civil::civilFromDays;
-using civil::daysFromCivil;
-using civil::daysInMonth;
+constexpr std::int64_t unixMsOf(chrono::sys_time<chrono::milliseconds> time) {
+    return time.time_since_epoch().count();
+}
+
+constexpr std::int64_t referenceUnixMs = unixMsOf(chrono::sys_days{chrono::year{2001} / chrono::January / 1});
+
+// 0001-01-01T00:00:00.000Z and 9999-12-31T23:59:59.999Z: the years four digits can hold.
+constexpr std::int64_t earliestUnixMs = unixMsOf(chrono::sys_days{chrono::year{1} / chrono::January / 1});
+constexpr std::int64_t latestUnixMs =
+    unixMsOf(chrono::sys_days{chrono::year{10000} / chrono::January / 1} - chrono::milliseconds{1});
 
 // Reads exactly count decimal digits at pos.
 std::optional<int> digits(std::string_view text, std::size_t pos, std::size_t count) {
@@ -84,22 +86,15 @@ std::string formatWireDate(Date date) {
         const double highest = static_cast<double>(latestUnixMs - referenceUnixMs);
         unixMs = std::llround(std::clamp(referenceMs, lowest, highest)) + referenceUnixMs;
     }
-    std::int64_t days = unixMs / msPerDay;
-    std::int64_t msOfDay = unixMs % msPerDay;
-    if (msOfDay < 0) {
-        msOfDay += msPerDay;
-        --days;
-    }
-    std::int64_t year = 0;
-    unsigned month = 0, day = 0;
-    civilFromDays(days, year, month, day);
-    const auto hours = static_cast<int>(msOfDay / 3'600'000);
-    const auto minutes = static_cast<int>(msOfDay / 60'000 % 60);
-    const auto seconds = static_cast<int>(msOfDay / 1000 % 60);
-    const auto millis = static_cast<int>(msOfDay % 1000);
+    const chrono::sys_time<chrono::milliseconds> time{chrono::milliseconds{unixMs}};
+    const auto day = chrono::floor<chrono::days>(time);
+    const chrono::year_month_day calendar{day};
+    const chrono::hh_mm_ss clock{time - day};
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(year), month, day,
-                  hours, minutes, seconds, millis);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(calendar.year()),
+                  static_cast<unsigned>(calendar.month()), static_cast<unsigned>(calendar.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
     return text;
 }
 
@@ -113,9 +108,9 @@ std::optional<Date> parseWireDate(std::string_view text) {
     if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
         text[19] != '.')
         return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 ||
-        static_cast<unsigned>(*day) > daysInMonth(*year, static_cast<unsigned>(*month)))
-        return std::nullopt;
+    const chrono::year_month_day date{chrono::year{*year}, chrono::month{static_cast<unsigned>(*month)},
+                                      chrono::day{static_cast<unsigned>(*day)}};
+    if (!date.ok()) return std::nullopt;
     if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
 
     std::int64_t offsetMinutes = 0;
@@ -128,9 +123,9 @@ std::optional<Date> parseWireDate(std::string_view text) {
         if (*offsetHours > 23 || *offsetMins > 59) return std::nullopt;
         offsetMinutes = (*offsetHours * 60 + *offsetMins) * (sign == '-' ? -1 : 1);
     }
-    const std::int64_t days = daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
-    const std::int64_t unixMs = days * msPerDay + *hour * 3'600'000LL + *minute * 60'000LL + *second * 1000LL +
-                                *millis - offsetMinutes * 60'000LL;
+    const std::int64_t unixMs = unixMsOf(chrono::sys_days{date} + chrono::hours{*hour} + chrono::minutes{*minute} +
+                                         chrono::seconds{*second} + chrono::milliseconds{*millis} -
+                                         chrono::minutes{offsetMinutes});
     // Integer milliseconds divided once, so formatting rounds back to the same millisecond.
     return Date{static_cast<double>(unixMs - referenceUnixMs) / 1000.0};
 }

@@ -1,12 +1,8 @@
 #include "persistence/GameSaveStore.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -15,7 +11,6 @@
 #include "platform/base/Base64.h"
 #include "platform/base/Files.h"
 #include "platform/base/Paths.h"
-#include "platform/base/Random.h"
 
 namespace lumetto {
 
@@ -38,31 +33,6 @@ std::optional<Date> fileModificationDate(const fs::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;
     return Date::fromUnix(static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
-}
-
-void syncPath(const fs::path& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) throw files::FileError("cannot open " + path.string() + ": " + std::strerror(errno));
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0) throw files::FileError("cannot sync " + path.string() + ": " + std::strerror(error));
-}
-
-// A byte-for-byte copy that is never seen half written, without reading the file into memory.
-void copyAtomically(const fs::path& from, const fs::path& to) {
-    const fs::path temp = to.parent_path() / ("." + to.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                              "-" + std::to_string(systemRandom64()));
-    try {
-        fs::copy_file(from, temp, fs::copy_options::overwrite_existing);
-        syncPath(temp, O_RDONLY);
-        fs::rename(temp, to);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw;
-    }
-    syncPath(to.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
 // "20261218T195500Z": a file-name-friendly form of the time.
@@ -340,7 +310,7 @@ std::vector<CloudSaveSnapshot> GameSaveStore::cloudSnapshots(const std::set<std:
 void GameSaveStore::preserveNewerSave(const std::string& key) {
     if (!newerVersionSlots_.count(key)) return;
     auto marked = newerVersionFiles_.find(key);
-    copyAtomically(marked != newerVersionFiles_.end() ? marked->second : currentFile(key), preservedFile(key));
+    files::copyAtomically(marked != newerVersionFiles_.end() ? marked->second : currentFile(key), preservedFile(key));
     newerVersionSlots_.erase(key);
     newerVersionFiles_.erase(key);
 }
@@ -355,7 +325,7 @@ void GameSaveStore::keepUnreadableCurrentFile(const fs::path& current, const fs:
         aside = directory / (stem + "-" + std::to_string(n) + ".json");
     // A second name for the same bytes: nothing is copied, and the rename that follows cannot lose them.
     fs::create_hard_link(current, aside, ec);
-    if (ec) copyAtomically(current, aside);
+    if (ec) files::copyAtomically(current, aside);
 }
 
 GameSaveStore::Rollback GameSaveStore::rollbackPoint(const std::string& key) const {

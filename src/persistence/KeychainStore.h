@@ -26,7 +26,4 @@ public:
     std::string labelFor(const std::string& account) const;
 };
 
-// Whether bytes form valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8(const std::string& bytes);
-
 }  // namespace lumetto

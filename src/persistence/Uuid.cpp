@@ -1,58 +1,43 @@
 #include "persistence/Uuid.h"
 
-#include "platform/base/Uuid.h"
+#include <cstring>
+#include <uuid/uuid.h>
 
 namespace lumetto {
 
 namespace {
 
-constexpr bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string format(const Uuid& uuid, const char* digits) {
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < uuid.bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += digits[uuid.bytes[i] >> 4];
-        text += digits[uuid.bytes[i] & 0xF];
-    }
-    return text;
-}
+constexpr std::size_t textLength = 36;
 
 }  // namespace
 
 Uuid Uuid::random() {
-    // The platform's generator always answers the hyphenated form, so the parse cannot fail.
-    return *parse(newUuid());
-}
-
-std::optional<Uuid> Uuid::parse(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
     Uuid uuid;
-    std::size_t byte = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (isHyphenPosition(i)) {
-            if (text[i] != '-') return std::nullopt;
-            ++i;
-            continue;
-        }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
-        if (high < 0 || low < 0 || isHyphenPosition(i + 1)) return std::nullopt;
-        uuid.bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);
-        i += 2;
-    }
+    uuid_generate_random(uuid.bytes.data());
     return uuid;
 }
 
-std::string Uuid::upperString() const { return format(*this, "0123456789ABCDEF"); }
-std::string Uuid::lowerString() const { return format(*this, "0123456789abcdef"); }
+std::optional<Uuid> Uuid::parse(std::string_view text) {
+    // The length is checked here, since the copy below would cut the text at an embedded NUL byte.
+    if (text.size() != textLength) return std::nullopt;
+    char terminated[textLength + 1];
+    std::memcpy(terminated, text.data(), textLength);
+    terminated[textLength] = '\0';
+    Uuid uuid;
+    if (uuid_parse(terminated, uuid.bytes.data()) != 0) return std::nullopt;
+    return uuid;
+}
+
+std::string Uuid::upperString() const {
+    char text[textLength + 1];
+    uuid_unparse_upper(bytes.data(), text);
+    return text;
+}
+
+std::string Uuid::lowerString() const {
+    char text[textLength + 1];
+    uuid_unparse_lower(bytes.data(), text);
+    return text;
+}
 
 }  // namespace lumetto

@@ -1,5 +1,6 @@
 // The tray item as a tray host sees it: registration, icon, exported menu, clicks, and the shell's status menu.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,18 @@ namespace {
 using testing::FakeStatusNotifierWatcher;
 
 using lumetto::testing::application;
+
+// The menu the program popped up itself, if one is on screen.
+GtkMenu* shownMenu() {
+    GtkMenu* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+        if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) found = GTK_MENU(child);
+    }
+    g_list_free(toplevels);
+    return found;
+}
 
 class TrayTest : public ::testing::Test {
 protected:
@@ -200,9 +213,11 @@ TEST(TrayFallback, WithoutAStatusNotifierHostTheItemDocksInAnOldTray) {
     auto window = tray.waitForDockRequest(20);
     ASSERT_TRUE(window) << "no icon asked the tray to dock it";
     EXPECT_FALSE(item->isShownByHost());
-    // The same menu still opens from the program itself.
+    // The same menu still opens from the program itself, even when asked outside any input event.
     item->popUpMenu();
     EXPECT_TRUE(testing::pumpUntil(5, [&] { return opened > 0; }));
+    EXPECT_TRUE(testing::pumpUntil(5, [] { return shownMenu() != nullptr; })) << "the menu never reached the screen";
+    if (GtkMenu* menu = shownMenu()) gtk_menu_popdown(menu);
     ::unsetenv("XDG_RUNTIME_DIR");
 }
 

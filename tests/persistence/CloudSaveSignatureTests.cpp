@@ -135,6 +135,14 @@ TEST(WireDate, FormatsInUtcWithMilliseconds) {
         {0.0006, "2001-01-01T00:00:00.001Z"},
         {31535999.9996, "2002-01-01T00:00:00.000Z"},
         {-0.0004, "2001-01-01T00:00:00.000Z"},
+        // The leap day of a year divisible by 400, and the day after it.
+        {-26524800, "2000-02-29T00:00:00.000Z"},
+        {-26438400.001, "2000-02-29T23:59:59.999Z"},
+        {-26438400, "2000-03-01T00:00:00.000Z"},
+        // Century years that are not leap years go from 28 February to 1 March.
+        {3'129'235'199.999, "2100-02-28T23:59:59.999Z"},
+        {3'129'235'200, "2100-03-01T00:00:00.000Z"},
+        {-3'182'198'400.001, "1900-02-28T23:59:59.999Z"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatWireDate(Date{c.sinceReference}), c.text) << c.sinceReference;
 }
@@ -144,6 +152,9 @@ TEST(WireDate, ParsesItsOwnLayoutWithZuluOrOffset) {
     EXPECT_EQ(parseWireDate("2001-01-01T02:00:00.000+02:00"), Date{0});
     EXPECT_EQ(parseWireDate("2000-12-31T19:30:00.000-04:30"), Date{0});
     EXPECT_EQ(parseWireDate("2024-02-29T23:59:59.999Z").has_value(), true);
+    EXPECT_EQ(parseWireDate("2000-02-29T00:00:00.000Z"), Date{-26524800});
+    EXPECT_EQ(parseWireDate("0001-01-01T00:00:00.000Z"), Date{-63113904000});
+    EXPECT_EQ(parseWireDate("9999-12-31T23:59:59.999Z"), Date{252423993599.999});
 
     const char* refused[] = {
         "2024-03-05T14:07:09Z",           // no fraction
@@ -154,6 +165,9 @@ TEST(WireDate, ParsesItsOwnLayoutWithZuluOrOffset) {
         "2024-03-05 14:07:09.120Z",       // space for T
         "2024-03-05T14:07:09.120+0200",   // offset without colon
         "2023-02-29T00:00:00.000Z",       // no such day
+        "2100-02-29T00:00:00.000Z",       // a century year that is not a leap year
+        "2024-04-31T00:00:00.000Z",       // past the end of a 30-day month
+        "2024-03-00T00:00:00.000Z",       // day zero
         "2024-13-01T00:00:00.000Z",       // no such month
         "2024-03-05T24:00:00.000Z",       // hour 24
         "2024-03-05T14:60:00.000Z",       // minute 60
@@ -184,6 +198,10 @@ TEST(WireDate, ParsedTextsFormatBackExactly) {
 TEST(WireDate, DatesBeyondFourDigitYearsAreClampedNotGarbled) {
     EXPECT_EQ(formatWireDate(Date{1e300}), "9999-12-31T23:59:59.999Z");
     EXPECT_EQ(formatWireDate(Date{-1e300}), "0001-01-01T00:00:00.000Z");
+    EXPECT_EQ(formatWireDate(Date{252423993599.999}), "9999-12-31T23:59:59.999Z");
+    EXPECT_EQ(formatWireDate(Date{252423993600}), "9999-12-31T23:59:59.999Z");
+    EXPECT_EQ(formatWireDate(Date{-63113904000}), "0001-01-01T00:00:00.000Z");
+    EXPECT_EQ(formatWireDate(Date{-63113904000.001}), "0001-01-01T00:00:00.000Z");
 }
 
 }  // namespace

@@ -165,24 +165,5 @@ TEST_F(KeyringScenario, TheDefaultStoreVerifiesSignedFilesWithTheSyncKey) {
     EXPECT_EQ(loadWithDefaults(), std::make_pair(std::string("signed"), false));
 }
 
-TEST(Utf8Check, AcceptsWellFormedTextOnly) {
-    struct Case {
-        std::string bytes;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"", true},
-        {"plain ascii", true},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAE", true},
-        {"\xC3", false},
-        {"\xC0\xAF", false},          // overlong "/"
-        {"\xED\xA0\x80", false},      // a surrogate
-        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
-        {"\x80", false},
-        {"\xFF", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
-}
-
 }  // namespace
 }  // namespace lumetto

@@ -1,16 +1,20 @@
 // Slot revisions: the hyphenated text form read in either case, and fresh random identifiers.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
+#include <string_view>
 
 #include "persistence/Uuid.h"
+#include "platform/base/Uuid.h"
 
 namespace lumetto {
 namespace {
 
 TEST(Uuid, ParsesOnlyTheHyphenatedForm) {
+    using namespace std::string_view_literals;
     struct Case {
-        const char* text;
+        std::string_view text;
         bool valid;
     };
     const Case cases[] = {
@@ -25,6 +29,8 @@ TEST(Uuid, ParsesOnlyTheHyphenatedForm) {
         {"3F2504E0-4F89-41D3-9A0C-0305E82C330G", false},
         {" F2504E0-4F89-41D3-9A0C-0305E82C3301", false},
         {"", false},
+        {"3F2504E0-4F89-41D3-9A0C-0305E82C330\0"sv, false},
+        {"3F2504E0-4F89-41D3-9A0C-0305E82C3301\0"sv, false},
     };
     for (const auto& c : cases) EXPECT_EQ(Uuid::parse(c.text).has_value(), c.valid) << c.text;
 
@@ -45,6 +51,16 @@ TEST(Uuid, RandomIdentifiersAreVersionFourAndDistinct) {
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+TEST(Uuid, RandomTextIsLowerCaseHyphenatedVersionFour) {
+    const std::regex lower("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const std::regex upper("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(std::regex_match(newUuid(), lower));
+        EXPECT_TRUE(std::regex_match(newUuidUpperCase(), upper));
+        EXPECT_TRUE(std::regex_match(Uuid::random().lowerString(), lower));
+    }
 }
 
 }  // namespace

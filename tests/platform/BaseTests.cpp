@@ -1,4 +1,4 @@
-// The platform's base services: atomic files, bounded reads, base64, the manual queue, defaults.
+// The platform's base services: atomic files, bounded reads, base64, UTF-8, the manual queue, defaults.
 #include "platform/base/Guarded.h"
 #include "platform/base/Base64.h"
 #include "platform/base/Clock.h"
@@ -6,6 +6,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Utf8.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,24 @@ TEST(Files, AFailedWriteKeepsTheOldContentAndLeavesNoTemporary) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.json"});
 }
 
+TEST(Files, AtomicCopyReplacesTheTargetByteForByte) {
+    TempDir dir;
+    // Larger than one read, with every byte value.
+    std::string bytes(300 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+    files::writeAtomically(dir.path() / "from", std::string_view(bytes));
+    files::writeAtomically(dir.path() / "to", std::string_view("old"));
+    files::copyAtomically(dir.path() / "from", dir.path() / "to");
+    EXPECT_EQ(contents(dir.path() / "to"), bytes);
+    EXPECT_EQ(contents(dir.path() / "from"), bytes);
+
+    // A missing source leaves the target as it was and no temporary behind.
+    EXPECT_THROW(files::copyAtomically(dir.path() / "none", dir.path() / "to"), files::FileError);
+    EXPECT_THROW(files::copyAtomically(dir.path(), dir.path() / "to"), files::FileError);
+    EXPECT_EQ(contents(dir.path() / "to"), bytes);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"from", "to"}));
+}
+
 TEST(Base64, RoundTripsAndRefusesMalformedText) {
     base64::Bytes data{0xfb, 0xff, 0x01};
     EXPECT_EQ(base64::encode(data), "+/8B");
@@ -106,6 +125,26 @@ TEST(Base64, RoundTripsAndRefusesMalformedText) {
     EXPECT_EQ(base64::decodeUrl("AQ"), base64::Bytes{1});
     for (const char* bad : {"AQ", "AQ=", "AR==", "A===", "+/8 "}) EXPECT_FALSE(base64::decode(bad)) << bad;
     for (const char* bad : {"AQ==", "+/8B", "AR", "A"}) EXPECT_FALSE(base64::decodeUrl(bad)) << bad;
+}
+
+TEST(Utf8, AcceptsWellFormedTextOnly) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAE", true},
+        {"\xC3", false},
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\x80", false},
+        {"\xFF", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }
 
 TEST(ManualQueue, RunsDueTasksInOrderAndHonoursCancel) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+
+#include "platform/base/Utf8.h"
 
 namespace lumetto::assetpack {
 
@@ -37,41 +40,11 @@ void appendLittleEndian(Bytes& out, std::uint64_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-}  // namespace
-
-bool isValidUtf8(std::span<const std::uint8_t> text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::uint8_t lead = text[i];
-        std::size_t length;
-        std::uint32_t code;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((text[i + k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (text[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-        i += length;
-    }
-    return true;
+bool isName(std::span<const std::uint8_t> bytes) {
+    return isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
+
+}  // namespace
 
 std::optional<std::map<std::string, Range>> parseTable(std::span<const std::uint8_t> file) {
     if (file.size() < magic.size() || !std::equal(magic.begin(), magic.end(), file.begin())) return std::nullopt;
@@ -92,7 +65,7 @@ std::optional<std::map<std::string, Range>> parseTable(std::span<const std::uint
         auto nameStart = cursor.position();
         if (!cursor.skip(nameLength)) return std::nullopt;
         auto nameBytes = file.subspan(nameStart, nameLength);
-        if (!isValidUtf8(nameBytes)) return std::nullopt;
+        if (!isName(nameBytes)) return std::nullopt;
         Row row{std::string(nameBytes.begin(), nameBytes.end()), 0, 0};
         if (!cursor.readLittleEndian(rangeFieldSize, row.offset)) return std::nullopt;
         if (!cursor.readLittleEndian(rangeFieldSize, row.length)) return std::nullopt;
@@ -119,7 +92,7 @@ std::optional<Bytes> encode(const std::vector<Entry>& entries) {
     std::uint64_t offset = 0;
     for (const auto& entry : entries) {
         auto name = std::span(reinterpret_cast<const std::uint8_t*>(entry.name.data()), entry.name.size());
-        if (name.size() > maxNameBytes || !isValidUtf8(name)) return std::nullopt;
+        if (name.size() > maxNameBytes || !isName(name)) return std::nullopt;
         if (offset > maxField || entry.bytes.size() > maxField) return std::nullopt;
         appendLittleEndian(out, name.size(), nameLengthSize);
         out.insert(out.end(), name.begin(), name.end());

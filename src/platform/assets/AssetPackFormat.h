@@ -44,6 +44,4 @@ std::optional<std::map<std::string, Range>> parseTable(std::span<const std::uint
 // longer than the format allows, is not UTF-8, or the file would be too large for its 32-bit fields.
 std::optional<Bytes> encode(const std::vector<Entry>& entries);
 
-bool isValidUtf8(std::span<const std::uint8_t> text);
-
 }  // namespace lumetto::assetpack

@@ -1,37 +1,28 @@
-// Proleptic Gregorian calendar arithmetic for the wire date forms (Howard Hinnant's civil-date algorithms).
+// Calendar arithmetic for the wire date forms, over the C++20 calendar types.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace lumetto::civil {
 
-// Days since 1970-01-01.
+// Days since 1970-01-01 of a proleptic Gregorian date (years within ±32767).
 inline std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+    using namespace std::chrono;
+    return sys_days{year{static_cast<int>(y)} / month{m} / day{d}}.time_since_epoch().count();
 }
 
 inline void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+    using namespace std::chrono;
+    const year_month_day date{sys_days{days{z}}};
+    y = static_cast<int>(date.year());
+    m = static_cast<unsigned>(date.month());
+    d = static_cast<unsigned>(date.day());
 }
 
-inline bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 inline unsigned daysInMonth(std::int64_t y, unsigned m) {
-    static constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : lengths[m - 1];
+    using namespace std::chrono;
+    return static_cast<unsigned>((year{static_cast<int>(y)} / month{m} / last).day());
 }
 
 }  // namespace lumetto::civil

@@ -41,9 +41,24 @@ std::filesystem::path resolveLinks(std::filesystem::path path) {
     throw FileError("too many levels of symbolic links: " + path.string());
 }
 
-}  // namespace
+// Writes all bytes, retrying after signals; false with errno set on failure.
+bool writeAll(int fd, const char* data, std::size_t left) {
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
-void writeAtomically(const std::filesystem::path& linkOrPath, std::string_view bytes) {
+// The crash-safe replacement both writes share: fill writes the new content into the open temporary file and
+// throws FileError on failure; the temporary is then synced, renamed over the target and the folder synced.
+template <class Fill>
+void replaceAtomically(const std::filesystem::path& linkOrPath, Fill&& fill) {
     const auto path = resolveLinks(linkOrPath);
     auto folder = path.parent_path();
     if (folder.empty()) folder = ".";
@@ -57,18 +72,11 @@ void writeAtomically(const std::filesystem::path& linkOrPath, std::string_view b
     {
         Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
         if (file.fd < 0) throw FileError(describe("cannot create", temp));
-        const char* data = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            ssize_t n = ::write(file.fd, data, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                auto message = describe("cannot write", temp);
-                ::unlink(temp.c_str());
-                throw FileError(message);
-            }
-            data += n;
-            left -= static_cast<std::size_t>(n);
+        try {
+            fill(file.fd, temp);
+        } catch (...) {
+            ::unlink(temp.c_str());
+            throw;
         }
         if (::fsync(file.fd) != 0) {
             auto message = describe("cannot sync", temp);
@@ -90,6 +98,31 @@ void writeAtomically(const std::filesystem::path& linkOrPath, std::string_view b
         throw FileError(message);
     }
     fsyncFolder(folder);
+}
+
+}  // namespace
+
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    replaceAtomically(path, [&](int fd, const std::filesystem::path& temp) {
+        if (!writeAll(fd, bytes.data(), bytes.size())) throw FileError(describe("cannot write", temp));
+    });
+}
+
+void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Fd source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (source.fd < 0) throw FileError(describe("cannot open", from));
+    replaceAtomically(to, [&](int fd, const std::filesystem::path& temp) {
+        char buffer[64 * 1024];
+        for (;;) {
+            ssize_t n = ::read(source.fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(describe("cannot read", from));
+            }
+            if (n == 0) return;
+            if (!writeAll(fd, buffer, static_cast<std::size_t>(n))) throw FileError(describe("cannot write", temp));
+        }
+    });
 }
 
 ReadResult readBounded(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -26,6 +26,9 @@ inline void writeAtomically(const std::filesystem::path& path, const Bytes& byte
     writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// A byte-for-byte copy of a file with the same guarantee, read in pieces rather than whole into memory.
+void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
 enum class ReadStatus { ok, missing, tooLarge, failed };
 
 struct ReadResult {

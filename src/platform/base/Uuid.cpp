@@ -4,20 +4,19 @@
 
 namespace lumetto {
 
-std::string newUuid() {
+namespace {
+
+std::string randomUuidText(void (*unparse)(const unsigned char*, char*)) {
     uuid_t id;
     uuid_generate_random(id);
     char text[37];
-    uuid_unparse_lower(id, text);
+    unparse(id, text);
     return text;
 }
 
-std::string newUuidUpperCase() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_upper(id, text);
-    return text;
-}
+}  // namespace
+
+std::string newUuid() { return randomUuidText(uuid_unparse_lower); }
+std::string newUuidUpperCase() { return randomUuidText(uuid_unparse_upper); }
 
 }  // namespace lumetto

@@ -59,7 +59,13 @@ public:
 
     void popUpMenu() override {
         if (!menu_) return;
-        gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr);
+        GdkEvent* trigger = gtk_get_current_event();
+        // Asked outside an input event (a queued task) GTK has no event to place and grab the menu by and
+        // refuses to open it; a press on the root window at the pointer stands in for one.
+        if (!trigger) trigger = pointerPressOnRoot();
+        if (!trigger) return;
+        gtk_menu_popup_at_pointer(GTK_MENU(menu_), trigger);
+        gdk_event_free(trigger);
     }
 
     bool isShownByHost() const override { return hosted_; }
@@ -72,6 +78,23 @@ private:
         GtkWidget* widget;
         std::function<void()> action;
     };
+
+    static GdkEvent* pointerPressOnRoot() {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkDevice* pointer = display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
+        if (!pointer) return nullptr;
+        GdkScreen* screen = nullptr;
+        gint x = 0, y = 0;
+        gdk_device_get_position(pointer, &screen, &x, &y);
+        if (!screen) return nullptr;
+        GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+        event->button.window = GDK_WINDOW(g_object_ref(gdk_screen_get_root_window(screen)));
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = event->button.x_root = x;
+        event->button.y = event->button.y_root = y;
+        gdk_event_set_device(event, pointer);
+        return event;
+    }
 
     bool sameShape(const std::vector<StatusMenuEntry>& entries) const {
         if (!menu_ || entries.size() != rows_.size()) return false;

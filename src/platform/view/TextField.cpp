@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <glib.h>
 
 namespace lumetto {
 
@@ -17,31 +18,12 @@ bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // Bytes of a word: ASCII letters, digits and underscore; every non-ASCII character counts as a letter.
 bool isWordByte(unsigned char byte) { return byte >= 0x80 || std::isalnum(byte) || byte == '_'; }
 
-// The length of a valid UTF-8 sequence at i and its code point, or 0 for an invalid one.
+// The length of a valid UTF-8 sequence at i and its code point, or 0 for an invalid one (NUL counts as invalid).
 std::size_t decode(const std::string& s, std::size_t i, char32_t& cp) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b0 = byte(i);
-    std::size_t length;
-    char32_t minimum;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        length = 2, cp = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, cp = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, cp = b0 & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if (!isContinuation(byte(i + k))) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
+    const gunichar c = g_utf8_get_char_validated(s.data() + i, static_cast<gssize>(s.size() - i));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return 0;
+    cp = c;
+    return static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(s[i])]);
 }
 
 }  // namespace
