@@ -10,6 +10,9 @@
 #include "panel/GameView.h"
 #include "app/NotchGeometry.h"
 #include "app/PanelWindowing.h"
+#include "leaderboard/LeaderboardLiveClient.h"
+#include "leaderboard/LeaderboardModel.h"
+#include "leaderboard/LeaderboardService.h"
 #include "persistence/GameSaveStore.h"
 #include "persistence/SaveWriter.h"
 #include "platform/base/Clock.h"
@@ -130,6 +133,12 @@ void AppDelegate::applicationDidFinishLaunching() {
                                            saveStore_.get(), nullptr);
     hostView_->setNotchSize(notch.width, notch.height);
     hostView_->tokenProvider = platform_.readServiceToken;
+    if (auto* service = platform_.leaderboardService) {
+        hostView_->leaderboard = service;
+        leaderboardModel_ = std::make_unique<LeaderboardModel>(*service, platform_.readServiceToken,
+                                                               [] { return Clock::shared().now(); });
+        hostView_->leaderboardModel = leaderboardModel_.get();
+    }
     hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
     // The view fills the window and follows its size; the window stays hidden until placed.
     if (platform_.makePanelWindow) panelWindow_ = platform_.makePanelWindow(*hostView_, closedFrame);
@@ -191,6 +200,12 @@ void AppDelegate::applicationDidFinishLaunching() {
             delegate.hostView_->pauseAllAndSave();
             // The sleep waits for the saves: a machine that never wakes keeps its games.
             delegate.finishPendingSaves();
+        }));
+    }
+    // Timers of the monotonic clock stood still during the sleep: the harvest timer is set anew.
+    if (platform_.observeWake) {
+        platform_.observeWake(weakly(self_, [](AppDelegate& delegate) {
+            if (delegate.hostView_) delegate.hostView_->systemDidWake();
         }));
     }
     // 15. The frame loop runs on the panel window's display link.
@@ -261,13 +276,26 @@ void AppDelegate::activateFeatures(bool closePanel) {
     }
     if (hostView_) hostView_->setScreen(GameView::Screen::menu);
     if (closePanel && platform_.focusController) platform_.focusController->setFocused(false, false, false);
-    // The live leaderboard feed (with the service token) and cloud sync start here once their clients exist.
+    // Runs queued while offline go out, and the live feed starts, once there is a token to send with them.
+    auto token = platform_.readServiceToken ? platform_.readServiceToken() : std::nullopt;
+    if (token && platform_.leaderboardService) platform_.leaderboardService->flushPendingRuns(*token);
+    if (token && !liveClient_ && platform_.makeLiveClient && leaderboardModel_) {
+        liveClient_ = platform_.makeLiveClient(weakly(self_, [](AppDelegate& delegate, const LeaderboardLiveEvent& event) {
+            if (!delegate.leaderboardModel_) return;
+            if (event.activePlayerCount) delegate.leaderboardModel_->applyLiveActivity(*event.activePlayerCount);
+            if (event.gameIds) delegate.leaderboardModel_->refreshIfShowing(*event.gameIds);
+        }));
+        if (liveClient_) liveClient_->start(*token);
+    }
+    // Cloud sync starts here once its coordinator exists.
 }
 
 void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
-    // The live leaderboard feed and cloud sync stop here first, once they exist.
+    // The network clients stop first, so nothing arrives while the games are saved.
+    if (liveClient_) liveClient_->stop();
+    // Cloud sync stops here once its coordinator exists.
     if (hostView_) {
         hostView_->pauseAllAndSave();
         hostView_->saveProgress();

@@ -18,6 +18,10 @@ namespace lumetto {
 class AppSettings;
 class FocusController;
 class GameSaveStore;
+class LeaderboardLiveClient;
+class LeaderboardModel;
+class LeaderboardService;
+struct LeaderboardLiveEvent;
 class SaveWriter;
 class GameView;
 class PanelContent;
@@ -46,8 +50,14 @@ public:
         std::function<void(std::function<void()>)> observeScreenChanges;
         // Calls the function just before the system sleeps.
         std::function<void(std::function<void()>)> observeSleep;
+        // Calls the function once the system has woken.
+        std::function<void(std::function<void()>)> observeWake;
         // Places, opens and closes the panel; lives for the whole run.
         FocusController* focusController = nullptr;
+        // The leaderboard service runs are handed to, and the live feed's maker; none means no leaderboard.
+        LeaderboardService* leaderboardService = nullptr;
+        std::function<std::unique_ptr<LeaderboardLiveClient>(std::function<void(const LeaderboardLiveEvent&)>)>
+            makeLiveClient;
         // The panel's window around the host view, hidden until first placed; nothing where no toolkit runs.
         std::function<std::unique_ptr<PanelWindowing>(PanelContent& content, const Rect& closedFrame)> makePanelWindow;
     };
@@ -130,6 +140,8 @@ public:
     GameView* hostView() const { return hostView_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     AppUpdating* updater() const { return updater_.get(); }
+    LeaderboardModel* leaderboardModel() const { return leaderboardModel_.get(); }
+    LeaderboardLiveClient* liveClient() const { return liveClient_.get(); }
     bool shortcutInstalled() const { return shortcutInstalled_; }
     bool hasLaunched() const { return launched_; }
     bool hasTerminated() const { return terminated_; }
@@ -146,6 +158,9 @@ private:
     std::unique_ptr<GameView> hostView_;
     // Shows the host view; goes before it.
     std::unique_ptr<PanelWindowing> panelWindow_;
+    // The board, profile and name state the pages read; lives as long as the host view.
+    std::unique_ptr<LeaderboardModel> leaderboardModel_;
+    std::unique_ptr<LeaderboardLiveClient> liveClient_;
     std::unique_ptr<StatusItem> statusItem_;
     bool shortcutInstalled_ = false;
     std::unique_ptr<AppUpdating> updater_;

@@ -86,12 +86,17 @@ GameView::GameView(Rect frame, HostSettings& settings, std::function<int()> scre
         }(),
         [this](const files::Bytes& payload) { restoreNavigation(payload); });
     bindGameCallbacks();
+    updateShownGames();
+    refreshHarvestState();
     saveSlots_.ready = true;
     applySettings();
     layoutChrome(mediaTime());
 }
 
-GameView::~GameView() = default;
+GameView::~GameView() {
+    *self_ = nullptr;
+    if (ripeningTimer_) MainQueue::shared().cancel(*ripeningTimer_);
+}
 
 void GameView::installPageViews() {
     menuView_ = std::make_unique<GameMenuView>(settings_);
@@ -150,6 +155,8 @@ void GameView::screenDidChange() {
     // The celebration overlay and interface sounds join here when they land.
     wake();
     releaseAllKeys();
+    for (const auto& entry : roster_.entries()) entry.session->advanceClock();
+    updateShownGames();
     pauseAllAndSave();
     if (screen_ == Screen::menu && previousScreen_ &&
         (*previousScreen_ == Screen::settings || *previousScreen_ == Screen::leaderboard)) {
@@ -255,7 +262,10 @@ double GameView::contentHeightOf(Screen screen) const {
 void GameView::setNotchSize(double width, double height) {
     notchWidth_ = width;
     notchHeight_ = height;
-    for (const auto& entry : roster_.entries()) entry.session->setLayoutWidth(width + 120);
+    for (const auto& entry : roster_.entries()) {
+        entry.session->setLayoutWidth(width + 120);
+        entry.session->setNotchHeight(height);
+    }
 }
 
 void GameView::setFocused(bool focused) {
@@ -272,6 +282,53 @@ void GameView::applySettings() {
     refreshHarvestBadge();
     if (onContentHeightChange) onContentHeightChange();
     setNeedsDisplay();
+}
+
+void GameView::updateShownGames() {
+    for (const auto& entry : roster_.entries()) {
+        auto screen = screenOfGame(entry.row->game);
+        entry.session->setShown(screen && (*screen == screen_ || screenAlpha(*screen) > 0));
+    }
+}
+
+void GameView::refreshHarvestState() {
+    int ready = 0;
+    for (const auto& entry : roster_.entries()) ready += entry.session->readyHarvestCount();
+    if (ready != readyFieldCount_) {
+        readyFieldCount_ = ready;
+        refreshHarvestBadge();
+    }
+    scheduleRipeningTimer();
+}
+
+void GameView::scheduleRipeningTimer() {
+    MainQueue* queue = MainQueue::sharedIfAny();
+    if (!queue) return;
+    if (ripeningTimer_) queue->cancel(*ripeningTimer_);
+    ripeningTimer_.reset();
+    std::optional<Date> next;
+    for (const auto& entry : roster_.entries()) {
+        auto at = entry.session->nextRipeningTime();
+        if (at && (!next || at->sinceReference < next->sinceReference)) next = at;
+    }
+    if (!next) return;
+    // Wall-clock time: the closed panel's loop is at rest, so only this timer wakes the badge.
+    const double delay = std::max(0.0, next->sinceReference - environment_.now().sinceReference) + 0.05;
+    std::weak_ptr<GameView*> weak = self_;
+    ripeningTimer_ = queue->postAfter(delay, [weak] {
+        auto strong = weak.lock();
+        if (!strong || !*strong) return;
+        GameView& view = **strong;
+        view.ripeningTimer_.reset();
+        for (const auto& entry : view.roster_.entries()) entry.session->advanceClock();
+        view.refreshHarvestState();
+    });
+}
+
+void GameView::systemDidWake() {
+    for (const auto& entry : roster_.entries()) entry.session->advanceClock();
+    refreshHarvestState();
+    wake();
 }
 
 void GameView::refreshHarvestBadge() {

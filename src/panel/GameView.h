@@ -19,6 +19,7 @@
 #include "panel/Screen.h"
 #include "persistence/SaveSlots.h"
 #include "platform/base/Geometry.h"
+#include "platform/base/MainQueue.h"
 #include "platform/gfx/Path.h"
 #include "platform/view/DisplayLink.h"
 #include "platform/view/View.h"
@@ -28,6 +29,7 @@
 namespace lumetto {
 
 class GameSaveStore;
+class LeaderboardModel;
 class LeaderboardSubmitting;
 class UsageRecording;
 enum class KeyCommand : std::uint8_t;
@@ -89,6 +91,8 @@ public:
     // The ready-bed count reaches the menu and the closed header; the help text names the open shortcut.
     void refreshHarvestBadge();
     void wake() override;
+    // The machine woke from sleep: timers measured in monotonic time missed the sleep, so they are set anew.
+    void systemDidWake();
     void releaseAllKeys() override;
     void pauseAllAndSave() override;
     void dismissCelebration() override {}
@@ -119,6 +123,7 @@ public:
     bool keyUp(const KeyEvent& event) override;
     void mouseDown(const MouseEvent& event) override;
     void mouseUp(const MouseEvent& event) override;
+    void mouseMoved(const MouseEvent& event) override;
     void scrollWheel(const ScrollEvent& event) override;
 
     // Drawing.
@@ -146,6 +151,8 @@ public:
     LeaderboardSubmitting*& leaderboard;
     // Reads the service access token (nothing when absent).
     std::function<std::optional<std::string>()>& tokenProvider;
+    // The leaderboard state the pages read; set by start-up, none without a service.
+    LeaderboardModel* leaderboardModel = nullptr;
     // Asks the update controller to re-read whether a game is in play.
     std::function<void()> refreshInstallState;
     // The monotonic media clock the loop and input use.
@@ -170,6 +177,11 @@ private:
     bool handleGameKey(const KeyEvent& event);
     void closePanel();
     void layoutScoreColumn(double now);
+    void drawDangerGlow(gfx::Context& context);
+    // The idle games: which are shown, their clocks, the harvest count and the timer at the next ripening.
+    void updateShownGames();
+    void refreshHarvestState();
+    void scheduleRipeningTimer();
     void drawLayer(gfx::Context& context, Screen screen, double contentHeight,
                    const std::function<void(gfx::Context&)>& body);
     // The area a game draws into and takes clicks in, in the view's coordinates.
@@ -202,6 +214,9 @@ private:
 
     RunnerAppearance runnerAppearance_;
     int readyFieldCount_ = 0;
+    std::optional<MainQueue::TaskId> ripeningTimer_;
+    // Wakes the ripening timer's task once this view is gone.
+    std::shared_ptr<GameView*> self_ = std::make_shared<GameView*>(this);
 
     DisplayLink* displayLink_ = nullptr;
     double last_ = 0;

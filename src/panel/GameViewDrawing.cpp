@@ -32,6 +32,7 @@ void GameView::draw(gfx::Context& context, const Rect&) {
     auto outline = silhouette(W, H, notchHeight_);
     context.fill(outline, gfx::Color::black());
     context.clip(outline);
+    drawDangerGlow(context);
 
     for (const auto& entry : roster_.entries()) {
         auto screen = screenOfGame(entry.row->game);
@@ -42,6 +43,24 @@ void GameView::draw(gfx::Context& context, const Rect&) {
             session.draw(c, Size{W, preferred.height});
         });
     }
+}
+
+// A warning or a celebration: the shown game's glow, stroked outside the silhouette so that only its blurred
+// shadow lights the panel's inner edges.
+void GameView::drawDangerGlow(gfx::Context& context) {
+    auto* shown = currentSession();
+    if (!shown) return;
+    auto glow = shown->dangerGlow();
+    if (!glow) return;
+    const double strength = glow->strength * screenAlpha(screen_);
+    if (!(strength > 0)) return;
+    const double W = bounds().width(), H = bounds().height();
+    const gfx::Color color = glow->color.withAlpha(std::min(strength, 1.0));
+    gfx::SavedState saved(context);
+    context.setShadow(gfx::Shadow{{0, 0}, 32, color});
+    context.setLineWidth(24);
+    context.stroke(gfx::Path::roundedRect(Rect(-12, -12, W + 24, H + 132), std::min(notchHeight_ / 2, 18.0) + 12),
+                   color);
 }
 
 void GameView::drawLayer(gfx::Context& context, Screen screen, double contentHeight,

@@ -40,6 +40,13 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
         case KeyCommand::toGame:
             if (shown && shown->keyDown(event)) sessionDidChange();
             return true;
+        case KeyCommand::toGameThenClose:
+            if (shown && shown->keyDown(event)) {
+                sessionDidChange();
+            } else {
+                closePanel();
+            }
+            return true;
         case KeyCommand::closePanel:
             closePanel();
             return true;
@@ -128,8 +135,22 @@ void GameView::mouseUp(const MouseEvent&) {
     if (auto* shown = currentSession()) shown->mouseUp();
 }
 
+void GameView::mouseMoved(const MouseEvent& event) {
+    GameSession* shown = currentSession();
+    if (!focused_ || !shown) return;
+    const Point point = convertFromWindow(event.locationInWindow);
+    const Rect area = gameArea(*shown, *row(screen_));
+    shown->mouseMoved(Point{point.x - area.minX(), point.y - area.minY()}, area.size);
+}
+
 void GameView::scrollWheel(const ScrollEvent& event) {
-    // The miner and the farm take the wheel when they land; every other screen passes it on.
+    // The idle games take the wheel; every other screen passes it on.
+    const auto game = currentArcadeGame();
+    GameSession* shown = currentSession();
+    if (focused_ && shown && game && isIdleGame(*game)) {
+        shown->scroll(event.deltaY);
+        return;
+    }
     View::scrollWheel(event);
 }
 

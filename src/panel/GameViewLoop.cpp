@@ -44,6 +44,7 @@ void GameView::tick(double now) {
     } else if (transition_ < screenTransitionDuration && dt > 0) {
         transition_ += dt;
     }
+    if (oldTransition < screenTransitionDuration && transition_ >= screenTransitionDuration) updateShownGames();
 
     bool stateChanged = false;
     for (const auto& entry : roster_.entries()) {

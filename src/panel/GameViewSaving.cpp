@@ -34,10 +34,18 @@ void GameView::bindGameCallbacks() {
         settings.recordBest(session.best(), game);
         session.onNewBest = [&settings, game](std::int64_t best) { settings.recordBest(best, game); };
         session.onChange = [this] { sessionDidChange(); };
+        session.onGoHome = [this] { goToMenu(); };
+        session.onBackSelectionChange = [this](bool selected) { chrome_.backButton.setSelected(selected); };
+        session.onLayoutChange = [this] {
+            if (onContentHeightChange) onContentHeightChange();
+        };
     }
 }
 
 void GameView::saveProgress() {
+    if (!saveSlots_.ready || saveSlots_.suppressed) return;
+    // The wall-clock games save what they earned up to now.
+    for (const auto& entry : roster_.entries()) entry.session->advanceClock();
     std::vector<SaveSlots::Slot> slots;
     for (const auto& entry : roster_.entries()) slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
     const std::string navigation = nlohmann::json(std::string(toString(screen_))).dump();
@@ -62,6 +70,7 @@ void GameView::sessionDidChange() {
                                        "closes the panel.";
         }
     }
+    refreshHarvestState();
     layoutChrome(mediaTime());
     saveProgress();
 }

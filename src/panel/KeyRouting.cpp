@@ -63,7 +63,13 @@ constexpr std::array puzzleExits{
     KeyRoute{.key = k::backtick, .command = C::toMenu, .onRepeat = C::toMenu},
 };
 
+// Escape first leaves a control of the game's own (the farm's bar or Back), then closes the panel.
 constexpr std::array idleRoutes{
+    KeyRoute{.key = k::backtick, .command = C::toMenu, .onRepeat = C::toMenu},
+    KeyRoute{.key = k::escape, .command = C::toGameThenClose, .onRepeat = C::toGameThenClose},
+};
+
+constexpr std::array idleExits{
     KeyRoute{.key = k::backtick, .command = C::toMenu, .onRepeat = C::toMenu},
     KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel},
 };
@@ -148,7 +154,7 @@ KeyTable gameKeyTable(ArcadeGame game, const GameRow* row) {
         case GameKind::puzzle:
             return {row ? std::span<const KeyRoute>(puzzleRoutes) : std::span<const KeyRoute>(puzzleExits), otherwise};
         case GameKind::idle:
-            return {idleRoutes, otherwise};
+            return {row ? std::span<const KeyRoute>(idleRoutes) : std::span<const KeyRoute>(idleExits), otherwise};
     }
     return {withoutGameRoutes, C::none};
 }

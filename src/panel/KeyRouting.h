@@ -20,6 +20,8 @@ enum class KeyCommand : std::uint8_t {
     passOn,
     // Handed to the game's own keys.
     toGame,
+    // Offered to the game first; closes the panel when the game does not take it.
+    toGameThenClose,
     closePanel,
     toMenu,
     restart,

@@ -12,7 +12,11 @@
 #include "app/desktop/DesktopServices.h"
 #include "app/desktop/PanelWindow.h"
 #include "app/ShortcutMonitor.h"
+#include "leaderboard/LeaderboardLiveClient.h"
+#include "leaderboard/LeaderboardService.h"
 #include "persistence/KeychainStore.h"
+#include "platform/base/Defaults.h"
+#include "platform/net/ServiceBaseUrl.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/host/Application.h"
@@ -39,11 +43,17 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.screens = &lumetto::currentScreens;
     platform.observeScreenChanges = &lumetto::observeScreenChanges;
     platform.observeSleep = [&sleep](std::function<void()> onWillSleep) { sleep.onWillSleep = std::move(onWillSleep); };
+    platform.observeWake = [&sleep](std::function<void()> onDidWake) { sleep.onDidWake = std::move(onDidWake); };
     lumetto::FocusController& focus = lumetto::FocusController::shared();
     focus.setDesktop(lumetto::desktopPanelDesktop());
     platform.focusController = &focus;
     platform.makePanelWindow = [](lumetto::PanelContent& content, const lumetto::Rect& closedFrame) {
         return std::make_unique<lumetto::PanelWindow>(content, closedFrame);
+    };
+    platform.leaderboardService = &lumetto::LeaderboardService::shared();
+    platform.makeLiveClient = [](std::function<void(const lumetto::LeaderboardLiveEvent&)> onEvent) {
+        return std::make_unique<lumetto::LeaderboardLiveClient>(
+            lumetto::net::serviceBaseUrl(lumetto::Defaults::shared()), std::move(onEvent));
     };
     platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
     platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };

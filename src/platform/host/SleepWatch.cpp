@@ -68,6 +68,7 @@ struct SleepWatch::Impl {
             impl->release();
         } else {
             impl->takeInhibitor();
+            if (impl->owner->onDidWake) impl->owner->onDidWake();
         }
     }
 };

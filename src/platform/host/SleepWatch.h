@@ -18,6 +18,8 @@ public:
     // Called on the main loop when the system is about to sleep; the system waits until it returns (up to
     // logind's delay limit).
     std::function<void()> onWillSleep;
+    // Called on the main loop once the system has woken again.
+    std::function<void()> onDidWake;
 
     // Whether a delay inhibitor is held now (logind answered).
     bool holdsInhibitor() const;
