@@ -4,6 +4,7 @@
 
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"
+#include "platform/net/MainHop.h"
 #include "platform/net/ServiceBaseUrl.h"
 #include "platform/net/Url.h"
 #include "platform/net/Worker.h"
@@ -14,34 +15,20 @@ using net::HttpRequest;
 using net::ServiceError;
 using net::ServiceResult;
 
-// What the worker's tasks share with the main thread; it outlives the service while tasks hold it.
-struct CloudSyncService::Shared {
-    explicit Shared(MainQueue& queue) : main(queue) {}
-
-    void toMain(std::function<void()> task) {
+// The flag the requests sent from now on abort on; cancelling raises it and starts a new one.
+struct CloudSyncService::Cancel {
+    std::shared_ptr<std::atomic<bool>> current() {
         std::lock_guard lock(mutex);
-        if (!alive) return;
-        main.post([weak = weakSelf, task = std::move(task)] {
-            auto self = weak.lock();
-            if (self && self->alive) task();
-        });
+        return flag;
     }
-    // The flag the requests sent from now on abort on; `cancelAll` raises it and starts a new one.
-    std::shared_ptr<std::atomic<bool>> currentCancel() {
+    void raise() {
         std::lock_guard lock(mutex);
-        return cancel;
-    }
-    void cancelAll() {
-        std::lock_guard lock(mutex);
-        cancel->store(true);
-        cancel = std::make_shared<std::atomic<bool>>(false);
+        flag->store(true);
+        flag = std::make_shared<std::atomic<bool>>(false);
     }
 
-    MainQueue& main;
     std::mutex mutex;
-    bool alive = true;
-    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-    std::weak_ptr<Shared> weakSelf;
+    std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>>(false);
 };
 
 namespace {
@@ -56,17 +43,14 @@ bool isHeaderSafe(const std::string& token) {
 
 CloudSyncService::CloudSyncService(std::optional<std::string> baseUrl, MainQueue& mainQueue)
     : baseUrl_(baseUrl ? *baseUrl : std::string(net::builtInServiceBaseUrl)),
-      shared_(std::make_shared<Shared>(mainQueue)),
-      worker_(std::make_unique<net::Worker>()) {
-    shared_->weakSelf = shared_;
-}
+      hop_(net::MainHop::make(mainQueue)),
+      cancel_(std::make_shared<Cancel>()),
+      worker_(std::make_unique<net::Worker>()) {}
 
 CloudSyncService::~CloudSyncService() {
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->alive = false;
-        shared_->cancel->store(true);
-    }
+    hop_->close();
+    cancel_->raise();
+    // Joins here, not in the hop, whose last owner may be a task on the worker itself.
     worker_.reset();
 }
 
@@ -75,7 +59,7 @@ CloudSyncService& CloudSyncService::shared() {
     return service;
 }
 
-void CloudSyncService::cancelAll() { shared_->cancelAll(); }
+void CloudSyncService::cancelAll() { cancel_->raise(); }
 
 ServiceResult<HttpRequest> CloudSyncService::makeRequest(const std::vector<std::string>& path,
                                                          const std::string& token) const {
@@ -101,13 +85,13 @@ ServiceResult<std::string> CloudSyncService::send(const HttpRequest& request, co
 template <class T, class Decode>
 void CloudSyncService::perform(ServiceResult<HttpRequest> request, Decode decode, net::ServiceCallback<T> done) {
     if (!request.ok()) {
-        shared_->toMain([done, error = request.error()] { done(error); });
+        hop_->toMain([done, error = request.error()] { done(error); });
         return;
     }
-    worker_->post([shared = shared_, cancel = shared_->currentCancel(), request = std::move(request.value()),
+    worker_->post([hop = hop_, cancel = cancel_->current(), request = std::move(request.value()),
                    decode = std::move(decode), done = std::move(done)] {
         auto deliver = [&](ServiceResult<T> result) {
-            shared->toMain([done, result = std::move(result)] { done(result); });
+            hop->toMain([done, result = std::move(result)] { done(result); });
         };
         auto body = send(request, cancel.get());
         if (!body.ok()) return deliver(body.error());

@@ -16,6 +16,7 @@ namespace lumetto {
 
 class MainQueue;
 namespace net {
+class MainHop;
 class Worker;
 }
 
@@ -53,14 +54,15 @@ public:
     static net::ServiceResult<std::string> send(const net::HttpRequest& request,
                                                 const std::atomic<bool>* cancel = nullptr);
 
-    struct Shared;
-
 private:
+    struct Cancel;
+
     template <class T, class Decode>
     void perform(net::ServiceResult<net::HttpRequest> request, Decode decode, net::ServiceCallback<T> done);
 
     std::string baseUrl_;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<net::MainHop> hop_;
+    std::shared_ptr<Cancel> cancel_;
     std::unique_ptr<net::Worker> worker_;
 };
 

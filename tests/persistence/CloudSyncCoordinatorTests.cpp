@@ -17,6 +17,13 @@ protected:
     std::unique_ptr<Machine> m = machine();
     // The clock's date, as the service would write it.
     std::string dateIn(double seconds) const { return wireDate(clock.now().sinceReference + seconds); }
+    // A new machine and an empty service, for the next case of a table.
+    test::LoopbackSync& startOver() {
+        m = machine();
+        server.clearLog();
+        sync.reset();
+        return sync;
+    }
 };
 
 TEST_F(CloudSyncCoordinatorTest, SyncableSlotsAreTheGameSlotsInOrder) {
@@ -79,10 +86,7 @@ TEST_F(CloudSyncCoordinatorTest, DecisionTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m = machine();
-        server.clearLog();
-        sync.reset();
-        auto& fresh = sync;
+        auto& fresh = startOver();
         if (c.hasLocal) m->save("runner", "{\"local\":1}");
         const auto local = m->local("runner");
         if (c.remoteOffset) {
@@ -138,10 +142,7 @@ TEST_F(CloudSyncCoordinatorTest, RefusedDownloadsFailThePassButNotTheOtherSlots)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m = machine();
-        server.clearLog();
-        sync.reset();
-        auto& fresh = sync;
+        auto& fresh = startOver();
         fresh.put(remoteSlot("runner", "{\"remote\":1}", dateIn(0)));
         fresh.setDocumentHook(c.tamper);
         // A slot after the refused one in the pass order still goes up.
@@ -177,10 +178,7 @@ TEST_F(CloudSyncCoordinatorTest, RevisionGuardKeepsASaveMadeDuringTheDownload) {
     } cases[] = {{"the local copy changed", true}, {"the first local copy appeared", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m = machine();
-        server.clearLog();
-        sync.reset();
-        auto& fresh = sync;
+        auto& fresh = startOver();
         if (c.localBefore) m->save("runner", "{\"local\":1}");
         // The service's copy is newer, so the pass downloads it; the download is slow.
         fresh.put(remoteSlot("runner", "{\"remote\":1}", dateIn(100)));
