@@ -55,9 +55,12 @@ SoftwareUpdater::SoftwareUpdater(Configuration configuration, SoftwareUpdaterDel
       worker_(std::make_unique<net::Worker>()) {
     shared_->weakSelf = shared_;
     // A download left by an earlier run that ended without quitting cannot be matched to its feed entry again.
+    // Only the updater's own files go, so a folder named by mistake loses nothing else.
     std::error_code ec;
-    if (!configuration_.stagingFolder.empty()) {
-        std::filesystem::remove_all(configuration_.stagingFolder, ec);
+    if (configuration_.stagingFolder.empty()) return;
+    for (const auto& entry : std::filesystem::directory_iterator(configuration_.stagingFolder, ec)) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("lumetto-") || name.starts_with(".lumetto-")) std::filesystem::remove(entry.path(), ec);
     }
 }
 

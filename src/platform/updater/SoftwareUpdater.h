@@ -65,7 +65,7 @@ public:
         std::string currentVersion;
         // The installed executable that an update replaces.
         std::filesystem::path program;
-        // Where a verified download waits for the install; emptied at creation.
+        // Where a verified download waits for the install; earlier runs' downloads are removed at creation.
         std::filesystem::path stagingFolder;
         std::size_t maxDownloadBytes = std::size_t{256} << 20;
         // Ends the main loop the way Quit does; the install then runs from applicationWillTerminate.
