@@ -26,6 +26,8 @@
 #include "platform/host/Screens.h"
 #include "platform/host/SleepWatch.h"
 #include "platform/host/StatusItem.h"
+#include "platform/audio/SdlSoundOutput.h"
+#include "platform/sound/SoundService.h"
 
 namespace {
 
@@ -46,6 +48,9 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.observeWake = [&sleep](std::function<void()> onDidWake) { sleep.onDidWake = std::move(onDidWake); };
     lumetto::FocusController& focus = lumetto::FocusController::shared();
     focus.setDesktop(lumetto::desktopPanelDesktop());
+    focus.onPanelSound = [](bool opening) {
+        lumetto::playSound(opening ? lumetto::SoundCue::panelOpen : lumetto::SoundCue::panelClose);
+    };
     platform.focusController = &focus;
     platform.makePanelWindow = [](lumetto::PanelContent& content, const lumetto::Rect& closedFrame) {
         return std::make_unique<lumetto::PanelWindow>(content, closedFrame);
@@ -80,6 +85,10 @@ int main(int argc, char** argv) {
     lumetto::MainQueue::setShared(&queue);
 
     lumetto::SleepWatch sleepWatch;
+    // The device opens at the first cue; without one the cues stay silent.
+    lumetto::SoundService sounds(std::make_unique<lumetto::SdlSoundOutput>(),
+                                 [] { return lumetto::AppSettings::shared().interfaceSounds(); });
+    lumetto::SoundPlaying::setShared(&sounds);
 
     // Lives for the whole run and is never freed: callbacks of the toolkit may still name it during exit.
     auto* delegate =
@@ -92,6 +101,7 @@ int main(int argc, char** argv) {
     });
     application->run();
     delegate->applicationWillTerminate();
+    lumetto::SoundPlaying::setShared(nullptr);
     lumetto::MainQueue::setShared(nullptr);
     lumetto::Clock::setShared(nullptr);
     return 0;
