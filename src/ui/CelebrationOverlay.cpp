@@ -16,11 +16,6 @@ constexpr double lastBurstBefore = 8.5;
 constexpr double gravity = 900;
 constexpr double cornerRadius = 1.6;
 
-struct FunctionSource {
-    const std::function<std::uint64_t()>& word;
-    std::uint64_t next() { return word(); }
-};
-
 }  // namespace
 
 CelebrationOverlay::CelebrationOverlay(std::function<std::uint64_t()> randomWord)
@@ -99,7 +94,7 @@ void CelebrationOverlay::tick(double dt) {
 }
 
 double CelebrationOverlay::randomReal(double lo, double hi) {
-    FunctionSource source{randomWord_};
+    FunctionWordSource source{randomWord_};
     return drawReal(source, lo, hi);
 }
 
@@ -120,7 +115,7 @@ void CelebrationOverlay::spray(Point origin, double direction) {
         p.spin = randomReal(-9, 9);
         p.size.width = randomReal(5, 9);
         p.size.height = randomReal(7, 12);
-        FunctionSource source{randomWord_};
+        FunctionWordSource source{randomWord_};
         p.color = colors[drawIndex(source, colors.size())];
         p.life = randomReal(1.7, 2.4);
         p.position = origin;

@@ -1,11 +1,12 @@
-// The interface sounds on SDL's disk driver: every cue reaches the device as its own samples, and a driver that
-// cannot open leaves the service silent.
+// The interface sounds on SDL's disk driver: every cue reaches the device as its own samples, the device closes
+// when quiet and opens for the next cue, and a driver that cannot open leaves the service silent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -77,6 +78,31 @@ TEST(SdlSoundOutput, EachCueWritesItsSamplesThroughTheDiskDriver) {
         for (float s : renderSoundCue(cue)) expected += s != 0;
     }
     EXPECT_EQ(loud, expected);
+}
+
+// Polls every 20 ms for up to five seconds.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 250; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+TEST(SdlSoundOutput, TheDeviceClosesWhenQuietAndOpensForTheNextCue) {
+    TempDir dir;
+    const auto file = dir.path() / "cue.raw";
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv target("SDL_DISKAUDIOFILE", file.string());
+    SdlSoundOutput output;
+    ASSERT_TRUE(output.start());
+    output.play(renderSoundCue(SoundCue::click));
+    EXPECT_TRUE(output.isOpen());
+    EXPECT_TRUE(eventually([&] { return !output.isOpen(); }));
+    const auto select = renderSoundCue(SoundCue::select);
+    output.play(select);
+    EXPECT_TRUE(output.isOpen());
+    EXPECT_TRUE(eventually([&] { return contains(readFloats(file), select); }));
 }
 
 TEST(SdlSoundOutput, NoDeviceMeansSilenceAndAnotherTry) {
