@@ -8,6 +8,7 @@
 #include "platform/assets/GameAssets.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Random.h"
+#include "platform/sound/SoundPlaying.h"
 #include "ui/HighlightAnimator.h"
 
 namespace lumetto {
@@ -74,6 +75,7 @@ GameView::GameView(Rect frame, HostSettings& settings, std::function<int()> scre
       saveSlots_(saveStore),
       runRecorder_(usageStatistics, environment_.now) {
     mediaTime = [] { return Clock::shared().monotonicNow(); };
+    runRecorder_.onRank = [this](std::uint64_t run, std::int64_t rank) { celebrationOverlay().setRank(rank, run); };
     last_ = mediaTime();
     installPageViews();
 
@@ -145,7 +147,8 @@ void GameView::setScreen(Screen screen) {
 }
 
 void GameView::screenDidChange() {
-    // The celebration overlay and interface sounds join here when they land.
+    dismissCelebration();
+    if (focused_ && window()) playSound(SoundCue::navigate);
     wake();
     releaseAllKeys();
     for (const auto& entry : roster_.entries()) entry.session->advanceClock();

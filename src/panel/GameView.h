@@ -23,6 +23,7 @@
 #include "platform/gfx/Path.h"
 #include "platform/view/DisplayLink.h"
 #include "platform/view/View.h"
+#include "ui/CelebrationOverlay.h"
 #include "ui/GameControlBar.h"
 #include "ui/GameMenuView.h"
 
@@ -96,7 +97,7 @@ public:
     void systemDidWake();
     void releaseAllKeys() override;
     void pauseAllAndSave() override;
-    void dismissCelebration() override {}
+    void dismissCelebration() override;
     void stopShortcutRecording() override {}
     void focusEmbeddedPage() override {}
 
@@ -150,6 +151,8 @@ public:
     SettingsButton& settingsButton() { return chrome_.settingsButton; }
     SettingsButton& leaderboardButton() { return chrome_.leaderboardButton; }
     SettingsButton& backButton() { return chrome_.backButton; }
+    // The new-best celebration; none until the first one.
+    const CelebrationOverlay* celebration() const { return celebration_.get(); }
 
     // Services set by start-up.
     Panel panel;
@@ -178,6 +181,9 @@ private:
     std::vector<SaveSlots::Slot> saveSlotList() const;
     void updateIdle(double dt);
     void recordUsage(double dt, bool countsTime);
+    CelebrationOverlay& celebrationOverlay();
+    void celebrationStep(double dt);
+    void showNewBest(ArcadeGame game);
     void sessionDidChange();
     const GameRow* row(Screen screen) const;
     bool runCommand(KeyCommand command, const KeyEvent& event);
@@ -204,6 +210,9 @@ private:
     std::unique_ptr<GameMenuView> menuView_;
     PanelChrome chrome_;
     GameControlBar controlBar_;
+    std::unique_ptr<CelebrationOverlay> celebration_;
+    // A celebration has been shown for the current streak of the shown game's new best.
+    bool celebrationShown_ = false;
     double menuRevealAlpha_ = 0;
     // The width of the score column and the best badge, on a spring.
     Spring scoreWidthSpring_;

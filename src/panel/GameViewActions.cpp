@@ -1,5 +1,8 @@
-// The host view's game-level operations: the control actions and the global pause-and-save.
+// The host view's game-level operations: the control actions, the global pause-and-save and the new-best
+// celebration.
 #include "panel/GameView.h"
+#include "platform/sound/SoundPlaying.h"
+#include "ui/HighlightAnimator.h"
 
 namespace lumetto {
 
@@ -8,8 +11,9 @@ void GameView::perform(GameControlAction action) {
     if (action == GameControlAction::restart) {
         dismissCelebration();
         if (shown && !saveSlots_.preserveForRestart(std::string(row(screen_)->slotKey))) return;
+    } else {
+        playSound(SoundCue::click);
     }
-    // The click cue for start, pause and resume joins here with the interface sounds.
 
     tick(mediaTime());
     releaseAllKeys();
@@ -32,6 +36,38 @@ void GameView::pauseAllAndSave() {
     for (const auto& entry : roster_.entries()) entry.session->perform(GameControlAction::pause);
     saveSlots_.suppressed = wasSuppressed;
     saveProgress();
+}
+
+CelebrationOverlay& GameView::celebrationOverlay() {
+    if (!celebration_) celebration_ = std::make_unique<CelebrationOverlay>(environment_.randomWord);
+    return *celebration_;
+}
+
+void GameView::dismissCelebration() {
+    if (celebration_) celebration_->dismiss();
+}
+
+void GameView::celebrationStep(double dt) {
+    if (celebration_) {
+        celebration_->tick(dt);
+        if (celebration_->isActive()) celebration_->setFrame(bounds());
+    }
+    const auto game = currentArcadeGame();
+    if (!focused_ || !game || !isScored(*game)) return;
+    if (!currentDidBeatBest()) {
+        celebrationShown_ = false;
+    } else if (!celebrationShown_) {
+        celebrationShown_ = true;
+        showNewBest(*game);
+    }
+}
+
+void GameView::showNewBest(ArcadeGame game) {
+    CelebrationOverlay& overlay = celebrationOverlay();
+    overlay.setFrame(bounds());
+    addSubview(&overlay);
+    overlay.show("New best!", reduceMotion(), runRecorder_.runNumber(game));
+    wake();
 }
 
 std::optional<std::int64_t> GameView::score(ArcadeGame game) const {

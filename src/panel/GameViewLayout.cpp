@@ -98,7 +98,7 @@ void GameView::layoutChrome(double now) {
     presentation.spacePausesFlag = game && game->spacePauses();
     presentation.pauseKeyFlag = !game || kindOf(*gameOfScreen(shown)) != GameKind::puzzle || game->supportsPause();
     controlBar_.update(presentation, currentScore(), now);
-    // The celebration's message replaces the bar's here when the overlay lands.
+    controlBar_.setMessageOverride(celebration_ ? celebration_->currentMessage() : std::nullopt);
 
     scoresCounting_ = controlBar_.advance(now) | best.advance(now);
 }

@@ -69,6 +69,7 @@ void GameView::tick(double now) {
     }
 
     layoutChrome(now);
+    celebrationStep(dt);
 
     const bool nowAnimating = panel.isAnimating && panel.isAnimating();
     if (!isPageScreen(screen_) || oldTransition < screenTransitionDuration || wasAnimating || scoresCounting_ ||
@@ -87,7 +88,9 @@ void GameView::recordUsage(double dt, bool countsTime) {
 
 void GameView::updateIdle(double dt) {
     const bool animating = panel.isAnimating && panel.isAnimating();
-    if (!focused_ && !animating && transition_ >= screenTransitionDuration && !hasActiveGame() && !scoresCounting_) {
+    const bool celebrating = celebration_ && celebration_->isActive();
+    if (!focused_ && !animating && transition_ >= screenTransitionDuration && !hasActiveGame() && !scoresCounting_ &&
+        !celebrating) {
         idleTime_ += dt;
     } else {
         idleTime_ = 0;

@@ -11,11 +11,20 @@ namespace lumetto {
 
 RunRecorder::RunRecorder(UsageRecording* usage, std::function<Date()> now) : usage_(usage), now_(std::move(now)) {}
 
+RunRecorder::~RunRecorder() { *self_ = nullptr; }
+
+std::uint64_t RunRecorder::runNumber(ArcadeGame game) const {
+    if (tracked_) return tracked_ == game ? trackedRun_ : 0;
+    return lastGame_ == game ? lastRun_ : 0;
+}
+
 void RunRecorder::begin(ArcadeGame game, const GameSession* session) {
     if (tracked_ == game) return;
     endRun(false);
     tracked_ = game;
     trackedSession_ = session;
+    trackedRun_ = ++lastRun_;
+    lastGame_ = game;
     runSeconds_ = 0;
     if (usage_) usage_->recordVisit(game, now_());
 }
@@ -51,8 +60,13 @@ void RunRecorder::submit(ArcadeGame game, const GameSession& session) {
     run.completedAt = now_();
     if (!leaderboard) return;
     auto token = tokenProvider ? tokenProvider() : std::nullopt;
-    // The rank reaches the celebration overlay when it lands; until then the answer needs no handling.
-    leaderboard->submit(run, token, [](std::optional<LeaderboardSubmission>) {});
+    std::weak_ptr<RunRecorder*> weak = self_;
+    leaderboard->submit(run, token, [weak, number = trackedRun_](std::optional<LeaderboardSubmission> answer) {
+        auto strong = weak.lock();
+        if (!strong || !*strong || !answer || answer->qualified != true || !answer->rank) return;
+        RunRecorder& recorder = **strong;
+        if (recorder.onRank) recorder.onRank(number, *answer->rank);
+    });
 }
 
 void RunRecorder::record(ArcadeGame game, const GameSession* session, double dt, bool countsTime) {

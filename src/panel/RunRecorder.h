@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,10 +19,15 @@ class UsageRecording;
 class RunRecorder {
 public:
     RunRecorder(UsageRecording* usage, std::function<Date()> now);
+    ~RunRecorder();
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
 
     LeaderboardSubmitting* leaderboard = nullptr;
     // Reads the service access token (nothing when absent).
     std::function<std::optional<std::string>()> tokenProvider;
+    // The world rank the service gave a submitted run, with the number of that run (see runNumber).
+    std::function<void(std::uint64_t run, std::int64_t rank)> onRank;
 
     // One frame on a game screen of the open panel: `session` is null for a game without a row. `countsTime`
     // says whether the frame's time counts as play.
@@ -29,6 +35,9 @@ public:
     // Ends the tracked run; a finished run of a scored game goes to the leaderboard.
     void endRun(bool finished);
     std::optional<ArcadeGame> trackedGame() const { return tracked_; }
+    // The number of the game's tracked run, or of its run that ended last while none is tracked; 0 when the
+    // game has no such run. Every tracked run gets a new number, so a rank names the run it belongs to.
+    std::uint64_t runNumber(ArcadeGame game) const;
 
 private:
     void begin(ArcadeGame game, const GameSession* session);
@@ -41,6 +50,11 @@ private:
     const GameSession* trackedSession_ = nullptr;
     double pendingSeconds_ = 0;
     double runSeconds_ = 0;
+    std::uint64_t trackedRun_ = 0;
+    std::uint64_t lastRun_ = 0;
+    std::optional<ArcadeGame> lastGame_;
+    // Lets a service answer that outlives the recorder notice it is gone.
+    std::shared_ptr<RunRecorder*> self_ = std::make_shared<RunRecorder*>(this);
 };
 
 }  // namespace lumetto

@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/gfx/Context.h"
+#include "platform/sound/SoundPlaying.h"
 #include "ui/PhosphorIcon.h"
 
 #include <array>
@@ -104,7 +105,7 @@ void GameTile::draw(gfx::Context& context, const Rect&) {
 }
 
 void GameTile::mouseDown(const MouseEvent&) {
-    // The click cue plays here once the interface sounds land.
+    playSound(SoundCue::click);
     if (onClick) onClick();
 }
 
@@ -148,7 +149,7 @@ void SettingsButton::draw(gfx::Context& context, const Rect&) {
 }
 
 void SettingsButton::mouseDown(const MouseEvent&) {
-    // The click cue (when playsPressSound) plays here once the interface sounds land.
+    if (playsPressSound) playSound(SoundCue::click);
     if (onClick) onClick();
 }
 

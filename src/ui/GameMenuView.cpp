@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sound/SoundPlaying.h"
+
 namespace lumetto {
 
 namespace {
@@ -36,7 +38,9 @@ GameMenuView::GameMenuView(MenuSettings& settings) : settings_(settings) {
         setLeaderboardSelected(false);
         setSettingsSelected(false);
         setCategorySelected(true);
+        const GameMenuTab before = selectedTab_;
         selectTab(tab, animated);
+        if (selectedTab_ != before) playSound(SoundCue::navigate);
     };
     addSubview(&categorySwitch_);
     playButton_.accessibilityLabel = "Play selected game, Space";
@@ -181,6 +185,12 @@ void GameMenuView::focusLeaderboard() {
 }
 
 bool GameMenuView::moveSelection(int dx, int dy) {
+    const bool moved = moveFocus(dx, dy);
+    if (moved) playSound(SoundCue::navigate);
+    return moved;
+}
+
+bool GameMenuView::moveFocus(int dx, int dy) {
     if (isLeaderboardSelected_) {
         if (dx > 0) {
             focusSettings();
@@ -264,7 +274,7 @@ void GameMenuView::toggleFavorite() {
     if (!isGridFocused()) return;
     auto game = selectedGame();
     if (!game) return;
-    // The select cue plays here once the interface sounds land.
+    playSound(SoundCue::select);
     settings_.toggleFavorite(*game);
     if (selectedTab_ == GameMenuTab::favorites && visibleGames(GameMenuTab::favorites).empty()) {
         selectedTab_ = homeTab(*game);

@@ -42,7 +42,7 @@ public:
     void resetSelection();
     void focusSettings();
     void focusLeaderboard();
-    // Answers whether the move changed something that deserves the navigate cue.
+    // Plays the navigate cue when the move changed something; answers whether it did.
     bool moveSelection(int dx, int dy);
     void cycleCategory(bool backward);
     void activateSelection();
@@ -61,6 +61,7 @@ public:
     void layout() override;
 
 private:
+    bool moveFocus(int dx, int dy);
     void setSettingsSelected(bool selected);
     void setLeaderboardSelected(bool selected);
     void setCategorySelected(bool selected);

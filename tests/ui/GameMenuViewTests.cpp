@@ -5,6 +5,7 @@
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"
 #include "platform/gfx/ImageSurface.h"
+#include "support/RecordedSounds.h"
 #include "support/TempDir.h"
 #include "support/TestViewHost.h"
 #include "ui/GameMenuView.h"
@@ -149,16 +150,43 @@ TEST_F(GameMenuTest, GridMovesStartFromTheHoveredTileAndReportTheNavigateCue) {
                                     {2, ArcadeGame::pong, 1, 0, 3, true, false},
                                     {0, ArcadeGame::shooter, 1, 0, 5, true, false},  // only the hover jump moved
                                     {4, ArcadeGame::snake, 0, -1, 1, false, true}}) {  // hover, then up: silent
+        lumetto::testing::RecordedSounds sounds;
         auto& m = make();
         for (int i = 0; i < c.start; ++i) m.moveSelection(1, 0);
         ASSERT_EQ(m.selectedIndex(), c.start);
+        sounds.take();
         if (c.hovered) m.tile(*c.hovered).highlight.hovered = true;
         const bool cue = m.moveSelection(c.dx, c.dy);
         const std::string what = std::to_string(c.start) + " " + std::to_string(c.dx) + "," + std::to_string(c.dy);
         EXPECT_EQ(m.selectedIndex(), c.index) << what;
         EXPECT_EQ(cue, c.cue) << what;
+        EXPECT_EQ(sounds.take(), cue ? std::vector<SoundCue>{SoundCue::navigate} : std::vector<SoundCue>{}) << what;
         EXPECT_EQ(m.isCategorySelected(), c.categoryFocused) << what;
     }
+}
+
+TEST_F(GameMenuTest, ClicksFavouritesAndTheSwitchMakeTheirCues) {
+    lumetto::testing::RecordedSounds sounds;
+    auto& m = make();
+    m.tile(ArcadeGame::snake).mouseDown(MouseEvent{});
+    EXPECT_EQ(activated, std::vector<ArcadeGame>{ArcadeGame::snake});
+    SettingsButton loud, quiet;
+    quiet.playsPressSound = false;
+    loud.mouseDown(MouseEvent{});
+    quiet.mouseDown(MouseEvent{});
+    EXPECT_EQ(sounds.take(), (std::vector<SoundCue>{SoundCue::click, SoundCue::click}))
+        << "a tile and a round button click on mouse-down; a button without its press sound is silent";
+
+    m.toggleFavorite();
+    EXPECT_EQ(sounds.take(), std::vector<SoundCue>{SoundCue::select});
+    m.moveSelection(0, -1);
+    sounds.take();
+    m.toggleFavorite();
+    EXPECT_TRUE(sounds.take().empty()) << "F with the header focused does nothing, silently";
+
+    m.categorySwitch().onSelect(GameMenuTab::puzzles, true);
+    m.categorySwitch().onSelect(GameMenuTab::puzzles, true);
+    EXPECT_EQ(sounds.take(), std::vector<SoundCue>{SoundCue::navigate}) << "only a click that changes the tab";
 }
 
 TEST_F(GameMenuTest, LayoutPlacesTilesSwitchAndHints) {

@@ -35,6 +35,8 @@
 #include "platform/host/StatusItem.h"
 #include "platform/updater/ProgramInstall.h"
 #include "platform/updater/SoftwareUpdater.h"
+#include "platform/audio/SdlSoundOutput.h"
+#include "platform/sound/SoundService.h"
 
 namespace {
 
@@ -72,6 +74,9 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.observeWake = [&sleep](std::function<void()> onDidWake) { sleep.onDidWake = std::move(onDidWake); };
     lumetto::FocusController& focus = lumetto::FocusController::shared();
     focus.setDesktop(lumetto::desktopPanelDesktop());
+    focus.onPanelSound = [](bool opening) {
+        lumetto::playSound(opening ? lumetto::SoundCue::panelOpen : lumetto::SoundCue::panelClose);
+    };
     platform.focusController = &focus;
     platform.makePanelWindow = [](lumetto::PanelContent& content, const lumetto::Rect& closedFrame) {
         return std::make_unique<lumetto::PanelWindow>(content, closedFrame);
@@ -116,6 +121,10 @@ int main(int argc, char** argv) {
     lumetto::SleepWatch sleepWatch;
     lumetto::updater::Relaunch relaunch;
     const std::vector<std::string> arguments(argv, argv + argc);
+    // The device opens at the first cue; without one the cues stay silent.
+    lumetto::SoundService sounds(std::make_unique<lumetto::SdlSoundOutput>(),
+                                 [] { return lumetto::AppSettings::shared().interfaceSounds(); });
+    lumetto::SoundPlaying::setShared(&sounds);
 
     // Lives for the whole run and is never freed: callbacks of the toolkit may still name it during exit.
     auto* delegate =
@@ -128,6 +137,7 @@ int main(int argc, char** argv) {
     });
     application->run();
     delegate->applicationWillTerminate();
+    lumetto::SoundPlaying::setShared(nullptr);
     lumetto::MainQueue::setShared(nullptr);
     lumetto::Clock::setShared(nullptr);
     // An update installed for a restart starts the new program in this process; returns only if that fails.

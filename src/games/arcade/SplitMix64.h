@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <utility>
 #include <vector>
@@ -39,6 +40,12 @@ struct SplitMix64 {
 // The operating system's random bytes as a word source with no state.
 struct SystemRandomSource {
     std::uint64_t next();
+};
+
+// A word function handed in by the host as a source; an empty function draws the system's random bytes.
+struct FunctionWordSource {
+    const std::function<std::uint64_t()>& word;
+    std::uint64_t next() { return word ? word() : SystemRandomSource{}.next(); }
 };
 
 // Multiply-high with rejection: unbiased, and the source has advanced by every word consumed, rejected ones

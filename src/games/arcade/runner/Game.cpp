@@ -4,7 +4,6 @@
 
 #include "games/arcade/SplitMix64.h"
 #include "games/arcade/runner/StreetSprite.h"
-#include "platform/base/Random.h"
 
 namespace lumetto {
 
@@ -21,18 +20,12 @@ constexpr double exitMargin = -10;
 constexpr double ballSpacing = 0.76;
 constexpr std::array<double, 4> gapOffsets{0.1, 0.35, 0.6, 0.85};
 
-// The bounded draws over the game's word source.
-struct WordSource {
-    const std::function<std::uint64_t()>& word;
-    std::uint64_t next() { return word ? word() : systemRandom64(); }
-};
-
 }  // namespace
 
 Game::Game(Difficulty d) : difficulty(d), speed(tuning(d).startSpeed) {}
 
 double Game::drawRealInRange(double lo, double hi) {
-    WordSource source{randomWord};
+    FunctionWordSource source{randomWord};
     return drawReal(source, lo, hi);
 }
 
@@ -172,7 +165,7 @@ void Game::step(double dt, double playfieldWidth, double runnerX) {
 }
 
 void Game::spawnObstacle(double playfieldWidth) {
-    WordSource source{randomWord};
+    FunctionWordSource source{randomWord};
     if (obstacleQueue.empty()) {
         obstacleQueue.assign(allObstacleKinds.begin(), allObstacleKinds.end());
         shuffleInPlace(source, obstacleQueue);

@@ -1,0 +1,154 @@
+#include "ui/CelebrationOverlay.h"
+
+#include <algorithm>
+#include <numbers>
+
+#include "games/arcade/SplitMix64.h"
+#include "platform/gfx/Context.h"
+
+namespace lumetto {
+
+namespace {
+
+constexpr double burstInterval = 3;
+// The last burst starts before 8.5 s, so its confetti has time to fall.
+constexpr double lastBurstBefore = 8.5;
+constexpr double gravity = 900;
+constexpr double cornerRadius = 1.6;
+
+}  // namespace
+
+CelebrationOverlay::CelebrationOverlay(std::function<std::uint64_t()> randomWord)
+    : randomWord_(std::move(randomWord)) {}
+
+const std::vector<gfx::Color>& CelebrationOverlay::confettiColors() {
+    static const std::vector<gfx::Color> colors{gfx::Color::fromRgb255(224, 85, 39), gfx::Color::rgb(0.95, 0.86, 0.66),
+                                                gfx::Color::rgb(0.96, 0.77, 0.28), gfx::Color::rgb(0.9, 0.45, 0.3)};
+    return colors;
+}
+
+void CelebrationOverlay::show(const std::string& message, bool reduceMotion, RunNumber run) {
+    confettiEnabled_ = !reduceMotion;
+    run_ = run;
+    messages_ = {message};
+    if (pendingRank_ && run != 0 && pendingRank_->run == run) messages_.push_back(rankMessage(pendingRank_->rank));
+    // A rank kept for another run has no celebration left to join.
+    pendingRank_.reset();
+    messageIndex_ = 0;
+    messageElapsed_ = 0;
+    elapsed_ = 0;
+    nextBurst_ = 0;
+    dismissed_ = false;
+    particles_.clear();
+    setNeedsDisplay();
+}
+
+void CelebrationOverlay::setRank(std::int64_t rank, RunNumber run) {
+    if (run == 0) return;
+    if (!isActive() || run != run_) {
+        pendingRank_ = PendingRank{run, rank};
+        return;
+    }
+    if (messages_.size() == 1) {
+        messages_.push_back(rankMessage(rank));
+    } else {
+        messages_[1] = rankMessage(rank);
+    }
+}
+
+void CelebrationOverlay::dismiss() {
+    dismissed_ = true;
+    particles_.clear();
+    pendingRank_.reset();
+    setNeedsDisplay();
+}
+
+std::optional<std::string> CelebrationOverlay::currentMessage() const {
+    if (!isActive() || messageIndex_ >= messages_.size()) return std::nullopt;
+    return messages_[messageIndex_];
+}
+
+void CelebrationOverlay::tick(double dt) {
+    if (!isActive()) return;
+    elapsed_ += dt;
+    if (elapsed_ >= duration) {
+        dismiss();
+        return;
+    }
+    if (confettiEnabled_) {
+        // Several bursts at once after a long frame.
+        while (nextBurst_ <= elapsed_ && nextBurst_ < lastBurstBefore) {
+            burst();
+            nextBurst_ += burstInterval;
+        }
+        updateParticles(dt);
+    }
+    if (messages_.size() >= 2) {
+        messageElapsed_ += dt;
+        if (messageElapsed_ >= messageInterval) {
+            messageElapsed_ = 0;
+            messageIndex_ = (messageIndex_ + 1) % messages_.size();
+        }
+    }
+    setNeedsDisplay();
+}
+
+double CelebrationOverlay::randomReal(double lo, double hi) {
+    FunctionWordSource source{randomWord_};
+    return drawReal(source, lo, hi);
+}
+
+void CelebrationOverlay::burst() {
+    const Rect b = bounds();
+    spray(Point{5, b.height() - 2}, 1);
+    spray(Point{b.width() - 5, b.height() - 2}, -1);
+}
+
+void CelebrationOverlay::spray(Point origin, double direction) {
+    const auto& colors = confettiColors();
+    for (int i = 0; i < particlesPerSpray; ++i) {
+        Particle p;
+        // The order of the draws is part of the confetti's look: speed, rise, turn, spin, size, colour, life.
+        const double speed = randomReal(40, 260);
+        p.vy = -randomReal(380, 640);
+        p.rotation = randomReal(0, 2 * std::numbers::pi);
+        p.spin = randomReal(-9, 9);
+        p.size.width = randomReal(5, 9);
+        p.size.height = randomReal(7, 12);
+        FunctionWordSource source{randomWord_};
+        p.color = colors[drawIndex(source, colors.size())];
+        p.life = randomReal(1.7, 2.4);
+        p.position = origin;
+        p.vx = direction * speed;
+        particles_.push_back(p);
+    }
+}
+
+void CelebrationOverlay::updateParticles(double dt) {
+    for (Particle& p : particles_) {
+        p.vy += gravity * dt;
+        p.rotation += p.spin * dt;
+        p.position.x += p.vx * dt;
+        p.position.y += p.vy * dt;
+        p.age += dt;
+    }
+    const double floor = bounds().height() + 40;
+    std::erase_if(particles_, [floor](const Particle& p) { return p.age >= p.life || p.position.y > floor; });
+}
+
+void CelebrationOverlay::draw(gfx::Context& context, const Rect&) {
+    if (!isActive()) return;
+    for (const Particle& p : particles_) {
+        const double left = p.life - p.age;
+        if (!(left > 0)) continue;
+        // Each piece fades out over the last half second of its life.
+        const double alpha = std::min(2 * left, 1.0);
+        gfx::SavedState saved(context);
+        context.translate(p.position.x, p.position.y);
+        context.rotate(p.rotation);
+        const Rect piece(-p.size.width / 2, -p.size.height / 2, p.size.width, p.size.height);
+        context.fillRoundedRect(piece, cornerRadius, p.color.withAlpha(alpha));
+    }
+}
+
+}  // namespace lumetto
