@@ -3,7 +3,7 @@
 #include "support/HostGames.h"
 #include "app/AppSettings.h"
 #include "panel/GameView.h"
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 #include "panel/UsageRecording.h"
 #include "leaderboard/LeaderboardRun.h"
 #include "persistence/GameSaveStore.h"

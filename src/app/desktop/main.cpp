@@ -8,7 +8,7 @@
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
 #include "motion/Motion.h"
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 #include "app/desktop/DesktopServices.h"
 #include "app/desktop/PanelWindow.h"
 #include "app/ShortcutMonitor.h"
