@@ -20,6 +20,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/host/Application.h"
+#include "platform/hotkey/HotKeyService.h"
 #include "platform/host/GLibClock.h"
 #include "platform/host/GLibMainQueue.h"
 #include "platform/host/ReduceMotion.h"
@@ -57,6 +58,15 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     };
     platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
     platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };
+    platform.pauseShortcutMonitor = [](bool paused) {
+        auto& monitor = lumetto::ShortcutMonitor::shared();
+        monitor.isPaused = paused;
+        (void)monitor.registerHotKey();
+    };
+    platform.isShortcutTaken = [] {
+        return lumetto::ShortcutMonitor::shared().hotKeyStatus() == lumetto::hotkey::Registration::taken;
+    };
+    platform.isAccessibilityTrusted = &lumetto::hotkey::keysObservableEverywhere;
     return platform;
 }
 
