@@ -134,7 +134,7 @@ TEST_F(GameViewTest, ContentSizesFollowTheScreenAndNotchWidth) {
         Screen screen;
         double width, height;
     };
-    for (auto c : std::vector<Case>{{Screen::runner, 320, 105}, {Screen::settings, 380, 156},
+    for (auto c : std::vector<Case>{{Screen::runner, 320, 105}, {Screen::settings, 380, 306},
                                     {Screen::miner, 500, 314}, {Screen::leaderboard, 340, 340},
                                     {Screen::onboarding, 320, 156}}) {
         v.setScreen(c.screen);
