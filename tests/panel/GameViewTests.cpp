@@ -566,9 +566,10 @@ TEST_F(GameViewTest, BackButtonFadesWithTheSettingsPageAsThePanelCloses) {
         double height;  // of the whole panel, notch band included
         double alpha;
     };
-    for (auto c : std::vector<Case>{{true, 32 + 156, 1},
-                                    {true, 32 + 78, 0.5},
-                                    {false, 32 + 39, 0.25},
+    // The settings page with one screen and no update is 306 points high.
+    for (auto c : std::vector<Case>{{true, 32 + 306, 1},
+                                    {true, 32 + 153, 0.5},
+                                    {false, 32 + 76.5, 0.25},
                                     {false, 32, 0}}) {
         v.setFocused(c.focused);
         v.setFrame(Rect(0, 0, 380, c.height));
