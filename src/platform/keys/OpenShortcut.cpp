@@ -1,8 +1,8 @@
 #include "platform/keys/OpenShortcut.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string_view>
-
 
 namespace lumetto {
 
