@@ -11,12 +11,14 @@
 #include "app/NotchGeometry.h"
 #include "app/PanelWindowing.h"
 #include "app/UsageStatisticsStore.h"
+#include "leaderboard/LeaderboardAvatar.h"
 #include "leaderboard/LeaderboardLiveClient.h"
 #include "leaderboard/LeaderboardModel.h"
 #include "leaderboard/LeaderboardService.h"
 #include "persistence/CloudSyncCoordinator.h"
 #include "persistence/GameSaveStore.h"
 #include "persistence/SaveWriter.h"
+#include "persistence/Uuid.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
@@ -32,6 +34,12 @@ auto weakly(const std::shared_ptr<AppDelegate*>& self, Function function) {
     return [weak, function](auto&&... arguments) {
         if (auto strong = weak.lock(); strong && *strong) function(**strong, arguments...);
     };
+}
+
+// The settings page's copy of the update controller's state.
+SettingsUpdateStatus settingsStatus(const UpdateState& state) {
+    return SettingsUpdateStatus{state.kind == UpdateState::Kind::readyToInstall, !state.version.empty(),
+                                state.statusText(), state.buttonTitle()};
 }
 
 // Looked up beside the program; Linux desktops take PNG or SVG window icons.
@@ -145,6 +153,18 @@ void AppDelegate::applicationDidFinishLaunching() {
         hostView_->leaderboardModel = leaderboardModel_.get();
     }
     hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
+    hostView_->onboardingServices = OnboardingServices{
+        .isAccessibilityTrusted = platform_.isAccessibilityTrusted,
+        .requestAccessibility = {},
+        .isValidName = &LeaderboardModel::isValidPublicName,
+        .trimmedName = &LeaderboardModel::trimmedName,
+        .avatarImage = &LeaderboardAvatar::makeImage,
+        .makeAvatarSeed = [] { return Uuid::random().lowerString(); },
+    };
+    hostView_->onQuit = weakly(self_, [](AppDelegate& delegate) { delegate.terminate(); });
+    SettingsView& settingsPage = hostView_->settingsView();
+    settingsPage.pauseShortcutMonitor = platform_.pauseShortcutMonitor;
+    settingsPage.isShortcutTaken = platform_.isShortcutTaken;
     // The view fills the window and follows its size; the window stays hidden until placed.
     if (platform_.makePanelWindow) panelWindow_ = platform_.makePanelWindow(*hostView_, closedFrame);
     // Without a compositor the window's shape follows the silhouette, so the rounded corners stay see-through.
@@ -166,6 +186,8 @@ void AppDelegate::applicationDidFinishLaunching() {
                 self_, [](AppDelegate& delegate, const UpdateState& state) { delegate.handleUpdateState(state); });
             updateState_ = updater_->state();
             hostView_->refreshInstallState = [updater = updater_.get()] { updater->refreshInstallState(); };
+            hostView_->settingsView().checkForUpdates = [updater = updater_.get()] { updater->checkForUpdates(); };
+            hostView_->setUpdateStatus(settingsStatus(updateState_));
         }
     }
 
@@ -261,14 +283,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 20. Onboarding migration.
     migrateOnboarding();
 
-    // 21. First run or normal start. This version has no onboarding page yet: a first run that opened on an
-    // empty page would never start the open shortcut, so it starts normally and leaves the onboarding flag
-    // unset, and onboarding will run once its page exists.
-    if (settings_.hasCompletedOnboarding() || !hasOnboardingPage) {
+    // 21. First run or normal start.
+    if (settings_.hasCompletedOnboarding()) {
         activateFeatures(true);
     } else {
-        hostView_->setScreen(GameView::Screen::onboarding);
-        if (platform_.focusController) platform_.focusController->open();
+        hostView_->showOnboarding();
     }
 }
 
@@ -296,6 +315,8 @@ void AppDelegate::activateFeatures(bool closePanel) {
     // Runs queued while offline go out, and the live feed starts, once there is a token to send with them.
     auto token = platform_.readServiceToken ? platform_.readServiceToken() : std::nullopt;
     if (token && platform_.leaderboardService) platform_.leaderboardService->flushPendingRuns(*token);
+    // A player name chosen during an offline first run goes out with them.
+    if (token && hostView_) hostView_->saveKeptPlayerName();
     if (token && !liveClient_ && platform_.makeLiveClient && leaderboardModel_) {
         liveClient_ = platform_.makeLiveClient(weakly(self_, [](AppDelegate& delegate, const LeaderboardLiveEvent& event) {
             if (!delegate.leaderboardModel_) return;
@@ -399,8 +420,8 @@ void AppDelegate::checkForUpdates() {
 }
 
 void AppDelegate::handleUpdateState(const UpdateState& state) {
-    // The host view forwards the state to its settings page once the page exists.
     updateState_ = state;
+    if (hostView_) hostView_->setUpdateStatus(settingsStatus(state));
     refreshStatusMenu();
 }
 

@@ -45,6 +45,12 @@ public:
         std::function<void()> startShortcutMonitor;
         // Hands the shortcut in the settings to the running monitor.
         std::function<void()> updateShortcutMonitor;
+        // Pauses or resumes the monitor while the settings page records a shortcut.
+        std::function<void(bool paused)> pauseShortcutMonitor;
+        // Whether another program holds the open shortcut's hot key.
+        std::function<bool()> isShortcutTaken;
+        // Whether keys pressed while another program is focused reach the program.
+        std::function<bool()> isAccessibilityTrusted;
         // Creates the update controller; nothing while the program has none.
         std::function<std::unique_ptr<AppUpdating>(std::function<bool()> isGameActive)> makeUpdater;
         // The monitors now; none means no panel and no status item.
@@ -103,9 +109,6 @@ public:
     static std::string version();
     // "joystick-fill", or "hammer-fill" for the development identifier.
     static std::string statusIconName(const std::string& bundleIdentifier);
-
-    // Whether the program has its onboarding page; tests of the first-run path switch it on.
-    bool hasOnboardingPage = false;
 
     AppDelegate(AppSettings& settings, Platform platform);
     ~AppDelegate();

@@ -10,29 +10,13 @@
 #include <string_view>
 
 #include "games/GameCatalogue.h"
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 #include "panel/HostSettings.h"
+#include "ui/PageSettings.h"
 #include "platform/base/Defaults.h"
 #include "platform/gfx/Color.h"
 
 namespace lumetto {
-
-// The colour of the companion character.
-enum class BuddyColor : std::uint8_t { orange, red, blue, green, purple };
-inline constexpr std::array<BuddyColor, 5> allBuddyColors{BuddyColor::orange, BuddyColor::red, BuddyColor::blue,
-                                                          BuddyColor::green, BuddyColor::purple};
-std::string_view toString(BuddyColor color);
-std::optional<BuddyColor> buddyColorFromString(std::string_view text);
-// The body colour of the buddy in that colour (sRGB, opaque).
-gfx::Color buddyBodyColor(BuddyColor color);
-
-// The screen that carries the panel.
-enum class DisplayChoice : std::uint8_t { builtIn, external };
-inline constexpr std::array<DisplayChoice, 2> allDisplayChoices{DisplayChoice::builtIn, DisplayChoice::external};
-std::string_view toString(DisplayChoice choice);
-std::optional<DisplayChoice> displayChoiceFromString(std::string_view text);
-// "Built-in", "External".
-std::string_view title(DisplayChoice choice);
 
 // Every getter reads the store at each call and never fails: a missing key, a value of the wrong type or a
 // text that names no case reads as the default. Setters write at once.
@@ -47,6 +31,7 @@ public:
     static constexpr const char* quietModeKey = "quietMode";
     static constexpr const char* interfaceSoundsKey = "interfaceSounds";
     static constexpr const char* favoriteGamesKey = "favoriteGames";
+    static constexpr const char* keptPlayerNameKey = "keptPlayerName";
 
     // Over whatever `Defaults::shared()` is at each access, so tests can swap the store underneath.
     AppSettings() = default;
@@ -60,37 +45,37 @@ public:
     // Called after the setters marked "notifies"; nothing while it is empty.
     std::function<void()> onChange;
 
-    BuddyColor buddyColor() const;
-    void setBuddyColor(BuddyColor color);  // notifies
+    BuddyColor buddyColor() const override;
+    void setBuddyColor(BuddyColor color) override;  // notifies
 
     bool farmNotifications() const override;
-    void setFarmNotifications(bool on);  // notifies
+    void setFarmNotifications(bool on) override;  // notifies
 
     // A missing or undecodable stored shortcut reads as the default double tap of Alt.
-    OpenShortcut openShortcut() const;
-    void setOpenShortcut(const OpenShortcut& shortcut);  // notifies
+    OpenShortcut openShortcut() const override;
+    void setOpenShortcut(const OpenShortcut& shortcut) override;  // notifies
 
     // The stored JSON encoding of the open shortcut (a data value), or nothing when missing or not data.
     std::optional<Defaults::Bytes> openShortcutData() const;
     // Stores the encoding; nothing removes the key so the next read yields the default shortcut. Notifies.
     void setOpenShortcutData(const std::optional<Defaults::Bytes>& json);
 
-    int onboardingStage() const;
-    void setOnboardingStage(int stage);  // does not notify
+    int onboardingStage() const override;
+    void setOnboardingStage(int stage) override;  // does not notify
     // Whether "onboardingStage" exists at all, whatever it holds.
     bool hasOnboardingStage() const;
 
-    bool hasCompletedOnboarding() const;
-    void setHasCompletedOnboarding(bool done);  // notifies
+    bool hasCompletedOnboarding() const override;
+    void setHasCompletedOnboarding(bool done) override;  // notifies
 
-    DisplayChoice display() const;
-    void setDisplay(DisplayChoice choice);  // notifies
+    DisplayChoice display() const override;
+    void setDisplay(DisplayChoice choice) override;  // notifies
 
-    bool quietMode() const;
-    void setQuietMode(bool on);  // notifies
+    bool quietMode() const override;
+    void setQuietMode(bool on) override;  // notifies
 
-    bool interfaceSounds() const;
-    void setInterfaceSounds(bool on);  // notifies
+    bool interfaceSounds() const override;
+    void setInterfaceSounds(bool on) override;  // notifies
 
     // Stored identifiers that name no game are skipped.
     std::set<ArcadeGame> favoriteGames() const override;
@@ -102,6 +87,10 @@ public:
     std::int64_t bestScore(ArcadeGame game) const override;
     // Stores the score only when it beats the stored best. Does not notify.
     void recordBest(std::int64_t score, ArcadeGame game) override;
+
+    // [name, avatar seed]; anything else reads as nothing. Does not notify.
+    std::optional<KeptPlayerName> keptPlayerName() const override;
+    void setKeptPlayerName(const std::optional<KeptPlayerName>& kept) override;
 
     // HostSettings
     gfx::Color buddyBodyColorValue() const override { return buddyBodyColor(buddyColor()); }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/DoubleTapDetector.h"
-#include "app/OpenShortcut.h"
+#include "platform/keys/DoubleTapDetector.h"
+#include "platform/keys/OpenShortcut.h"
 #include "platform/hotkey/HotKeyService.h"
 
 namespace lumetto {

@@ -15,8 +15,7 @@ namespace lumetto {
 
 namespace {
 
-// The settings page reports its own height when it lands; until then it rests at the height the onboarding
-// page uses without its view.
+// The onboarding page's height while it has no view.
 constexpr double pageHeightFallback = 156;
 
 // The panel size of a game screen whose game has no row: the screen still opens at its game's size, so a
@@ -105,6 +104,7 @@ void GameView::installPageViews() {
     menu.onLeaderboardSelectionChange = [this](bool selected) { chrome_.leaderboardButton.setSelected(selected); };
     menu.onOpenLeaderboard = [this] { showLeaderboard(); };
     addSubview(&menu);
+    installSettingsPage();
 
     chrome_.backButton.onClick = [this] { setScreen(Screen::menu); };
     chrome_.settingsButton.onClick = [this] {
@@ -158,11 +158,23 @@ void GameView::screenDidChange() {
         (*previousScreen_ == Screen::settings || *previousScreen_ == Screen::leaderboard)) {
         menuView_->resetSelection();
     }
-    // The settings page stops its shortcut recording and resets its selection here when it lands.
+    if (previousScreen_ == Screen::settings) settingsView_->stopRecording();
+    if (screen_ == Screen::settings) {
+        settingsView_->resetSelection();
+        settingsView_->refreshRows(false);
+    }
     transition_ = focused_ && !reduceMotion() ? 0 : std::numeric_limits<double>::infinity();
     if (onContentHeightChange) onContentHeightChange();
     if (auto* host = window()) host->makeFirstResponder(this);
-    // The onboarding and leaderboard pages take the keyboard here on the next turn when they land.
+    // The onboarding page takes the keyboard on the next turn (the leaderboard page too once it lands).
+    if (screen_ == Screen::onboarding && onboardingView_) {
+        if (MainQueue* queue = MainQueue::sharedIfAny()) {
+            std::weak_ptr<GameView*> weak = self_;
+            queue->post([weak] {
+                if (auto strong = weak.lock(); strong && *strong) (*strong)->focusEmbeddedPage();
+            });
+        }
+    }
     if (refreshInstallState) refreshInstallState();
     // The score column and the best badge jump to the new game's numbers here when they land.
     layoutChrome(mediaTime());
@@ -242,9 +254,9 @@ double GameView::contentHeightOf(Screen screen) const {
         case Screen::menu:
             return menuView_->preferredHeight();
         case Screen::onboarding:
-            return 156;
+            return onboardingView_ ? onboardingView_->preferredHeight() : pageHeightFallback;
         case Screen::settings:
-            return pageHeightFallback;
+            return settingsView_->preferredHeight();
         case Screen::leaderboard:
             return 340;
         default:
@@ -275,6 +287,7 @@ void GameView::applySettings() {
     runnerAppearance_.bodyColor = settings_.buddyBodyColorValue();
     for (const auto& entry : roster_.entries()) entry.session->setAppearance(runnerAppearance_);
     menuView_->reloadTiles(false);
+    settingsView_->refreshRows(true);
     refreshHarvestBadge();
     if (onContentHeightChange) onContentHeightChange();
     setNeedsDisplay();

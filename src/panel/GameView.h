@@ -26,6 +26,8 @@
 #include "ui/CelebrationOverlay.h"
 #include "ui/GameControlBar.h"
 #include "ui/GameMenuView.h"
+#include "ui/OnboardingView.h"
+#include "ui/SettingsView.h"
 
 namespace lumetto {
 
@@ -98,8 +100,19 @@ public:
     void releaseAllKeys() override;
     void pauseAllAndSave() override;
     void dismissCelebration() override;
-    void stopShortcutRecording() override {}
-    void focusEmbeddedPage() override {}
+    void stopShortcutRecording() override;
+    void focusEmbeddedPage() override;
+    // The first-run onboarding: shown (or resumed at the stored stage), moved on, the name joined, finished.
+    void showOnboarding();
+    void setOnboardingStage(OnboardingView::Stage stage);
+    void advanceOnboarding();
+    void joinFromOnboarding(const std::string& name, const std::string& avatarSeed);
+    void finishOnboarding();
+    // A name kept because the service could not take it goes out once there is a token; kept again when the
+    // service still cannot be reached.
+    void saveKeptPlayerName();
+    // The update controller's state reaches the settings page and the badge of the settings button.
+    void setUpdateStatus(const SettingsUpdateStatus& status);
 
     // Frame loop.
     void startLoop(DisplayLink& link);
@@ -145,6 +158,8 @@ public:
     GameSession* currentSession() const { return session(screen_); }
     const RunnerAppearance& runnerAppearance() const { return runnerAppearance_; }
     GameMenuView& menuView() { return *menuView_; }
+    SettingsView& settingsView() { return *settingsView_; }
+    OnboardingView* onboardingView() { return onboardingView_.get(); }
     PanelChrome& chrome() { return chrome_; }
     GameControlBar& controlBar() { return controlBar_; }
     ScoreBadge& bestBadge() { return chrome_.bestBadge; }
@@ -166,6 +181,10 @@ public:
     // The monotonic media clock the loop and input use.
     std::function<double()> mediaTime;
     std::function<void()> onOnboardingFinished;
+    // What the onboarding page asks of the desktop and the leaderboard; set by start-up.
+    OnboardingServices onboardingServices;
+    // Quit from the settings page.
+    std::function<void()> onQuit;
     // A secondary click on the closed strip: start-up opens the status menu there, for desktops without a tray.
     std::function<void()> onSecondaryClickWhileClosed;
     // The accessibility label and help the view would announce.
@@ -176,6 +195,8 @@ public:
 private:
     void screenDidChange();
     void installPageViews();
+    void installSettingsPage();
+    void layoutPages(double width, double visible);
     void bindGameCallbacks();
     // Every game's slot, in table order.
     std::vector<SaveSlots::Slot> saveSlotList() const;
@@ -208,6 +229,8 @@ private:
     RunRecorder runRecorder_;
 
     std::unique_ptr<GameMenuView> menuView_;
+    std::unique_ptr<SettingsView> settingsView_;
+    std::unique_ptr<OnboardingView> onboardingView_;
     PanelChrome chrome_;
     GameControlBar controlBar_;
     std::unique_ptr<CelebrationOverlay> celebration_;

@@ -84,6 +84,23 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
         case KeyCommand::menuToggleFavorite:
             menu.toggleFavorite();
             return true;
+        case KeyCommand::settingsUp:
+            settingsView_->moveSelection(-1);
+            return true;
+        case KeyCommand::settingsDown:
+            settingsView_->moveSelection(1);
+            return true;
+        case KeyCommand::settingsLeft:
+            settingsView_->changeChoice(-1);
+            return true;
+        case KeyCommand::settingsRight:
+            settingsView_->changeChoice(1);
+            return true;
+        case KeyCommand::settingsActivate:
+            settingsView_->activateSelection();
+            return true;
+        case KeyCommand::toPage:
+            return onboardingView_ && onboardingView_->keyDown(event);
     }
     return true;
 }

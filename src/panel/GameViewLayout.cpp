@@ -32,7 +32,8 @@ void GameView::layoutChrome(double now) {
     const double reveal = h <= 0 ? 1 : std::clamp(visible / h, 0.0, 1.0);
     menuRevealAlpha_ = focused_ && a > 0 ? std::max(menuRevealAlpha_, reveal) : 0;
     menu.setAlpha(a * menuRevealAlpha_);
-    // The settings, onboarding and leaderboard pages are placed here when they land.
+    layoutPages(W, visible);
+    // The leaderboard page is placed here when it lands.
 
     const Rect settingsFrame(W - 10 - s, H - nh / 2 - s / 2, s, s);
     SettingsButton& settingsButton = chrome_.settingsButton;

@@ -29,8 +29,14 @@ constexpr std::array menuRoutes{
     KeyRoute{.key = k::f, .refused = commandControlOption, .command = C::menuToggleFavorite},
 };
 
-// The settings page's own keys go to its view; these are the ways out of it.
+// The settings page's navigation, and the ways out of it. Return and Space act once per press.
 constexpr std::array settingsRoutes{
+    KeyRoute{.key = k::up, .command = C::settingsUp, .onRepeat = C::settingsUp},
+    KeyRoute{.key = k::down, .command = C::settingsDown, .onRepeat = C::settingsDown},
+    KeyRoute{.key = k::left, .command = C::settingsLeft, .onRepeat = C::settingsLeft},
+    KeyRoute{.key = k::right, .command = C::settingsRight, .onRepeat = C::settingsRight},
+    KeyRoute{.key = k::returnKey, .command = C::settingsActivate},
+    KeyRoute{.key = k::space, .command = C::settingsActivate},
     KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel},
     KeyRoute{.key = k::backtick, .refused = commandControlOption, .command = C::toMenu},
     KeyRoute{.key = k::deleteKey, .refused = commandControlOption, .command = C::toMenu},
@@ -39,6 +45,7 @@ constexpr std::array settingsRoutes{
 // Only the page's keys and Escape: a game's keys must not start a game that is not shown.
 constexpr std::array onboardingRoutes{
     KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel},
+    KeyRoute{.command = C::toPage, .onRepeat = C::toPage},
 };
 
 constexpr std::array arcadeRoutes{

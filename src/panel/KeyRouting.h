@@ -34,6 +34,13 @@ enum class KeyCommand : std::uint8_t {
     menuNextCategory,
     menuPreviousCategory,
     menuToggleFavorite,
+    settingsUp,
+    settingsDown,
+    settingsLeft,
+    settingsRight,
+    settingsActivate,
+    // Handed to the page shown (the onboarding page's own keys when the host has the focus).
+    toPage,
 };
 
 // One row: the key (or `anyKey`), matched by its unmodified characters instead when `characters` is set; it

@@ -12,6 +12,8 @@ namespace lumetto {
 
 // The icon of that name, or null when the resources have no readable file for it.
 std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name);
+// The same from another icon folder of the resources ("Phosphor", "Tabler").
+std::shared_ptr<gfx::SvgIcon> loadTemplateIcon(const std::string& folder, const std::string& name);
 
 // A view showing one icon in its tint; an icon that is missing leaves the view empty but tinted.
 class PhosphorIcon : public View {

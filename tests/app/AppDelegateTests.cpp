@@ -150,7 +150,6 @@ TEST_F(AppDelegateTest, OnboardingMigrationAppliesOnlyToSignedInProgramsWithoutA
         monitorStarts = 0;
         {
             AppDelegate delegate(settings_, platform());
-            delegate.hasOnboardingPage = true;
             delegate.applicationDidFinishLaunching();
             EXPECT_EQ(settings_.hasCompletedOnboarding(), c.completedAfter);
             // A normal start activates the features at once; a first run waits for onboarding.
@@ -352,19 +351,8 @@ TEST_F(AppDelegateTest, SaveErrorLineFollowsTheHostViewsLastSave) {
     }
 }
 
-TEST_F(AppDelegateTest, WithoutAnOnboardingPageAFirstRunStartsNormallyAndKeepsTheFlagUnset) {
-    AppDelegate delegate(settings_, platform());
-    delegate.applicationDidFinishLaunching();
-    ASSERT_NE(delegate.hostView(), nullptr);
-    EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::menu);
-    EXPECT_FALSE(delegate.hostView()->focused());
-    EXPECT_EQ(monitorStarts, 1);
-    EXPECT_FALSE(settings_.hasCompletedOnboarding());
-}
-
 TEST_F(AppDelegateTest, FirstRunShowsOnboardingAndFinishingItStartsTheFeatures) {
     AppDelegate delegate(settings_, platform());
-    delegate.hasOnboardingPage = true;
     delegate.applicationDidFinishLaunching();
     ASSERT_NE(delegate.hostView(), nullptr);
     EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::onboarding);

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/DoubleTapDetector.h"
+#include "platform/keys/DoubleTapDetector.h"
 
 using namespace lumetto;
 

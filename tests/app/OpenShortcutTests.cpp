@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/AppSettings.h"
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 #include "support/TempDir.h"
 
 using namespace lumetto;

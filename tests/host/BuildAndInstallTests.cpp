@@ -105,7 +105,8 @@ TEST(Install, HoldsAStrippedProgramAndOnlyTheIconsItNames) {
     const fs::path shared = prefix.path() / "share" / "lumetto";
     EXPECT_TRUE(fs::exists(shared / "GameAssets.pack"));
     EXPECT_TRUE(fs::exists(shared / "Dictionary"));
-    EXPECT_FALSE(fs::exists(shared / "Tabler"));
+    EXPECT_EQ(stemsIn(shared / "Tabler"), (std::set<std::string>{"keyboard-filled", "user-filled"}))
+        << "only the onboarding's two Tabler icons";
     const auto installed = stemsIn(shared / "Phosphor");
     const auto named = iconNamesInSources(fs::path(LUMETTO_BINARY_DIR) / "resources" / "Phosphor");
     ASSERT_FALSE(named.empty());

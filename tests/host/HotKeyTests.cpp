@@ -2,7 +2,7 @@
 // taps typed through XTest, and key names from the server's keyboard layout.
 #include <gtest/gtest.h>
 
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 #include "app/ShortcutMonitor.h"
 #include "app/desktop/DesktopServices.h"
 #include "platform/base/Clock.h"

@@ -3,7 +3,7 @@
 #include "support/HostGames.h"
 #include "app/AppSettings.h"
 #include "panel/GameView.h"
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 #include "panel/UsageRecording.h"
 #include "leaderboard/LeaderboardRun.h"
 #include "persistence/CloudSaveSignature.h"
@@ -135,7 +135,7 @@ TEST_F(GameViewTest, ContentSizesFollowTheScreenAndNotchWidth) {
         Screen screen;
         double width, height;
     };
-    for (auto c : std::vector<Case>{{Screen::runner, 320, 105}, {Screen::settings, 380, 156},
+    for (auto c : std::vector<Case>{{Screen::runner, 320, 105}, {Screen::settings, 380, 306},
                                     {Screen::miner, 500, 314}, {Screen::leaderboard, 340, 340},
                                     {Screen::onboarding, 320, 156}}) {
         v.setScreen(c.screen);
@@ -567,9 +567,10 @@ TEST_F(GameViewTest, BackButtonFadesWithTheSettingsPageAsThePanelCloses) {
         double height;  // of the whole panel, notch band included
         double alpha;
     };
-    for (auto c : std::vector<Case>{{true, 32 + 156, 1},
-                                    {true, 32 + 78, 0.5},
-                                    {false, 32 + 39, 0.25},
+    // The settings page with one screen and no update is 306 points high.
+    for (auto c : std::vector<Case>{{true, 32 + 306, 1},
+                                    {true, 32 + 153, 0.5},
+                                    {false, 32 + 76.5, 0.25},
                                     {false, 32, 0}}) {
         v.setFocused(c.focused);
         v.setFrame(Rect(0, 0, 380, c.height));

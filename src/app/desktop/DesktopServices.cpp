@@ -1,6 +1,6 @@
 #include "app/desktop/DesktopServices.h"
 
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 #include "app/ShortcutMonitor.h"
 #include "platform/host/Screens.h"
 #include "platform/hotkey/HotKeyService.h"

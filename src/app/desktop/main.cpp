@@ -13,7 +13,7 @@
 #include "app/AppUpdater.h"
 #include "app/FocusController.h"
 #include "motion/Motion.h"
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 #include "app/desktop/DesktopServices.h"
 #include "app/desktop/PanelWindow.h"
 #include "app/ShortcutMonitor.h"
@@ -27,6 +27,7 @@
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
 #include "platform/host/Application.h"
+#include "platform/hotkey/HotKeyService.h"
 #include "platform/host/GLibClock.h"
 #include "platform/host/GLibMainQueue.h"
 #include "platform/host/ReduceMotion.h"
@@ -96,6 +97,15 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.makeUpdater = [&application, &relaunch](std::function<bool()> isGameActive) {
         return makeUpdater(application, relaunch, std::move(isGameActive));
     };
+    platform.pauseShortcutMonitor = [](bool paused) {
+        auto& monitor = lumetto::ShortcutMonitor::shared();
+        monitor.isPaused = paused;
+        (void)monitor.registerHotKey();
+    };
+    platform.isShortcutTaken = [] {
+        return lumetto::ShortcutMonitor::shared().hotKeyStatus() == lumetto::hotkey::Registration::taken;
+    };
+    platform.isAccessibilityTrusted = &lumetto::hotkey::keysObservableEverywhere;
     return platform;
 }
 

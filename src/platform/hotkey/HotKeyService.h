@@ -53,5 +53,8 @@ public:
 // The X11 service on its own connection to the display, read from the GLib main loop. Nothing when no X
 // display opens.
 std::unique_ptr<HotKeyService> makeHotKeyService();
+// Whether this session lets the program see keys pressed while another program is focused: an X display with
+// XInput 2.1 or later. Asked once; the answer holds for the session.
+bool keysObservableEverywhere();
 
 }  // namespace lumetto::hotkey

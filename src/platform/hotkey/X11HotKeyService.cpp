@@ -340,4 +340,18 @@ std::unique_ptr<HotKeyService> makeHotKeyService() {
     return std::make_unique<X11HotKeyService>(display);
 }
 
+bool keysObservableEverywhere() {
+    static const bool observable = [] {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return false;
+        int opcode = 0, event = 0, error = 0;
+        int major = 2, minor = 2;
+        const bool ok = XQueryExtension(display, "XInputExtension", &opcode, &event, &error) &&
+                        XIQueryVersion(display, &major, &minor) == Success && (major > 2 || minor >= 1);
+        XCloseDisplay(display);
+        return ok;
+    }();
+    return observable;
+}
+
 }  // namespace lumetto::hotkey

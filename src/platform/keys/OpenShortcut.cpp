@@ -1,4 +1,4 @@
-#include "app/OpenShortcut.h"
+#include "platform/keys/OpenShortcut.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

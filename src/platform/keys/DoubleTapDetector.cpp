@@ -1,4 +1,4 @@
-#include "app/DoubleTapDetector.h"
+#include "platform/keys/DoubleTapDetector.h"
 
 namespace lumetto {
 
