@@ -235,8 +235,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         }
     }
 
-    // Where no tray shows the item, a secondary click on the closed strip opens the same menu.
-    hostView_->onSecondaryClickWhileClosed = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
+    // Where no tray shows the item, a secondary click on the strip or the open panel opens the same menu.
+    hostView_->onSecondaryClick = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
 
     // 19. Finishing onboarding starts the features and leaves the panel open.
     hostView_->onOnboardingFinished = weakly(self_, [](AppDelegate& delegate) { delegate.activateFeatures(false); });
