@@ -275,7 +275,14 @@ TEST_F(PanelHostTest, InQuietModeEveryOpeningTakesTheKeyboard) {
             editor->setTitle("editor");
             editor->setFrame(Rect(100, 300, 300, 200));
             editor->present();
-            ASSERT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor->xid() && editor->xid() != 0; }, 5));
+            // As a pager asks: the panel's earlier openings make the window manager refuse a plain request.
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    if (editor->xid() != 0) workspace::activateWindow(editor->xid());
+                    pumpFor(0.05);
+                    return workspace::activeWindow() == editor->xid() && editor->xid() != 0;
+                },
+                5));
         }
         const char* where = withWindowManager ? "with a window manager" : "without a window manager";
         for (int opening = 1; opening <= 3; ++opening) {
