@@ -272,8 +272,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         }
     }
 
-    // Where no tray shows the item, a secondary click on the closed strip opens the same menu.
-    hostView_->onSecondaryClickWhileClosed = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
+    // Where no tray shows the item, a secondary click on the strip or the open panel opens the same menu.
+    hostView_->onSecondaryClick = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
     // A save failure that arrives while the menu stands open shows at once.
     hostView_->setOnSaveErrorChange(weakly(self_, [](AppDelegate& delegate) { delegate.refreshStatusMenu(); }));
 

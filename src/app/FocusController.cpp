@@ -124,6 +124,7 @@ void FocusController::setFocused(bool focused, bool animated, bool playSound) {
         spring_.target = 1;
         jump = reduce || !animated;
     } else {
+        if (window_) window_->setAcceptsKeyboard(false);
         view_->stopShortcutRecording();
         view_->releaseAllKeys();
         view_->pauseAllAndSave();
@@ -145,7 +146,10 @@ void FocusController::setFocused(bool focused, bool animated, bool playSound) {
 void FocusController::open() {
     if (!view_) return;
     if (!view_->focused()) previousWindow_ = desktop_.activeWindow ? desktop_.activeWindow() : std::nullopt;
-    if (window_) window_->makeKeyAndOrderFront();
+    if (window_) {
+        window_->setAcceptsKeyboard(true);
+        window_->makeKeyAndOrderFront();
+    }
     setFocused(true, true, true);
     std::weak_ptr<FocusController*> weak = self_;
     MainQueue::shared().post([weak] {

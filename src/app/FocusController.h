@@ -50,6 +50,9 @@ public:
         // Takes the keyboard focus, shows the window and makes the content view first responder.
         virtual void makeKeyAndOrderFront() = 0;
         virtual workspace::WindowId windowId() const = 0;
+        // Whether the window may hold the keyboard. The closed panel refuses it, so that a window manager
+        // falling back after a close never hands the keyboard to the strip.
+        virtual void setAcceptsKeyboard(bool) {}
     };
 
     FocusController();

@@ -22,6 +22,9 @@ public:
 
     // Called after the window lost the keyboard focus (start-up closes the panel quietly).
     std::function<void()> onResignKey;
+    // Every key event of the window before the views see it (the double tap reads them where the desktop
+    // cannot show the program every key).
+    std::function<void(const KeyEvent&)> onKeyEvent;
     // A key with Ctrl or Super held, before the views see it; true when it was a menu command.
     std::function<bool(const KeyEvent&)> onKeyEquivalent;
 };

@@ -91,6 +91,36 @@ void ShortcutMonitor::handle(const hotkey::KeyTransition& transition) {
     if (detector_.handle(isDown, transition.keyCode, transition.time)) postOpen();
 }
 
+void ShortcutMonitor::handleWindowKey(const KeyEvent& event) {
+    // Where the service sees every program's keys, it has brought this key already.
+    if (!installed_ || observesAllKeys()) return;
+    using Kind = hotkey::KeyTransition::Kind;
+    hotkey::KeyTransition transition;
+    transition.time = event.timestamp;
+    transition.held = event.modifiers;
+    switch (event.type) {
+        case KeyEvent::Type::keyUp:
+            return;
+        case KeyEvent::Type::keyDown:
+            transition.kind = Kind::otherKeyDown;
+            break;
+        case KeyEvent::Type::flagsChanged:
+            // Caps Lock and the like break a double tap as any other key does.
+            if (!shortcutModifierForKeyCode(event.keyCode)) {
+                transition.kind = Kind::otherKeyDown;
+            } else if (windowHeldModifiers_.erase(event.keyCode) > 0) {
+                transition.kind = Kind::modifierUp;
+                transition.keyCode = event.keyCode;
+            } else {
+                windowHeldModifiers_.insert(event.keyCode);
+                transition.kind = Kind::modifierDown;
+                transition.keyCode = event.keyCode;
+            }
+            break;
+    }
+    handle(transition);
+}
+
 void ShortcutMonitor::postOpen() {
     std::weak_ptr<ShortcutMonitor*> weak = self_;
     MainQueue::shared().post([weak] {

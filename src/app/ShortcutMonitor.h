@@ -4,10 +4,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "platform/keys/DoubleTapDetector.h"
 #include "platform/keys/OpenShortcut.h"
 #include "platform/hotkey/HotKeyService.h"
+#include "platform/keys/KeyEvent.h"
 
 namespace lumetto {
 
@@ -55,6 +57,9 @@ public:
 
     // One key change from the service (or from our own window's key events).
     void handle(const hotkey::KeyTransition& transition);
+    // A key event of the program's own window. Where the service cannot see every program's keys (no XInput2
+    // 2.1), these feed the double tap, so it still works while our window has the keyboard.
+    void handleWindowKey(const KeyEvent& event);
 
 private:
     void postOpen();
@@ -65,6 +70,8 @@ private:
     std::unique_ptr<hotkey::HotKeyService> service_;
     std::optional<hotkey::Registration> hotKeyStatus_;
     bool installed_ = false;
+    // The modifier keys our window has seen go down and not yet up.
+    std::set<keys::KeyCode> windowHeldModifiers_;
     // Lets queued open actions notice that their monitor is gone.
     std::shared_ptr<ShortcutMonitor*> self_;
 };

@@ -185,8 +185,9 @@ public:
     OnboardingServices onboardingServices;
     // Quit from the settings page.
     std::function<void()> onQuit;
-    // A secondary click on the closed strip: start-up opens the status menu there, for desktops without a tray.
-    std::function<void()> onSecondaryClickWhileClosed;
+    // A secondary click on the strip or the open panel: start-up opens the status menu there, for desktops
+    // without a tray.
+    std::function<void()> onSecondaryClick;
     // The accessibility label and help the view would announce.
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     const std::string& accessibilityHelp() const { return accessibilityHelp_; }

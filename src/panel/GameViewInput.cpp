@@ -11,6 +11,8 @@ void GameView::closePanel() {
 }
 
 bool GameView::keyDown(const KeyEvent& event) {
+    // The closed panel holds the keyboard only until the desktop takes it back; no key reaches a screen then.
+    if (!focused_) return false;
     wake();
     tick(mediaTime());
     const auto game = gameOfScreen(screen_);
@@ -123,8 +125,10 @@ Rect GameView::gameArea(const GameSession& shown, const GameRow& shownRow) const
 }
 
 void GameView::mouseDown(const MouseEvent& event) {
-    if (event.button == 1 && !focused_ && onSecondaryClickWhileClosed) {
-        onSecondaryClickWhileClosed();
+    // Only the primary button clicks; the secondary one opens the status menu, open or closed, so that it stays
+    // reachable where no tray runs even while Quiet Mode keeps the closed strip off the screen.
+    if (event.button != 0) {
+        if (event.button == 1 && onSecondaryClick) onSecondaryClick();
         return;
     }
     wake();
@@ -147,7 +151,8 @@ void GameView::mouseDown(const MouseEvent& event) {
     if (!(currentArcadeGame() && isIdleGame(*currentArcadeGame()))) saveProgress();
 }
 
-void GameView::mouseUp(const MouseEvent&) {
+void GameView::mouseUp(const MouseEvent& event) {
+    if (event.button != 0) return;
     tick(mediaTime());
     if (auto* shown = currentSession()) shown->mouseUp();
 }

@@ -30,8 +30,13 @@ void GameView::bindGameCallbacks() {
     for (const auto& entry : roster_.entries()) {
         GameSession& session = *entry.session;
         const ArcadeGame game = entry.row->game;
-        session.setBest(std::max(session.best(), settings.bestScore(game)));
-        settings.recordBest(session.best(), game);
+        // The session reads a stored best its save could not hold as the nearest one it can; the defaults file
+        // keeps what it holds unless the restored game beat that reading.
+        const std::int64_t restored = session.best();
+        session.setBest(settings.bestScore(game));
+        const std::int64_t stored = session.best();
+        session.setBest(std::max(restored, stored));
+        if (restored > stored) settings.recordBest(restored, game);
         session.onNewBest = [&settings, game](std::int64_t best) { settings.recordBest(best, game); };
         session.onChange = [this] { sessionDidChange(); };
         session.onGoHome = [this] { goToMenu(); };

@@ -40,6 +40,7 @@ constexpr std::array settingsRoutes{
     KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel},
     KeyRoute{.key = k::backtick, .refused = commandControlOption, .command = C::toMenu},
     KeyRoute{.key = k::deleteKey, .refused = commandControlOption, .command = C::toMenu},
+    KeyRoute{.key = k::forwardDelete, .refused = commandControlOption, .command = C::toMenu},
 };
 
 // Only the page's keys and Escape: a game's keys must not start a game that is not shown.
@@ -51,6 +52,7 @@ constexpr std::array onboardingRoutes{
 constexpr std::array arcadeRoutes{
     KeyRoute{.key = k::backtick, .refused = commandControlOption, .command = C::toMenu},
     KeyRoute{.key = k::deleteKey, .refused = commandControlOption, .command = C::toMenu},
+    KeyRoute{.key = k::forwardDelete, .refused = commandControlOption, .command = C::toMenu},
     KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel, .whenRefused = C::closePanel},
     KeyRoute{.key = k::r, .refused = commandControlOption, .command = C::restart},
     KeyRoute{.key = k::p, .refused = commandControlOption, .command = C::togglePause},
@@ -86,6 +88,7 @@ constexpr std::array withoutGameRoutes{
     KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel, .whenRefused = C::closePanel},
     KeyRoute{.key = k::backtick, .refused = commandControlOption, .command = C::toMenu},
     KeyRoute{.key = k::deleteKey, .refused = commandControlOption, .command = C::toMenu},
+    KeyRoute{.key = k::forwardDelete, .refused = commandControlOption, .command = C::toMenu},
 };
 
 std::string lowered(std::string text) {

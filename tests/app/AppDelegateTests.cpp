@@ -410,7 +410,7 @@ TEST_F(AppDelegateTest, ThePanelHangsFromTheTopCentreOfTheChosenScreen) {
     EXPECT_EQ(focus_.panelAnchor()->x, 1920 + 640);
 }
 
-TEST_F(AppDelegateTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
+TEST_F(AppDelegateTest, SecondaryClickOnTheStripOrTheOpenPanelOpensTheStatusMenu) {
     settings_.setHasCompletedOnboarding(true);
     AppDelegate delegate(settings_, platform());
     delegate.applicationDidFinishLaunching();
@@ -425,7 +425,8 @@ TEST_F(AppDelegateTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
     EXPECT_TRUE(delegate.hostView()->focused()) << "a primary click still opens the panel";
     click.button = 1;
     delegate.hostView()->mouseDown(click);
-    EXPECT_EQ(item_->popUps, 1) << "only the closed strip opens the menu";
+    EXPECT_EQ(item_->popUps, 2) << "the open panel offers the same menu, for Quiet Mode without a tray";
+    EXPECT_TRUE(delegate.hostView()->focused());
 }
 
 TEST_F(AppDelegateTest, ComingSleepReleasesHeldKeysPausesTheRunningGameAndSaves) {
@@ -434,6 +435,7 @@ TEST_F(AppDelegateTest, ComingSleepReleasesHeldKeysPausesTheRunningGameAndSaves)
     delegate.applicationDidFinishLaunching();
     GameView& view = *delegate.hostView();
     view.showGame(ArcadeGame::runner);
+    delegate.play();
     view.perform(GameControlAction::start);
     ASSERT_EQ(testing::runnerOf(view).state, GameState::running);
     KeyEvent space;

@@ -4,6 +4,7 @@
 #include "app/ShortcutMonitor.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
+#include "support/TestViewHost.h"
 
 using namespace lumetto;
 using Kind = hotkey::KeyTransition::Kind;
@@ -123,4 +124,61 @@ TEST_F(ShortcutMonitorTest, QueuedOpenIsDroppedWhenTheMonitorIsGone) {
     shortLived->handle({Kind::modifierUp, keys::option, 0, 0.3});
     shortLived.reset();
     EXPECT_EQ(openedAfterDrain(), 0);
+}
+
+namespace {
+
+// A service that sees only what its test says about every program's keys.
+class SightService final : public hotkey::HotKeyService {
+public:
+    explicit SightService(bool seesAll) : seesAll_(seesAll) {}
+    hotkey::Registration registerHotKey(keys::KeyCode, keys::ModifierFlags) override {
+        return hotkey::Registration::registered;
+    }
+    void unregisterHotKey() override {}
+    bool hasHotKey() const override { return false; }
+    bool observesAllKeys() const override { return seesAll_; }
+
+private:
+    bool seesAll_;
+};
+
+KeyEvent windowKey(KeyEvent::Type type, keys::KeyCode code, keys::ModifierFlags modifiers, double time) {
+    KeyEvent event = lumetto::testing::keyEvent(type, code, "", modifiers);
+    event.timestamp = time;
+    return event;
+}
+
+}  // namespace
+
+// Without raw keys from every program, the window's own key events make the double tap; with them, the
+// window's events are the same keys seen twice and are left out.
+TEST_F(ShortcutMonitorTest, OwnWindowKeysFeedTheDoubleTapOnlyWhereRawKeysAreMissing) {
+    using T = KeyEvent::Type;
+    for (bool seesAll : {false, true}) {
+        ShortcutMonitor own{[seesAll] { return std::make_unique<SightService>(seesAll); }};
+        int ownOpened = 0;
+        own.onOpen = [&] { ++ownOpened; };
+        own.start(OpenShortcut::defaultShortcut());
+        auto tapInWindow = [&](keys::KeyCode key, double time) {
+            own.handleWindowKey(windowKey(T::flagsChanged, key, keys::optionFlag, time));
+            own.handleWindowKey(windowKey(T::flagsChanged, key, 0, time + 0.05));
+        };
+        tapInWindow(keys::option, 0);
+        tapInWindow(keys::option, 0.2);
+        queue.drain();
+        EXPECT_EQ(ownOpened, seesAll ? 0 : 1) << (seesAll ? "with raw keys" : "without raw keys");
+        if (seesAll) continue;
+        // A key typed between the taps breaks the double tap, as in other programs.
+        tapInWindow(keys::option, 1);
+        own.handleWindowKey(windowKey(T::keyDown, keys::a, 0, 1.1));
+        own.handleWindowKey(windowKey(T::keyUp, keys::a, 0, 1.12));
+        tapInWindow(keys::option, 1.2);
+        queue.drain();
+        EXPECT_EQ(ownOpened, 1);
+        tapInWindow(keys::rightOption, 2);
+        tapInWindow(keys::rightOption, 2.2);
+        queue.drain();
+        EXPECT_EQ(ownOpened, 2);
+    }
 }

@@ -439,6 +439,7 @@ TEST(RunnerModel, EndOfRunRecordsBestOnlyWhenBeaten) {
         SeededRunner r = quietRun();
         r.game.best = c.best;
         r.game.time = c.time;
+        r.game.steps = std::llround(c.time * arcade::stepsPerSecond);
         std::vector<std::int64_t> told;
         r.game.onNewBest = [&](std::int64_t b) { told.push_back(b); };
         r.game.obstacles.push_back(Obstacle{kRunnerX + 3, 32, 22, Obstacle::Kind::bench, 0});
@@ -453,13 +454,19 @@ TEST(RunnerModel, EndOfRunRecordsBestOnlyWhenBeaten) {
     }
 }
 
+// Time counts whole steps: a running sum of 1/240 falls short of each tenth and of each phase boundary.
 TEST(RunnerModel, ScoreIsWholeTenthsOfTime) {
     SeededRunner r = quietRun();
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 1; i <= 2000; ++i) {
         r.game.step(dt, kWidth, kRunnerX);
-        ASSERT_EQ(r.game.score, static_cast<std::int64_t>(std::floor(r.game.time * 10)));
+        ASSERT_EQ(r.game.score, i / 24) << "after step " << i;
     }
     EXPECT_EQ(r.game.score, 83);
+
+    SeededRunner s = quietRun();
+    for (int i = 0; i < 60; ++i) s.game.advance(1.0 / 60, kWidth, kRunnerX);
+    EXPECT_EQ(s.game.score, 10) << "sixty frames of 1/60 s are a second";
+    EXPECT_EQ(s.game.time, 1.0);
 }
 
 TEST(RunnerModel, RollingBallKeepsItsDistanceAndNeverBacksUp) {

@@ -43,6 +43,33 @@ TEST(RunnerSnapshot, EncodesKeysInDeclarationOrder) {
     EXPECT_EQ(fresh.toJson()["state"], "idle");
 }
 
+// The saved "time" gives the step count back: one saved by a running sum (a little short of 30 s) reaches the
+// second phase, and a time no run reaches reads as none or as a long run.
+TEST(RunnerSnapshot, SavedTimeGivesWholeSteps) {
+    struct Case {
+        double saved;
+        std::int64_t steps;
+    };
+    const Case cases[] = {{7199.7 / 240, 7200}, {30.0, 7200}, {0.1, 24}, {-3, 0}, {1e300, 240'000'000'000'000}};
+    for (const Case& c : cases) {
+        nlohmann::json object = nlohmann::json::parse(Game().encode());
+        object["time"] = c.saved;
+        const Game game = Game::fromJson(object);
+        EXPECT_EQ(game.steps, c.steps) << c.saved;
+        if (c.steps > 0) {
+            EXPECT_EQ(game.time, static_cast<double>(c.steps) / 240) << c.saved;
+        }
+    }
+    // Thirty seconds of play end exactly on the second phase's start.
+    SeededRunner r(5);
+    r.game.newGame();
+    r.game.obstacles.clear();
+    r.game.spawnTimer = 1e9;
+    for (int i = 0; i < 7200; ++i) r.game.step(arcade::physicsStep, kWidth, kRunnerX);
+    EXPECT_EQ(r.game.time, 30.0);
+    EXPECT_EQ(nlohmann::json::parse(r.game.encode())["time"], 30.0) << "the format keeps time as seconds";
+}
+
 TEST(RunnerSnapshot, RestoredGameContinuesIdentically) {
     for (std::uint64_t seed : {1u, 77u, 4242u}) {
         SeededRunner original = playedRun(seed, 150);

@@ -5,6 +5,7 @@
 #include "ui/HighlightAnimator.h"
 #include "app/AppSettings.h"
 #include "app/FocusController.h"
+#include "app/ShortcutMonitor.h"
 #include "app/desktop/DesktopServices.h"
 #include "app/desktop/PanelWindow.h"
 #include "platform/base/Clock.h"
@@ -24,7 +25,10 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace lumetto;
 
@@ -229,4 +233,98 @@ TEST_F(PanelHostTest, UnderAWindowManagerTheKeyboardGoesBackToTheWindowThatHadIt
 
     openbox.signal(SIGTERM);
     openbox.waitForExit(5);
+}
+
+// With no window to hand the keyboard back to, the closed strip lets go of it, and the window manager's
+// fallback does not give it back to the strip.
+TEST_F(PanelHostTest, UnderAWindowManagerClosingWithNoWindowToGoBackToLetsGoOfTheKeyboard) {
+    ASSERT_FALSE(observer.hasWindowManager()) << "another window manager runs on this display";
+    lumetto::testing::ChildProcess openbox("/usr/bin/openbox", {"--sm-disable"}, {});
+    ASSERT_TRUE(pumpUntil([&] { return observer.hasWindowManager(); }, 10));
+    pumpFor(0.3);
+
+    for (int round = 0; round < 2; ++round) {
+        controller->open();
+        ASSERT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 5)) << "round " << round;
+        controller->close();
+        EXPECT_TRUE(pumpUntil([&] { return !window->hostWindow().isKeyWindow(); }, 5)) << "round " << round;
+        pumpFor(0.3);
+        EXPECT_FALSE(window->hostWindow().isKeyWindow()) << "the keyboard came back to the closed strip";
+        EXPECT_NE(workspace::activeWindow(), window->windowId()) << "round " << round;
+    }
+
+    openbox.signal(SIGTERM);
+    openbox.waitForExit(5);
+}
+
+// Quiet Mode takes the closed strip off the screen; every opening still takes the keyboard, with a window
+// manager and without one.
+TEST_F(PanelHostTest, InQuietModeEveryOpeningTakesTheKeyboard) {
+    settings.setQuietMode(true);
+    controller->applyFrame();
+    for (bool withWindowManager : {false, true}) {
+        std::unique_ptr<lumetto::testing::ChildProcess> openbox;
+        std::unique_ptr<HostWindow> editor;
+        if (withWindowManager) {
+            ASSERT_FALSE(observer.hasWindowManager()) << "another window manager runs on this display";
+            openbox = std::make_unique<lumetto::testing::ChildProcess>("/usr/bin/openbox",
+                                                                        std::vector<std::string>{"--sm-disable"},
+                                                                        std::map<std::string, std::string>{});
+            ASSERT_TRUE(pumpUntil([&] { return observer.hasWindowManager(); }, 10));
+            editor = std::make_unique<HostWindow>(Size{300, 200});
+            editor->setTitle("editor");
+            editor->setFrame(Rect(100, 300, 300, 200));
+            editor->present();
+            // As a pager asks: the panel's earlier openings make the window manager refuse a plain request.
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    if (editor->xid() != 0) workspace::activateWindow(editor->xid());
+                    pumpFor(0.05);
+                    return workspace::activeWindow() == editor->xid() && editor->xid() != 0;
+                },
+                5));
+        }
+        const char* where = withWindowManager ? "with a window manager" : "without a window manager";
+        for (int opening = 1; opening <= 3; ++opening) {
+            controller->open();
+            EXPECT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 5))
+                << "opening " << opening << " " << where << " has no keyboard";
+            controller->close();
+            EXPECT_FALSE(window->isVisible());
+            if (editor) {
+                EXPECT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor->xid(); }, 5))
+                    << "closing " << opening << " " << where;
+            }
+            pumpFor(0.2);
+        }
+        editor.reset();
+        if (openbox) {
+            openbox->signal(SIGTERM);
+            openbox->waitForExit(5);
+        }
+    }
+}
+
+// Where the desktop shows no raw keys, a double tap of Alt typed into the open panel still opens: the window's
+// own key events feed the monitor's detector.
+TEST_F(PanelHostTest, ADoubleTapTypedIntoThePanelReachesTheShortcutMonitor) {
+    ShortcutMonitor monitor{[] { return std::unique_ptr<hotkey::HotKeyService>(); }};
+    int opened = 0;
+    monitor.onOpen = [&] { ++opened; };
+    monitor.start(OpenShortcut::defaultShortcut());
+    ASSERT_FALSE(monitor.observesAllKeys());
+    window->onKeyEvent = [&](const KeyEvent& event) { monitor.handleWindowKey(event); };
+    controller->open();
+    ASSERT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 5));
+    for (int tap = 0; tap < 2; ++tap) {
+        observer.key(keys::option, true);
+        pumpFor(0.03);
+        observer.key(keys::option, false);
+        pumpFor(0.06);
+    }
+    EXPECT_TRUE(pumpUntil([&] {
+        queue.drain();
+        return opened == 1;
+    })) << "the double tap in the panel did not reach the monitor";
+    window->onKeyEvent = nullptr;
 }

@@ -214,6 +214,33 @@ TEST_F(ProgramTest, CtrlQInTheOpenPanelQuits) {
     EXPECT_EQ(program->waitForExit(20), 0);
 }
 
+// One copy per session: a second start opens the running copy's panel and ends with status 0.
+TEST_F(ProgramTest, ASecondStartOpensTheRunningCopysPanelAndEnds) {
+    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
+    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    // Away from the strip: earlier tests leave the pointer on it, where the keyboard may follow the pointer.
+    testing::XTestInput input;
+    ASSERT_TRUE(input.isAvailable());
+    input.movePointer(screenWidth() / 2, 600);
+    auto first = start();
+    ASSERT_TRUE(watcher_.waitForItem(20));
+    ASSERT_TRUE(testing::pumpUntil(10, [&] { return panelHeight() == 32; })) << "the closed strip is shown";
+    auto second = start();
+    EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight().value_or(0) > 100; }))
+        << "the running copy opened its panel";
+
+    EXPECT_EQ(second->waitForExit(20), 0) << "the second start ends with status 0";
+    EXPECT_TRUE(first->running());
+    // After the first copy has ended, a start runs again.
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->waitForExit(20), 0);
+    auto third = start();
+    EXPECT_TRUE(testing::pumpUntil(15, [&] { return panelHeight() == 32; })) << "a later start runs";
+    EXPECT_TRUE(third->running());
+    third->signal(SIGTERM);
+    EXPECT_EQ(third->waitForExit(20), 0);
+}
+
 TEST_F(ProgramTest, InterruptEndsCleanlyLikeQuit) {
     auto program = start();
     ASSERT_TRUE(watcher_.waitForItem(20));

@@ -209,6 +209,12 @@ TEST_F(GameViewTest, RunnerScreenKeys) {
 
     v.keyDown(key(k::escape));
     EXPECT_EQ(closes, 1);
+    // Closed, no key reaches the screen: the desktop has the keyboard, whatever window still receives keys.
+    v.keyDown(key(k::backtick, 0, "`"));
+    v.keyDown(key(k::space, 0, " "));
+    EXPECT_EQ(v.screen(), Screen::runner);
+    EXPECT_EQ(runner.state, GameState::idle);
+    v.setFocused(true);
     v.keyDown(key(k::backtick, 0, "`"));
     EXPECT_EQ(v.screen(), Screen::menu);
 }
@@ -261,6 +267,8 @@ TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
         {Screen::runner, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
         {Screen::runner, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
         {Screen::runner, S::idle, k::deleteKey, ctrl, false, Screen::runner, S::idle, false},
+        {Screen::runner, S::idle, k::forwardDelete, 0, false, Screen::menu, S::idle, false},
+        {Screen::runner, S::idle, k::forwardDelete, ctrl, false, Screen::runner, S::idle, false},
         {Screen::runner, S::idle, k::backtick, 0, true, Screen::runner, S::idle, false},
         {Screen::runner, S::idle, k::escape, 0, false, Screen::runner, S::idle, true},
         // Pages.
@@ -269,6 +277,7 @@ TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
         {Screen::menu, S::idle, k::space, 0, true, Screen::menu, S::idle, false},
         {Screen::settings, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
         {Screen::settings, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
+        {Screen::settings, S::idle, k::forwardDelete, 0, false, Screen::menu, S::idle, false},
         {Screen::settings, S::idle, k::backtick, alt, false, Screen::settings, S::idle, false},
         {Screen::settings, S::idle, k::escape, 0, false, Screen::settings, S::idle, true},
         {Screen::onboarding, S::idle, k::space, 0, false, Screen::onboarding, S::idle, false},
@@ -278,6 +287,7 @@ TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
         {Screen::twenty48, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
         {Screen::twenty48, S::idle, k::escape, 0, false, Screen::twenty48, S::idle, true},
         {Screen::twenty48, S::idle, k::deleteKey, 0, false, Screen::twenty48, S::idle, false},
+        {Screen::twenty48, S::idle, k::forwardDelete, 0, false, Screen::twenty48, S::idle, false},
         // Game screens whose game has no model here: only the ways out, never the hidden runner.
         {Screen::pong, S::idle, k::space, 0, false, Screen::pong, S::idle, false},
         {Screen::snake, S::idle, k::up, 0, false, Screen::snake, S::idle, false},
@@ -286,6 +296,7 @@ TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
         {Screen::breakout, S::idle, k::backtick, 0, false, Screen::menu, S::idle, false},
         {Screen::pong, S::idle, k::deleteKey, 0, false, Screen::menu, S::idle, false},
         {Screen::pong, S::idle, k::deleteKey, ctrl, false, Screen::pong, S::idle, false},
+        {Screen::pong, S::idle, k::forwardDelete, 0, false, Screen::menu, S::idle, false},
         {Screen::pong, S::idle, k::escape, 0, false, Screen::pong, S::idle, true},
         {Screen::solitaire, S::idle, k::space, 0, false, Screen::solitaire, S::idle, false},
         {Screen::wordScramble, S::paused, k::space, 0, false, Screen::wordScramble, S::paused, false},
@@ -311,6 +322,38 @@ TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
         EXPECT_EQ(runnerOf(v).state, c.runnerAfter) << what;
         EXPECT_EQ(closes, c.closes ? 1 : 0) << what;
     }
+}
+
+// Only the primary button clicks: a right or middle click neither opens the strip nor reaches the court.
+TEST_F(GameViewTest, OnlyThePrimaryButtonClicks) {
+    auto& v = make();
+    int menus = 0;
+    v.onSecondaryClick = [&] { ++menus; };
+    v.setScreen(Screen::runner);
+    MouseEvent click;
+    click.type = MouseEvent::Type::down;
+    for (int button : {1, 2}) {
+        click.button = button;
+        v.mouseDown(click);
+        v.mouseUp(click);
+    }
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(menus, 1);
+    v.setFocused(true);
+    v.setFrame(Rect(0, 0, v.contentWidth(), v.notchHeight() + v.contentHeight()));
+    // In the middle of the court.
+    click.locationInWindow = Point{v.bounds().midX(), v.bounds().height() / 2};
+    for (int button : {1, 2}) {
+        click.button = button;
+        v.mouseDown(click);
+        v.mouseUp(click);
+    }
+    EXPECT_EQ(runnerOf(v).state, GameState::idle);
+    EXPECT_EQ(menus, 2);
+    click.button = 0;
+    v.mouseDown(click);
+    v.mouseUp(click);
+    EXPECT_EQ(runnerOf(v).state, GameState::running) << "a primary click in the court starts the run";
 }
 
 TEST_F(GameViewTest, IdleScreensNeverAnswerForTheRunner) {
@@ -639,6 +682,40 @@ TEST_F(GameViewTest, StoredBestsRaiseTheGamesAndA2048BestIsRecorded) {
     EXPECT_EQ(twenty48Of(v).best(), 0);
     runnerOf(v).onNewBest(900);
     EXPECT_EQ(settings.bestScore(ArcadeGame::runner), 900);
+}
+
+// A stored best a game's own restore check refuses is read as the nearest valid value: the save written with
+// it loads at the next start, and the defaults file keeps its value.
+TEST_F(GameViewTest, StoredBestsOutsideAGamesBoundsAreReadAsTheNearestValidOne) {
+    struct Case {
+        std::int64_t stored2048, best2048;
+    };
+    const std::int64_t beyond = 2'000'000'000'000;
+    for (const Case& c : {Case{1000, 1024}, Case{700, 512}, Case{4096, 4096},
+                          Case{1'000'000'000'000, 1'099'511'627'776}}) {
+        view.reset();
+        store_.reset();
+        std::filesystem::remove_all(dir.path() / "SavedGames");
+        defaults.setInteger(AppSettings::bestScoreKey(ArcadeGame::twenty48), c.stored2048);
+        defaults.setInteger(AppSettings::bestScoreKey(ArcadeGame::runner), beyond);
+        auto& v = make(true);
+        EXPECT_EQ(twenty48Of(v).best(), c.best2048) << c.stored2048;
+        EXPECT_EQ(runnerOf(v).best, 1'000'000'000'000) << c.stored2048;
+        v.setFocused(true);
+        v.setScreen(Screen::twenty48);
+        v.keyDown(key(k::left));
+        v.setScreen(Screen::runner);
+        v.keyDown(key(k::space));
+        frame();
+        v.pauseAllAndSave();
+        view.reset();
+        store_.reset();
+        auto& again = make(true);
+        EXPECT_FALSE(again.lastSaveError()) << c.stored2048 << ": " << again.lastSaveError().value_or("");
+        EXPECT_EQ(runnerOf(again).state, GameState::paused) << "the runner's save loaded";
+        EXPECT_EQ(settings.bestScore(ArcadeGame::twenty48), c.stored2048) << "the defaults keep their value";
+        EXPECT_EQ(settings.bestScore(ArcadeGame::runner), beyond);
+    }
 }
 
 TEST(GameViewSeeds, ModelsMadeInOneMillisecondGetDistinctSeeds) {

@@ -29,10 +29,12 @@ PanelWindow::PanelWindow(PanelContent& content, const Rect& closedFrame) : conte
     host_.setKeepAbove(true);
     host_.setOnAllWorkspaces(true);
     host_.setSkipTaskbar(true);
-    host_.setAcceptsFocus(true);
+    // Closed at first: the strip takes the keyboard only when it opens.
+    host_.setAcceptsFocus(false);
     host_.setFrame(closedFrame);
     host_.setRootView(&content_.contentView());
     host_.keyFilter = [this](const KeyEvent& event) {
+        if (onKeyEvent) onKeyEvent(event);
         return filter_.shouldDrop(event, content_.showsNavigationPage(), isEditingText());
     };
     host_.onKeyEquivalent = [this](const KeyEvent& event) { return onKeyEquivalent && onKeyEquivalent(event); };

@@ -58,6 +58,7 @@ public:
     void orderOut() override { host_.hide(); }
     void makeKeyAndOrderFront() override;
     workspace::WindowId windowId() const override { return host_.xid(); }
+    void setAcceptsKeyboard(bool accepts) override { host_.setAcceptsFocus(accepts); }
 
 private:
     bool isEditingText() const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "ui/HighlightAnimator.h"
 #include "app/AppDelegate.h"
@@ -32,6 +33,7 @@
 #include "platform/host/GLibMainQueue.h"
 #include "platform/host/ReduceMotion.h"
 #include "platform/host/Screens.h"
+#include "platform/host/SingleInstance.h"
 #include "platform/host/SleepWatch.h"
 #include "platform/host/StatusItem.h"
 #include "platform/updater/ProgramInstall.h"
@@ -80,7 +82,11 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     };
     platform.focusController = &focus;
     platform.makePanelWindow = [](lumetto::PanelContent& content, const lumetto::Rect& closedFrame) {
-        return std::make_unique<lumetto::PanelWindow>(content, closedFrame);
+        auto window = std::make_unique<lumetto::PanelWindow>(content, closedFrame);
+        window->onKeyEvent = [](const lumetto::KeyEvent& event) {
+            lumetto::ShortcutMonitor::shared().handleWindowKey(event);
+        };
+        return window;
     };
     platform.leaderboardService = &lumetto::LeaderboardService::shared();
     platform.makeLiveClient = [](std::function<void(const lumetto::LeaderboardLiveEvent&)> onEvent) {
@@ -112,6 +118,20 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One copy per session: a later start has the running copy open its panel and ends, before it needs a
+    // display. The socket is there from now on, so a start that follows soon finds it.
+    std::optional<lumetto::SingleInstance> instance;
+    lumetto::AppDelegate* launched = nullptr;
+    if (auto folder = lumetto::SingleInstance::sessionFolder()) {
+        instance.emplace(*folder);
+        if (!instance->isFirst()) {
+            if (!instance->askFirstToOpen()) std::fprintf(stderr, "lumetto: another copy runs but does not answer\n");
+            return 0;
+        }
+        instance->listen([&launched] {
+            if (launched) launched->play();
+        });
+    }
     std::unique_ptr<lumetto::Application> application;
     try {
         application = std::make_unique<lumetto::Application>(argc, argv);
@@ -145,6 +165,7 @@ int main(int argc, char** argv) {
     queue.post([delegate, app = application.get()] {
         if (!app->isQuitting()) delegate->applicationDidFinishLaunching();
     });
+    launched = delegate;
     application->run();
     delegate->applicationWillTerminate();
     lumetto::SoundPlaying::setShared(nullptr);

@@ -15,7 +15,8 @@ namespace lumetto {
 
 namespace arcade {
 
-inline constexpr double physicsStep = 1.0 / 240.0;
+inline constexpr std::int64_t stepsPerSecond = 240;
+inline constexpr double physicsStep = 1.0 / stepsPerSecond;
 // A longer frame (a stall, a sleep) is cut to this much simulation.
 inline constexpr double maximumFrameTime = 0.1;
 // Lets a frame of exactly n steps run n steps despite rounding in the accumulator.

@@ -2,6 +2,7 @@
 // one JSON object and decodes from it; the restore accepts only a model the game can run with.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -47,6 +48,10 @@ namespace arcadesave {
 inline constexpr std::int64_t maximumScore = 1'000'000'000'000;
 // Play time must stay below this many seconds.
 inline constexpr double timeLimit = 1'000'000'000.0;
+
+// The stored best a game takes: one outside the restore checks' bounds would make its save refused at the next
+// start, so it is read as the nearest value inside them.
+inline std::int64_t validBest(std::int64_t best) { return std::clamp<std::int64_t>(best, 0, maximumScore); }
 
 // The checks every arcade restore applies on top of the model's own: score and best in 0…10^12, time finite
 // in [0, 10^9) (minus zero counts as zero), then isRestorable and isPlausible.

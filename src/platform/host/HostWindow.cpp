@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <set>
 
 #include "platform/base/Guarded.h"
@@ -183,6 +184,8 @@ struct HostWindow::Impl {
     int lastPressButton = -1;
     int clickCount = 0;
     int pressedButton = -1;
+    // Presenting a hidden window only shows it; the keyboard is asked for again once it is mapped.
+    std::optional<guint32> focusOnMap;
     double pointerX = 0, pointerY = 0;  // the last pointer position (toolkit coordinates)
 
     explicit Impl(HostWindow& o) : owner(o) {}
@@ -528,6 +531,13 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                          return FALSE;
                      }),
                      &d);
+    g_signal_connect(d.window, "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) {
+                         auto* impl = static_cast<Impl*>(data);
+                         if (auto time = std::exchange(impl->focusOnMap, std::nullopt))
+                             gtk_window_present_with_time(GTK_WINDOW(widget), *time);
+                         return FALSE;
+                     }),
+                     &d);
     g_signal_connect(d.window, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          guarded("window event", [&] { static_cast<Impl*>(data)->endCutOffPress(); });
                      }),
@@ -659,6 +669,7 @@ bool HostWindow::isVisible() const { return gtk_widget_get_visible(impl_->window
 
 void HostWindow::present(std::uint32_t timestamp) {
     guint32 time = timestamp ? timestamp : gtk_get_current_event_time();
+    if (!gtk_widget_get_visible(impl_->window)) impl_->focusOnMap = time ? time : GDK_CURRENT_TIME;
     gtk_window_present_with_time(GTK_WINDOW(impl_->window), time ? time : GDK_CURRENT_TIME);
 }
 

@@ -45,6 +45,27 @@ bool exists(Display* display, Window window) {
     return gdk_x11_display_error_trap_pop(gdk_display_get_default()) == 0 && status != 0;
 }
 
+// `window` is `ancestor` or lies inside it: the toolkit focuses a child of its toplevel when a window manager
+// offers the focus.
+bool isWithin(Display* display, Window window, Window ancestor) {
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    bool within = false;
+    while (window != None && window != PointerRoot) {
+        if (window == ancestor) {
+            within = true;
+            break;
+        }
+        Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (window == root) break;
+        window = parent;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    return within;
+}
+
 }  // namespace
 
 std::optional<WindowId> activeWindow() {
@@ -86,7 +107,7 @@ void relinquishFocus(WindowId ownWindow) {
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    if (focus != static_cast<Window>(ownWindow)) return;
+    if (!isWithin(display, focus, static_cast<Window>(ownWindow))) return;
     gdk_x11_display_error_trap_push(gdk_display_get_default());
     XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
     XFlush(display);

@@ -39,6 +39,7 @@ void Game::newGame() {
     speed = tuning(difficulty).startSpeed;
     score = 0;
     didBeatBest = false;
+    steps = 0;
     time = 0;
     squash = 0;
     spawnTimer = drawRealInRange(0.25, 0.45);
@@ -94,8 +95,10 @@ Rect Game::hitBox(double runnerX) const { return Rect(runnerX + 3, runnerY + 1, 
 
 void Game::step(double dt, double playfieldWidth, double runnerX) {
     const double room = playfieldWidth - runnerX;
-    time += dt;
-    score = static_cast<std::int64_t>(10 * time);
+    ++steps;
+    time = static_cast<double>(steps) / arcade::stepsPerSecond;
+    // Ten points a second: one per 24 steps.
+    score = steps * 10 / arcade::stepsPerSecond;
     speed = runSpeed(difficulty, time, room);
 
     auto integrate = [this](double seconds, double acceleration) {

@@ -38,6 +38,7 @@ public:
     std::int64_t best = 0;
     bool didBeatBest = false;
     std::function<void(std::int64_t)> onNewBest;
+    // Seconds of the run: whole steps over 240, never a running sum of 1/240, which falls short of each tenth.
     double time = 0;
     double spawnTimer = 0;
     double squash = 0;
@@ -58,6 +59,8 @@ public:
     std::vector<double> gapVariations;
     std::vector<Obstacle::Kind> obstacleQueue;
     std::optional<Obstacle::Kind> lastObstacleKind;
+    // Not saved: derived from the saved time. The physics steps of the run so far.
+    std::int64_t steps = 0;
 
     // Not saved. Where the draws come from: the system source unless a test sets a seeded one.
     std::function<std::uint64_t()> randomWord;

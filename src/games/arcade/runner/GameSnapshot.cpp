@@ -1,4 +1,5 @@
 // The runner's snapshot: its JSON form and the checks a decoded one must pass before it is played.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -14,6 +15,14 @@ Obstacle::Kind kindFrom(const nlohmann::json& value, const char* key) {
     const auto kind = obstacleKindFromString(raw);
     if (!kind) throw SnapshotDecodeError("Unknown obstacle kind \"" + raw + "\".");
     return *kind;
+}
+
+// The step count of a saved time (possibly one of a running sum, a little short). A time no run reaches gives
+// none or a very long run, never a count that overflows; the restore checks refuse such a time anyway.
+std::int64_t stepsOf(double seconds) {
+    constexpr double longest = 1e12;
+    if (!(seconds > 0)) return 0;
+    return std::llround(std::min(seconds, longest) * arcade::stepsPerSecond);
 }
 
 }  // namespace
@@ -69,6 +78,8 @@ Game Game::fromJson(const nlohmann::json& o) {
     game.best = readInt64(o, "best");
     game.didBeatBest = readBool(o, "didBeatBest");
     game.time = readDouble(o, "time");
+    game.steps = stepsOf(game.time);
+    if (game.steps > 0) game.time = static_cast<double>(game.steps) / arcade::stepsPerSecond;
     game.spawnTimer = readDouble(o, "spawnTimer");
     game.squash = readDouble(o, "squash");
     game.blink = readDouble(o, "blink");

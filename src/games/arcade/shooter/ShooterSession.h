@@ -5,6 +5,7 @@
 #include <set>
 
 #include "games/GameSession.h"
+#include "games/arcade/ArcadeSnapshot.h"
 #include "games/RunnerAppearance.h"
 #include "games/arcade/shooter/ShooterGame.h"
 
@@ -26,7 +27,7 @@ public:
     GameState state() const override { return game_.state; }
     std::int64_t score() const override { return game_.score; }
     std::int64_t best() const override { return game_.best; }
-    void setBest(std::int64_t best) override { game_.best = best; }
+    void setBest(std::int64_t best) override { game_.best = arcadesave::validBest(best); }
     bool didBeatBest() const override { return game_.didBeatBest; }
     void perform(GameControlAction action) override;
     [[nodiscard]] bool keyDown(const KeyEvent& event) override;

@@ -2,6 +2,7 @@
 // series of deals: completing one banks a bonus and deals again.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -58,7 +59,7 @@ public:
     bool supportsPause() const override { return false; }
     std::int64_t score() const override;
     std::int64_t best() const override { return best_; }
-    void setBest(std::int64_t best) override { best_ = best; }
+    void setBest(std::int64_t best) override { best_ = std::max<std::int64_t>(best, 0); }
     bool didBeatBest() const override { return didBeatBest_; }
     Size preferredSize() const override;
     std::string accessibilitySummary() const override;

@@ -1,6 +1,7 @@
 #include "games/puzzle/twenty48/Twenty48Game.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -173,6 +174,17 @@ void Twenty48Game::spawnTile() {
     if (empty.empty()) return;
     int index = empty[nextRandom() % empty.size()];
     board_[index] = nextRandom() % 10 == 0 ? 4 : 2;
+}
+
+void Twenty48Game::setBest(std::int64_t best) {
+    if (best < 2) {
+        best_ = 0;
+        return;
+    }
+    // The tile values around it; the lower one where both are as near, or where the upper one does not fit.
+    const auto lower = static_cast<std::int64_t>(std::bit_floor(static_cast<std::uint64_t>(best)));
+    const bool upperFits = lower <= std::numeric_limits<std::int64_t>::max() / 2;
+    best_ = upperFits && 2 * lower - best < best - lower ? 2 * lower : lower;
 }
 
 void Twenty48Game::updateBest() {

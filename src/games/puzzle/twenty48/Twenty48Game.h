@@ -49,7 +49,8 @@ public:
     bool supportsPause() const override { return false; }
     std::int64_t score() const override;
     std::int64_t best() const override { return best_; }
-    void setBest(std::int64_t best) override { best_ = best; }
+    // A stored best that is not a tile value becomes the nearest one (or none).
+    void setBest(std::int64_t best) override;
     bool didBeatBest() const override { return didBeatBest_; }
     Size preferredSize() const override;
     std::string accessibilitySummary() const override;

@@ -62,6 +62,9 @@ WordScrambleGame::WordScrambleGame(std::uint64_t seed, std::shared_ptr<const Wor
     chooseRack();
 }
 
+// A stored best beyond what a save may hold would make the save refused at the next start.
+void WordScrambleGame::setBest(std::int64_t best) { best_ = std::clamp<std::int64_t>(best, 0, maximumScore); }
+
 std::int64_t WordScrambleGame::targetWordCount() const { return targetFor(round_); }
 double WordScrambleGame::roundTime() const { return timeFor(round_); }
 std::int64_t WordScrambleGame::points(std::string_view word) {

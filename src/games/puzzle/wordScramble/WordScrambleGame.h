@@ -55,7 +55,7 @@ public:
     GameState state() const override { return state_; }
     std::int64_t score() const override { return score_; }
     std::int64_t best() const override { return best_; }
-    void setBest(std::int64_t best) override { best_ = best; }
+    void setBest(std::int64_t best) override;
     bool didBeatBest() const override { return didBeatBest_; }
     Size preferredSize() const override { return {layoutWidth, height}; }
     std::string accessibilitySummary() const override;
