@@ -1,6 +1,7 @@
 // The host view's keyboard and mouse routing: the key tables' commands, the game's own keys, clicks and scrolls.
 #include "panel/GameView.h"
 #include "panel/KeyRouting.h"
+#include "leaderboard/ui/LeaderboardPanelView.h"
 
 namespace lumetto {
 
@@ -39,6 +40,13 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
             return false;
         case KeyCommand::toGame:
             if (shown && shown->keyDown(event)) sessionDidChange();
+            return true;
+        case KeyCommand::toPage:
+            if (auto* page = leaderboardPanel()) {
+                page->handleKey(event);
+            } else if (event.keyCode == k::escape) {
+                goToMenu();
+            }
             return true;
         case KeyCommand::toGameThenClose:
             if (shown && shown->keyDown(event)) {

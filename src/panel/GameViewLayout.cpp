@@ -2,6 +2,7 @@
 // buttons sit in the band; the score column's width follows a spring; the best badge and the control bar show
 // the game on screen.
 #include "panel/GameView.h"
+#include "leaderboard/ui/LeaderboardPanelView.h"
 #include "ui/HighlightAnimator.h"
 
 #include <algorithm>
@@ -32,9 +33,10 @@ void GameView::layoutChrome(double now) {
     const double reveal = h <= 0 ? 1 : std::clamp(visible / h, 0.0, 1.0);
     menuRevealAlpha_ = focused_ && a > 0 ? std::max(menuRevealAlpha_, reveal) : 0;
     menu.setAlpha(a * menuRevealAlpha_);
-    // The settings, onboarding and leaderboard pages are placed here when they land.
+    // The settings and onboarding pages are placed here when they land.
 
     const Rect settingsFrame(W - 10 - s, H - nh / 2 - s / 2, s, s);
+    layoutLeaderboard(visible, settingsFrame, s);
     SettingsButton& settingsButton = chrome_.settingsButton;
     settingsButton.cornerRadius = s / 2;
     settingsButton.setFrame(settingsFrame);
@@ -101,6 +103,29 @@ void GameView::layoutChrome(double now) {
     // The celebration's message replaces the bar's here when the overlay lands.
 
     scoresCounting_ = controlBar_.advance(now) | best.advance(now);
+}
+
+// The leaderboard page hangs from the band like the menu; its header buttons take the settings button's place,
+// the Games button moving left of the Profile button on the board page.
+void GameView::layoutLeaderboard(double visible, const Rect& settingsFrame, double s) {
+    if (!leaderboardPanel_) return;
+    LeaderboardPanelView& page = *leaderboardPanel_;
+    const double h = page.preferredHeight();
+    const double a = screenAlpha(Screen::leaderboard);
+    page.setFrame(Rect(0, visible - h, bounds().width(), h));
+    page.setAlpha(a);
+    page.setHidden(a <= 0 || !focused_);
+    const bool onBoard = page.page() == LeaderboardPanelView::Page::board;
+    LeaderboardButton& games = page.headerGamesButton();
+    LeaderboardButton& profile = page.headerProfileButton();
+    games.setFrame(onBoard ? settingsFrame.offsetBy(-(s + 6), 0) : settingsFrame);
+    profile.setFrame(settingsFrame);
+    for (LeaderboardButton* button : {&games, &profile}) {
+        button->cornerRadius = s / 2;
+        button->setAlpha(a);
+    }
+    games.setHidden(page.isHidden());
+    profile.setHidden(page.isHidden() || !onBoard);
 }
 
 void GameView::layoutScoreColumn(double now) {

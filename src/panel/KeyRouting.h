@@ -20,6 +20,8 @@ enum class KeyCommand : std::uint8_t {
     passOn,
     // Handed to the game's own keys.
     toGame,
+    // Handed to the page shown (the leaderboard's); with no page, Escape leads to the menu.
+    toPage,
     // Offered to the game first; closes the panel when the game does not take it.
     toGameThenClose,
     closePanel,

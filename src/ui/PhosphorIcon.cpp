@@ -5,13 +5,15 @@
 
 namespace lumetto {
 
-std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name) {
+std::shared_ptr<gfx::SvgIcon> loadIconImage(const std::string& folder, const std::string& name) {
     // Icon names come from the program's own tables; a name that could leave the folder is no icon.
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
-    auto folder = paths::resourceDirectory();
-    if (folder.empty()) return nullptr;
-    return gfx::SvgIcon::load(folder / "Phosphor" / (name + ".svg"));
+    auto resources = paths::resourceDirectory();
+    if (resources.empty()) return nullptr;
+    return gfx::SvgIcon::load(resources / folder / (name + ".svg"));
 }
+
+std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name) { return loadIconImage("Phosphor", name); }
 
 PhosphorIcon::PhosphorIcon(const std::string& name, gfx::Color tint) : tint(tint), icon_(loadPhosphorImage(name)) {}
 

@@ -10,7 +10,9 @@
 
 namespace lumetto {
 
-// The icon of that name, or null when the resources have no readable file for it.
+// The icon of that name in a folder of the resources ("Phosphor", "Tabler"), or null when the resources have no
+// readable file for it.
+std::shared_ptr<gfx::SvgIcon> loadIconImage(const std::string& folder, const std::string& name);
 std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name);
 
 // A view showing one icon in its tint; an icon that is missing leaves the view empty but tinted.
