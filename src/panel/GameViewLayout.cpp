@@ -114,7 +114,8 @@ void GameView::layoutLeaderboard(double visible, const Rect& settingsFrame, doub
     const double a = screenAlpha(Screen::leaderboard);
     page.setFrame(Rect(0, visible - h, bounds().width(), h));
     page.setAlpha(a);
-    page.setHidden(a <= 0 || !focused_);
+    // Shown from the start of its fade-in, so that the page can take the keyboard at once.
+    page.setHidden(!focused_ || (a <= 0 && screen_ != Screen::leaderboard));
     const bool onBoard = page.page() == LeaderboardPanelView::Page::board;
     LeaderboardButton& games = page.headerGamesButton();
     LeaderboardButton& profile = page.headerProfileButton();

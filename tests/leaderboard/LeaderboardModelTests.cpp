@@ -275,7 +275,9 @@ TEST_F(LeaderboardModelTest, NameMessages) {
         run([&](auto done) { model.saveName(c.input, done); });
         EXPECT_EQ(model.nameError(), c.message);
         EXPECT_FALSE(model.isSavingProfile());
-        if (!c.message) EXPECT_EQ(model.profile()->publicName, LeaderboardModel::trimmedName(c.input));
+        if (!c.message) {
+            EXPECT_EQ(model.profile()->publicName, LeaderboardModel::trimmedName(c.input));
+        }
         auto puts = server.requestsTo("PUT", "/api/profile");
         // Curl sends a request again once when a kept-alive connection turns out dead, so a drop may log two.
         EXPECT_EQ(!puts.empty(), c.sent);
