@@ -1,8 +1,8 @@
 #include "app/OpenShortcut.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string_view>
-
 
 namespace lumetto {
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Base64.h"
+#include "platform/base/Files.h"
 #include "platform/keys/KeyCodes.h"
 #include "support/ChildProcess.h"
 #include "support/FakeStatusNotifierWatcher.h"
@@ -691,6 +692,85 @@ TEST_F(PanelEndToEndTest, TwentyFortyEightKeepsItsBoardWhileThePanelIsClosedAndR
     game = waitForSlot("twenty48", [&](const nlohmann::json& payload) { return boardOf(payload) != board; });
     EXPECT_NE(boardOf(game), board) << "arrows after reopening did not move 2048's board: " << dump(game);
     EXPECT_EQ(stringField(game, "state"), "running") << dump(game);
+}
+
+}  // namespace
+}  // namespace lumetto
+
+namespace lumetto {
+namespace {
+
+// The payload without the values that only animate (a blink, the buddy's squash): a paused game keeps them
+// moving, so they may differ after a restart without the game having changed.
+nlohmann::json withoutAnimation(nlohmann::json value) {
+    if (value.is_object()) {
+        for (const char* key : {"blink", "buddySquash", "buddySquint", "buddyHop", "squash"}) value.erase(key);
+        for (auto& [key, item] : value.items()) item = withoutAnimation(item);
+    } else if (value.is_array()) {
+        for (auto& item : value) item = withoutAnimation(item);
+    }
+    return value;
+}
+
+// Each game is opened from the menu and played from the keyboard; after a SIGTERM and a second start its slot
+// holds the same game: the restored game saves what it was saved as.
+TEST_F(PanelEndToEndTest, EveryGameIsPlayedAndResumesExactlyAfterASigterm) {
+    using K = keys::KeyCode;
+    struct Case {
+        const char* screen;
+        const char* slot;
+        // From the first tile of the Arcade tab to the game's tile.
+        std::vector<K> menuKeys;
+        std::vector<K> playKeys;
+        // The state the played game's slot holds after the SIGTERM; empty when the game has no pause.
+        const char* savedState;
+    };
+    const std::vector<Case> table{
+        {"runner", "runner", {}, {keys::space}, "paused"},
+        {"snake", "snake", {keys::right}, {keys::space}, "paused"},
+        {"pong", "pong", {keys::right, keys::right}, {keys::space}, "paused"},
+        {"breakout", "breakout", {keys::down}, {keys::space}, "paused"},
+        {"blocks", "fallingBlocks", {keys::down, keys::right}, {keys::space}, "paused"},
+        {"shooter", "shooter", {keys::down, keys::right, keys::right}, {keys::space}, "paused"},
+        {"twenty48", "twenty48", {keys::tab}, {keys::left, keys::up}, ""},
+        {"solitaire", "solitaire", {keys::tab, keys::right}, {keys::space, keys::right}, ""},
+        {"wordScramble", "wordScramble", {keys::tab, keys::right, keys::right}, {keys::space}, ""},
+        {"miner", "miner", {keys::tab, keys::tab}, {keys::down}, ""},
+        {"farm", "farm", {keys::tab, keys::tab, keys::right}, {keys::right}, ""},
+    };
+    const auto folder = home_.path() / "data" / "Lumetto" / "SavedGames";
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.screen);
+        // Every round starts on the Arcade tab.
+        std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json", std::ios::trunc)
+            << R"({"hasCompletedOnboarding": true})";
+        ASSERT_TRUE(startProgram()) << failure_;
+        ASSERT_TRUE(openPanel(menuBox()));
+        for (auto key : c.menuKeys) tap(key);
+        tap(keys::returnKey);
+        ASSERT_EQ(dump(waitForNavigation(c.screen)), std::string("\"") + c.screen + "\"");
+        for (auto key : c.playKeys) tap(key);
+        std::this_thread::sleep_for(500ms);
+        program_->signal(SIGTERM);
+        ASSERT_EQ(program_->waitForExit(10), 0);
+        const auto slot = folder / (std::string(c.slot) + ".json");
+        const auto saved = slotPayload(slot);
+        ASSERT_TRUE(saved) << "no readable slot for " << c.slot;
+        if (*c.savedState) {
+            EXPECT_EQ(stringField(saved, "state"), c.savedState) << dump(saved);
+        }
+
+        ASSERT_TRUE(startProgram()) << failure_;
+        std::this_thread::sleep_for(300ms);
+        program_->signal(SIGTERM);
+        ASSERT_EQ(program_->waitForExit(10), 0);
+        program_.reset();
+        // The idle games earn while closed: their slot moves on by design.
+        if (std::string(c.screen) == "miner" || std::string(c.screen) == "farm") continue;
+        const auto resumed = slotPayload(slot);
+        ASSERT_TRUE(resumed);
+        EXPECT_EQ(withoutAnimation(*resumed), withoutAnimation(*saved)) << "the restored game saved another game";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "leaderboard/LeaderboardWire.h"
 
 namespace lumetto {

@@ -1,7 +1,7 @@
 // The amount type of the idle games: a non-negative number kept as its base-10 logarithm, so it never overflows.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
