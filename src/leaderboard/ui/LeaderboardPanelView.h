@@ -102,6 +102,13 @@ private:
     std::unique_ptr<LeaderboardButton> makeHeaderButton(const std::string& title, const std::string& icon,
                                                         const std::string& folder, std::function<void()> press);
     void buildHeader(const std::string& title);
+    // A press callback that holds the panel weakly.
+    template <class F>
+    std::function<void()> whileAlive(F f) {
+        return [weak = std::weak_ptr(self_), f] {
+            if (auto strong = weak.lock(); strong && *strong) f(**strong);
+        };
+    }
     // A view of the page, added to the container (the panel when none) and kept until the next rebuild.
     template <class V, class... Args>
     V& own(View* container, Args&&... args) {

@@ -151,12 +151,7 @@ bool LeaderboardPanelView::nameFieldCommand(TextField::Command command) {
 void LeaderboardPanelView::buildProfilePage() {
     const double w = rowWidth();
     buildHeader("Your public profile");
-    std::weak_ptr<LeaderboardPanelView*> weak = self_;
-    auto withPanel = [weak](auto f) {
-        return [weak, f] {
-            if (auto strong = weak.lock(); strong && *strong) f(**strong);
-        };
-    };
+    auto withPanel = [this](auto f) { return whileAlive(f); };
     const auto& state = model_.profileState();
     switch (state.kind) {
         case ProfileKind::loading:
@@ -246,12 +241,7 @@ void LeaderboardPanelView::buildProfilePage() {
 void LeaderboardPanelView::buildNamePage() {
     const double w = rowWidth();
     buildHeader("Choose your public name");
-    std::weak_ptr<LeaderboardPanelView*> weak = self_;
-    auto withPanel = [weak](auto f) {
-        return [weak, f] {
-            if (auto strong = weak.lock(); strong && *strong) f(**strong);
-        };
-    };
+    auto withPanel = [this](auto f) { return whileAlive(f); };
     makeLabel("Your name appears on public leaderboards.", false, nullptr, false, Rect(8, 52, w, 28), 11);
     addNameField("Public name", 91);
     makeLabel("Use 3\u201316 letters, numbers, spaces, underscores, or hyphens.", false, nullptr, false,
