@@ -95,8 +95,9 @@ void LeaderboardButton::showSelectedImmediately() {
     updateAppearance();
 }
 
+// The callbacks run from copies: a press or key may rebuild the page and so destroy this control.
 void LeaderboardButton::pressed() {
-    if (onPress) onPress();
+    if (auto press = onPress) press();
 }
 
 bool LeaderboardButton::becomeFirstResponder() {
@@ -115,7 +116,8 @@ bool LeaderboardButton::resignFirstResponder() {
 
 bool LeaderboardButton::keyDown(const KeyEvent& event) {
     // The panel decides what every key does, Space included.
-    return onKey && onKey(event);
+    auto handler = onKey;
+    return handler && handler(event);
 }
 
 void LeaderboardButton::mouseDown(const MouseEvent&) {
@@ -187,7 +189,10 @@ bool LeaderboardReadOnlyRow::resignFirstResponder() {
     return true;
 }
 
-bool LeaderboardReadOnlyRow::keyDown(const KeyEvent& event) { return onKey && onKey(event); }
+bool LeaderboardReadOnlyRow::keyDown(const KeyEvent& event) {
+    auto handler = onKey;
+    return handler && handler(event);
+}
 
 void LeaderboardReadOnlyRow::mouseDown(const MouseEvent&) {
     if (auto* host = window()) host->makeFirstResponder(this);
