@@ -183,12 +183,22 @@ void LeaderboardModel::saveName(const std::string& name, Done done) {
         finishProfileSave(done);
     };
     service_.updateName(
-        trimmed, *token, guarded([this, request, token = *token, refused, done](ServiceResult<std::monostate> saved) {
+        trimmed, *token, guarded([this, request, token = *token, trimmed, refused, done](ServiceResult<std::monostate> saved) {
             if (request != profileRequest_) return finishProfileSave(done);
             if (!saved.ok()) return refused(saved.error());
-            service_.fetchProfile(token, guarded([this, request, refused, done](ServiceResult<PlayerProfile> read) {
+            service_.fetchProfile(token, guarded([this, request, trimmed, done](ServiceResult<PlayerProfile> read) {
                                       if (request != profileRequest_) return finishProfileSave(done);
-                                      if (!read.ok()) return refused(read.error());
+                                      if (!read.ok()) {
+                                          // The service took the name; only the fresh read failed. The
+                                          // profile shown carries the saved name, and a first profile, of
+                                          // which nothing else is known yet, is read again later.
+                                          if (profile_) {
+                                              profile_->publicName = trimmed;
+                                          } else {
+                                              profileState_ = {ProfileState::Kind::failed, loadProfileFailed};
+                                          }
+                                          return finishProfileSave(done);
+                                      }
                                       profile_ = std::move(read.value());
                                       profileState_ = {ProfileState::Kind::loaded, {}};
                                       finishProfileSave(done);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "leaderboard/ui/LeaderboardPanelView.h"
 #include "platform/assets/GameAssets.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Random.h"
@@ -89,6 +90,7 @@ GameView::GameView(Rect frame, HostSettings& settings, std::function<int()> scre
 
 GameView::~GameView() {
     *self_ = nullptr;
+    leaderboardPanel_.reset();
     if (ripeningTimer_) MainQueue::shared().cancel(*ripeningTimer_);
 }
 
@@ -121,8 +123,28 @@ void GameView::installPageViews() {
 }
 
 void GameView::showLeaderboard() {
-    // The leaderboard page reloads its board here when it lands.
+    if (auto* page = leaderboardPanel()) page->showBoard();
     setScreen(Screen::leaderboard);
+}
+
+void GameView::leaveLeaderboard() {
+    if (screen_ == Screen::leaderboard) goToMenu();
+}
+
+LeaderboardPanelView* GameView::leaderboardPanel() {
+    if (leaderboardPanel_ || !leaderboardModel) return leaderboardPanel_.get();
+    leaderboardPanel_ = std::make_unique<LeaderboardPanelView>(*leaderboardModel, [] { return reduceMotion(); });
+    LeaderboardPanelView& page = *leaderboardPanel_;
+    page.onGoHome = [this] { leaveLeaderboard(); };
+    page.onHeightChange = [this] {
+        if (onContentHeightChange) onContentHeightChange();
+    };
+    // Beside the menu, under the chrome; the header buttons sit in the band, in front of everything.
+    insertSubview(&page, 1);
+    addSubview(&page.headerGamesButton());
+    addSubview(&page.headerProfileButton());
+    layoutChrome(mediaTime());
+    return &page;
 }
 
 const GameRow* GameView::row(Screen screen) const {
@@ -166,8 +188,8 @@ void GameView::screenDidChange() {
     transition_ = focused_ && !reduceMotion() ? 0 : std::numeric_limits<double>::infinity();
     if (onContentHeightChange) onContentHeightChange();
     if (auto* host = window()) host->makeFirstResponder(this);
-    // The onboarding page takes the keyboard on the next turn (the leaderboard page too once it lands).
-    if (screen_ == Screen::onboarding && onboardingView_) {
+    // The page takes the keyboard on the next turn, once this change's layout has shown its controls.
+    if ((screen_ == Screen::onboarding && onboardingView_) || screen_ == Screen::leaderboard) {
         if (MainQueue* queue = MainQueue::sharedIfAny()) {
             std::weak_ptr<GameView*> weak = self_;
             queue->post([weak] {
@@ -258,7 +280,7 @@ double GameView::contentHeightOf(Screen screen) const {
         case Screen::settings:
             return settingsView_->preferredHeight();
         case Screen::leaderboard:
-            return 340;
+            return leaderboardPanel_ ? leaderboardPanel_->preferredHeight() : 340;
         default:
             break;
     }

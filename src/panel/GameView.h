@@ -34,6 +34,7 @@ namespace lumetto {
 class GameSaveStore;
 struct CloudSaveSnapshot;
 class LeaderboardModel;
+class LeaderboardPanelView;
 class LeaderboardSubmitting;
 class UsageRecording;
 enum class KeyCommand : std::uint8_t;
@@ -67,6 +68,10 @@ public:
     void showGame(ArcadeGame game);
     void goToMenu() { setScreen(Screen::menu); }
     void showLeaderboard();
+    // The leaderboard page asks to go home: the menu, when the leaderboard is still shown.
+    void leaveLeaderboard();
+    // The leaderboard page, created on first use once start-up has set the model; none without a model.
+    LeaderboardPanelView* leaderboardPanel();
 
     // Answers about the game the header and control bar describe.
     Screen layoutScreen() const;
@@ -212,6 +217,7 @@ private:
     bool handleGameKey(const KeyEvent& event);
     void closePanel();
     void layoutScoreColumn(double now);
+    void layoutLeaderboard(double visible, const Rect& settingsFrame, double s);
     void drawDangerGlow(gfx::Context& context);
     // The idle games: which are shown, their clocks, the harvest count and the timer at the next ripening.
     void updateShownGames();
@@ -232,6 +238,7 @@ private:
     std::unique_ptr<GameMenuView> menuView_;
     std::unique_ptr<SettingsView> settingsView_;
     std::unique_ptr<OnboardingView> onboardingView_;
+    std::unique_ptr<LeaderboardPanelView> leaderboardPanel_;
     PanelChrome chrome_;
     GameControlBar controlBar_;
     std::unique_ptr<CelebrationOverlay> celebration_;

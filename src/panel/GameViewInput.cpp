@@ -1,6 +1,7 @@
 // The host view's keyboard and mouse routing: the key tables' commands, the game's own keys, clicks and scrolls.
 #include "panel/GameView.h"
 #include "panel/KeyRouting.h"
+#include "leaderboard/ui/LeaderboardPanelView.h"
 
 namespace lumetto {
 
@@ -102,6 +103,14 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
             settingsView_->activateSelection();
             return true;
         case KeyCommand::toPage:
+            if (screen_ == Screen::leaderboard) {
+                if (auto* page = leaderboardPanel()) {
+                    page->handleKey(event);
+                } else if (event.keyCode == k::escape) {
+                    goToMenu();
+                }
+                return true;
+            }
             return onboardingView_ && onboardingView_->keyDown(event);
     }
     return true;

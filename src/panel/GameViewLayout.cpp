@@ -2,6 +2,7 @@
 // buttons sit in the band; the score column's width follows a spring; the best badge and the control bar show
 // the game on screen.
 #include "panel/GameView.h"
+#include "leaderboard/ui/LeaderboardPanelView.h"
 #include "ui/HighlightAnimator.h"
 
 #include <algorithm>
@@ -33,9 +34,9 @@ void GameView::layoutChrome(double now) {
     menuRevealAlpha_ = focused_ && a > 0 ? std::max(menuRevealAlpha_, reveal) : 0;
     menu.setAlpha(a * menuRevealAlpha_);
     layoutPages(W, visible);
-    // The leaderboard page is placed here when it lands.
 
     const Rect settingsFrame(W - 10 - s, H - nh / 2 - s / 2, s, s);
+    layoutLeaderboard(visible, settingsFrame, s);
     SettingsButton& settingsButton = chrome_.settingsButton;
     settingsButton.cornerRadius = s / 2;
     settingsButton.setFrame(settingsFrame);
@@ -102,6 +103,30 @@ void GameView::layoutChrome(double now) {
     controlBar_.setMessageOverride(celebration_ ? celebration_->currentMessage() : std::nullopt);
 
     scoresCounting_ = controlBar_.advance(now) | best.advance(now);
+}
+
+// The leaderboard page hangs from the band like the menu; its header buttons take the settings button's place,
+// the Games button moving left of the Profile button on the board page.
+void GameView::layoutLeaderboard(double visible, const Rect& settingsFrame, double s) {
+    if (!leaderboardPanel_) return;
+    LeaderboardPanelView& page = *leaderboardPanel_;
+    const double h = page.preferredHeight();
+    const double a = screenAlpha(Screen::leaderboard);
+    page.setFrame(Rect(0, visible - h, bounds().width(), h));
+    page.setAlpha(a);
+    // Shown from the start of its fade-in, so that the page can take the keyboard at once.
+    page.setHidden(!focused_ || (a <= 0 && screen_ != Screen::leaderboard));
+    const bool onBoard = page.page() == LeaderboardPanelView::Page::board;
+    LeaderboardButton& games = page.headerGamesButton();
+    LeaderboardButton& profile = page.headerProfileButton();
+    games.setFrame(onBoard ? settingsFrame.offsetBy(-(s + 6), 0) : settingsFrame);
+    profile.setFrame(settingsFrame);
+    for (LeaderboardButton* button : {&games, &profile}) {
+        button->cornerRadius = s / 2;
+        button->setAlpha(a);
+    }
+    games.setHidden(page.isHidden());
+    profile.setHidden(page.isHidden() || !onBoard);
 }
 
 void GameView::layoutScoreColumn(double now) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "leaderboard/LeaderboardModel.h"
+#include "leaderboard/ui/LeaderboardPanelView.h"
 #include "panel/GameView.h"
 
 namespace lumetto {
@@ -52,6 +53,7 @@ void GameView::stopShortcutRecording() { settingsView_->stopRecording(); }
 
 void GameView::focusEmbeddedPage() {
     if (screen_ == Screen::onboarding && onboardingView_) onboardingView_->focusFirstControl();
+    if (screen_ == Screen::leaderboard && leaderboardPanel_) leaderboardPanel_->focusSelectedControl();
 }
 
 void GameView::showOnboarding() {

@@ -83,6 +83,13 @@ constexpr std::array idleExits{
     KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel},
 };
 
+// The page takes its keys first (the focused control hands them on); what it leaves reaches these routes.
+// Backtick and Delete leave for the menu as on the settings page; a name being typed keeps them.
+constexpr std::array leaderboardRoutes{
+    KeyRoute{.key = k::backtick, .refused = commandControlOption, .command = C::toMenu, .whenRefused = C::toPage},
+    KeyRoute{.key = k::deleteKey, .refused = commandControlOption, .command = C::toMenu, .whenRefused = C::toPage},
+};
+
 // A game screen whose game has no row in this version: only the ways out work there.
 constexpr std::array withoutGameRoutes{
     KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel, .whenRefused = C::closePanel},
@@ -149,6 +156,8 @@ KeyTable pageKeyTable(Screen screen) {
             return {settingsRoutes, C::none};
         case Screen::onboarding:
             return {onboardingRoutes, C::none};
+        case Screen::leaderboard:
+            return {leaderboardRoutes, C::toPage};
         default:
             return {{}, C::none};
     }

@@ -39,7 +39,8 @@ enum class KeyCommand : std::uint8_t {
     settingsLeft,
     settingsRight,
     settingsActivate,
-    // Handed to the page shown (the onboarding page's own keys when the host has the focus).
+    // Handed to the page shown: the leaderboard panel, or the onboarding page's own keys when the host has the
+    // focus.
     toPage,
 };
 

@@ -10,7 +10,8 @@
 
 namespace lumetto {
 
-// The icon of that name, or null when the resources have no readable file for it.
+// The icon of that name in a folder of the resources ("Phosphor", "Tabler"), or null when the resources have no
+// readable file for it.
 std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name);
 // The same from another icon folder of the resources ("Phosphor", "Tabler").
 std::shared_ptr<gfx::SvgIcon> loadTemplateIcon(const std::string& folder, const std::string& name);

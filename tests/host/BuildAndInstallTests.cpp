@@ -105,13 +105,14 @@ TEST(Install, HoldsAStrippedProgramAndOnlyTheIconsItNames) {
     const fs::path shared = prefix.path() / "share" / "lumetto";
     EXPECT_TRUE(fs::exists(shared / "GameAssets.pack"));
     EXPECT_TRUE(fs::exists(shared / "Dictionary"));
-    EXPECT_EQ(stemsIn(shared / "Tabler"), (std::set<std::string>{"keyboard-filled", "user-filled"}))
-        << "only the onboarding's two Tabler icons";
-    const auto installed = stemsIn(shared / "Phosphor");
-    const auto named = iconNamesInSources(fs::path(LUMETTO_BINARY_DIR) / "resources" / "Phosphor");
-    ASSERT_FALSE(named.empty());
-    for (const auto& name : named) EXPECT_TRUE(installed.count(name)) << name << " is not installed";
-    EXPECT_EQ(installed, named) << "resources/UsedIcons.txt lists exactly the icons the sources name";
+    for (const char* folder : {"Phosphor", "Tabler"}) {
+        SCOPED_TRACE(folder);
+        const auto installed = stemsIn(shared / folder);
+        const auto named = iconNamesInSources(fs::path(LUMETTO_BINARY_DIR) / "resources" / folder);
+        ASSERT_FALSE(named.empty());
+        for (const auto& name : named) EXPECT_TRUE(installed.count(name)) << name << " is not installed";
+        EXPECT_EQ(installed, named) << "resources/UsedIcons.txt lists exactly the icons the sources name";
+    }
 }
 
 }  // namespace

@@ -226,6 +226,14 @@ TEST_F(LeaderboardModelTest, NameMessages) {
          {LoopbackReply::json(200, profileJson("Bob", "s"))},
          std::nullopt,
          true},
+        // The service took the name; a failed fresh read does not make the save a failure.
+        {"saved, the fresh read failed",
+         "Bob",
+         {},
+         LoopbackReply::json(204),
+         {LoopbackReply::json(500)},
+         std::nullopt,
+         true},
         {"400", "Bob", {}, LoopbackReply::json(400), {}, LeaderboardModel::nameInvalid, true},
         {"409 taken",
          "Bob",
@@ -267,6 +275,9 @@ TEST_F(LeaderboardModelTest, NameMessages) {
         run([&](auto done) { model.saveName(c.input, done); });
         EXPECT_EQ(model.nameError(), c.message);
         EXPECT_FALSE(model.isSavingProfile());
+        if (!c.message) {
+            EXPECT_EQ(model.profile()->publicName, LeaderboardModel::trimmedName(c.input));
+        }
         auto puts = server.requestsTo("PUT", "/api/profile");
         // Curl sends a request again once when a kept-alive connection turns out dead, so a drop may log two.
         EXPECT_EQ(!puts.empty(), c.sent);

@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "leaderboard/LeaderboardService.h"
 #include "platform/base/Clock.h"
@@ -53,5 +56,53 @@ struct ServiceFixture {
             baseUrl ? baseUrl : server.baseUrl(), *defaults, [this] { return storedToken; }, queue);
     }
 };
+
+}  // namespace lumetto::test
+
+namespace lumetto::test {
+
+// One board row as the service sends it; `rating` and `score` both carry `value`.
+struct BoardRow {
+    std::int64_t rank;
+    std::string playerId;
+    std::string name;
+    std::int64_t value = 0;
+};
+
+inline std::string boardRowsJson(const std::string& gameId, const std::vector<BoardRow>& rows) {
+    auto entries = nlohmann::json::array();
+    for (const auto& row : rows) {
+        entries.push_back({{"rank", row.rank},
+                           {"playerId", row.playerId},
+                           {"publicName", row.name},
+                           {"avatarSeed", "seed-" + row.playerId},
+                           {"score", row.value},
+                           {"rating", row.value}});
+    }
+    return nlohmann::json{{"gameId", gameId}, {"rulesVersion", 1}, {"entries", entries}}.dump();
+}
+
+inline std::string playerProfileJson(const std::string& name, const std::string& playerId,
+                                     std::optional<std::string> renamedAt = {}) {
+    nlohmann::json profile{{"publicName", name},
+                           {"avatarSeed", "seed-" + playerId},
+                           {"createdAt", "2024-03-05T14:07:09.120Z"},
+                           {"updatedAt", "2024-03-06T00:00:00Z"},
+                           {"playerId", playerId}};
+    if (renamedAt) profile["renamedAt"] = *renamedAt;
+    return nlohmann::json{{"profile", profile}}.dump();
+}
+
+inline const std::string liveSummaryJson =
+    R"({"availableGameIds":["overall","runner"],"activePlayerCount":3,"activityWindowMinutes":5})";
+
+// The summary and every board on one route, so a test can change the boards without touching the summary.
+inline void routeBoards(LoopbackService& server, std::function<std::string(const std::string& gameId)> board) {
+    server.route("GET", "/api/leaderboards/*", [board](const LoopbackRequest& request) {
+        const std::string gameId = request.path.substr(std::string("/api/leaderboards/").size());
+        if (gameId == "summary") return LoopbackReply::json(200, liveSummaryJson);
+        return LoopbackReply::json(200, board(gameId));
+    });
+}
 
 }  // namespace lumetto::test
