@@ -237,6 +237,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // Where no tray shows the item, a secondary click on the closed strip opens the same menu.
     hostView_->onSecondaryClickWhileClosed = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
+    // A save failure that arrives while the menu stands open shows at once.
+    hostView_->setOnSaveErrorChange(weakly(self_, [](AppDelegate& delegate) { delegate.refreshStatusMenu(); }));
 
     // 19. Finishing onboarding starts the features and leaves the panel open.
     hostView_->onOnboardingFinished = weakly(self_, [](AppDelegate& delegate) { delegate.activateFeatures(false); });

@@ -116,6 +116,7 @@ public:
     void restore(const std::string& key, const std::vector<std::uint8_t>& payload);
     void restoreNavigation(const std::vector<std::uint8_t>& payload);
     const std::optional<std::string>& lastSaveError() const { return saveSlots_.lastError(); }
+    void setOnSaveErrorChange(std::function<void()> hook) { saveSlots_.onNoticeChange = std::move(hook); }
 
     // Input, as the window delivers it.
     bool acceptsFirstResponder() const override { return true; }

@@ -15,6 +15,16 @@ namespace {
 
 constexpr gfx::Color badgeOrange = gfx::Color::fromRgb255(224, 85, 39);
 constexpr double harvestBadgeDuration = 0.22;
+// The cabinet icon's art is 32 by 32 pixels (stored eight times enlarged).
+constexpr int cabinetArtPixels = 32;
+
+// The largest side within maxSide at which every art pixel covers a whole number of device pixels, or where even
+// one per art pixel is too large, a whole number of art pixels per device pixel: pixel art stays crisp.
+double pixelArtSide(int artPixels, double maxSide, double scale) {
+    const double fit = std::floor(maxSide * scale / artPixels);
+    if (fit >= 1) return fit * artPixels / scale;
+    return artPixels / std::ceil(artPixels / (maxSide * scale)) / scale;
+}
 
 }  // namespace
 
@@ -53,12 +63,16 @@ void PanelChrome::draw(gfx::Context& context, const Rect&) {
     const double cy = H - nh / 2;
     const double w = std::round(2 * h * 1054.0 / 1063.0) / 2;
 
-    if (auto icon = cabinetIconImage(w, h)) {
+    const double scale = window() ? window()->scaleFactor() : 2;
+    const double side = pixelArtSide(cabinetArtPixels, std::min(w, h), scale);
+    if (auto icon = cabinetIconImage(side, side)) {
         const double span = header.contentWidth - (nw + 88);
         const double p = span != 0 ? std::clamp((W - (nw + 88)) / span, 0.0, 1.0) : 0.0;
         const double x0 = 22 - w / 2;
         const double x = x0 + (inset + 2 - x0) * p;
-        context.drawImage(*icon, Rect(x, cy - h / 2, w, h));
+        // On whole device pixels, so that each art pixel lands on whole pixels too.
+        auto snap = [scale](double v) { return std::round(v * scale) / scale; };
+        context.drawImage(*icon, Rect(snap(x + (w - side) / 2), snap(cy - side / 2), side, side));
     }
 
     if (header.open) return;
@@ -95,7 +109,7 @@ std::shared_ptr<gfx::Image> PanelChrome::cabinetIconImage(double width, double h
     gfx::ImageSurface surface(Size{width, height}, scale);
     {
         auto context = surface.context();
-        context.setInterpolation(gfx::Interpolation::high);
+        context.setInterpolation(gfx::Interpolation::none);
         context.drawImage(**cabinetImage_, Rect(0, 0, width, height));
     }
     cabinetIcon_ = {surface.toImage(), width, height, scale};

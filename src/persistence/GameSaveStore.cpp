@@ -35,15 +35,6 @@ std::optional<Date> fileModificationDate(const fs::path& file) {
     return Date::fromUnix(static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
 }
 
-// "20261218T195500Z": a file-name-friendly form of the time.
-std::string compactTime(Date date) {
-    std::string wire = cloudsig::formatWireDate(date);
-    std::string compact;
-    for (char c : wire.substr(0, 19))
-        if (c != '-' && c != ':') compact += c;
-    return compact + "Z";
-}
-
 template <class J>
 const J* optionalField(const J& object, const char* key) {
     auto it = object.find(key);
@@ -143,7 +134,10 @@ GameSaveStore::GameSaveStore()
 GameSaveStore::GameSaveStore(fs::path directory, std::function<Date()> now, Verifier verifiesCloudSnapshot)
     : directory_(std::move(directory)),
       now_(std::move(now)),
-      verifiesCloudSnapshot_(std::move(verifiesCloudSnapshot)) {}
+      verifiesCloudSnapshot_(std::move(verifiesCloudSnapshot)) {
+    // Writes cut off by a kill leave their temporary files behind; nothing else ever removes them.
+    files::removeStaleTemporaries(directory_);
+}
 
 bool GameSaveStore::isValidKey(std::string_view key) {
     if (key.empty() || key.size() > 64) return false;
@@ -219,7 +213,7 @@ void GameSaveStore::load(const std::string& key, const Restore& restore) {
         } catch (...) {
             lastError = std::current_exception();
         }
-        if (!isPrevious) unreadableSlots_.insert(key);
+        (isPrevious ? unreadablePreviousSlots_ : unreadableSlots_).insert(key);
     }
     if (lastError) std::rethrow_exception(lastError);
 }
@@ -315,17 +309,21 @@ void GameSaveStore::preserveNewerSave(const std::string& key) {
     newerVersionFiles_.erase(key);
 }
 
-// Keeps the current file of an unreadable slot under a dated name before the first write replaces it.
-void GameSaveStore::keepUnreadableCurrentFile(const fs::path& current, const fs::path& directory,
-                                              const std::string& stem) {
+// Keeps an unreadable slot file under a dated name before the first write replaces it.
+void GameSaveStore::keepUnreadableFile(const fs::path& file, const fs::path& directory, const std::string& stem) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(current, ec))) return;
+    const auto status = fs::symlink_status(file, ec);
+    if (!fs::exists(status)) return;
     fs::path aside = directory / (stem + ".json");
     for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
         aside = directory / (stem + "-" + std::to_string(n) + ".json");
-    // A second name for the same bytes: nothing is copied, and the rename that follows cannot lose them.
-    fs::create_hard_link(current, aside, ec);
-    if (ec) files::copyAtomically(current, aside);
+    // A link is written through to its target, so a second link would name the bytes about to be replaced.
+    if (!fs::is_symlink(status)) {
+        // A second name for the same bytes: nothing is copied, and the rename that follows cannot lose them.
+        fs::create_hard_link(file, aside, ec);
+        if (!ec) return;
+    }
+    files::copyAtomically(file, aside);
 }
 
 GameSaveStore::Rollback GameSaveStore::rollbackPoint(const std::string& key) const {
@@ -334,6 +332,7 @@ GameSaveStore::Rollback GameSaveStore::rollbackPoint(const std::string& key) con
     if (auto known = knownGood_.find(key); known != knownGood_.end()) point.known = known->second;
     point.recovered = recoveredGames_.count(key) > 0;
     point.unreadable = unreadableSlots_.count(key) > 0;
+    point.unreadablePrevious = unreadablePreviousSlots_.count(key) > 0;
     return point;
 }
 
@@ -345,6 +344,7 @@ void GameSaveStore::undo(const Rollback& point) {
     }
     if (point.recovered) recoveredGames_.insert(point.key);
     if (point.unreadable) unreadableSlots_.insert(point.key);
+    if (point.unreadablePrevious) unreadablePreviousSlots_.insert(point.key);
 }
 
 GameSaveStore::WriteJob GameSaveStore::prepareWrite(const Envelope& envelope, const std::string& key) {
@@ -352,8 +352,12 @@ GameSaveStore::WriteJob GameSaveStore::prepareWrite(const Envelope& envelope, co
     job.directory = directory_;
     job.current = currentFile(key);
     job.previous = previousFile(key);
-    if (unreadableSlots_.count(key)) job.unreadableStem = key + ".unreadable-" + compactTime(now_());
-    if (auto known = knownGood_.find(key); known != knownGood_.end()) job.previousBytes = known->second.encode();
+    const auto stamp = files::keptAsideStamp(now_());
+    if (unreadableSlots_.count(key)) job.unreadableStem = key + ".unreadable-" + stamp;
+    if (auto known = knownGood_.find(key); known != knownGood_.end()) {
+        job.previousBytes = known->second.encode();
+        if (unreadablePreviousSlots_.erase(key)) job.unreadablePreviousStem = key + ".previous.unreadable-" + stamp;
+    }
     job.currentBytes = envelope.encode();
     // Decided now, as if written: the next pass compares against these bytes.
     knownGood_[key] = envelope;
@@ -364,7 +368,8 @@ GameSaveStore::WriteJob GameSaveStore::prepareWrite(const Envelope& envelope, co
 
 void GameSaveStore::performWrite(const WriteJob& job) {
     fs::create_directories(job.directory);
-    if (job.unreadableStem) keepUnreadableCurrentFile(job.current, job.directory, *job.unreadableStem);
+    if (job.unreadableStem) keepUnreadableFile(job.current, job.directory, *job.unreadableStem);
+    if (job.unreadablePreviousStem) keepUnreadableFile(job.previous, job.directory, *job.unreadablePreviousStem);
     if (job.previousBytes) files::writeAtomically(job.previous, *job.previousBytes);
     files::writeAtomically(job.current, job.currentBytes);
 }

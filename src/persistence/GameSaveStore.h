@@ -96,6 +96,7 @@ public:
     // With a writer, saves return once decided and reach the disk on its thread; each result then comes back
     // here on the main thread (the reason when the write failed). Without one, save writes before it returns.
     void setWriter(SaveWriter* writer) { writer_ = writer; }
+    bool hasWriter() const { return writer_ != nullptr; }
     std::function<void(const std::string& key, const std::optional<std::string>& failure)> onWriteResult;
 
     std::filesystem::path currentFile(const std::string& key) const;
@@ -109,7 +110,7 @@ private:
     // The bytes and paths of one slot write, decided on the main thread.
     struct WriteJob {
         std::filesystem::path directory, current, previous;
-        std::optional<std::string> unreadableStem;
+        std::optional<std::string> unreadableStem, unreadablePreviousStem;
         std::optional<std::string> previousBytes;
         std::string currentBytes;
     };
@@ -117,13 +118,13 @@ private:
     struct Rollback {
         std::string key;
         std::optional<Envelope> known;
-        bool recovered = false, unreadable = false;
+        bool recovered = false, unreadable = false, unreadablePrevious = false;
     };
     void writeEnvelope(const Envelope& envelope, const std::string& key);
     WriteJob prepareWrite(const Envelope& envelope, const std::string& key);
     static void performWrite(const WriteJob& job);
-    static void keepUnreadableCurrentFile(const std::filesystem::path& current, const std::filesystem::path& directory,
-                                          const std::string& stem);
+    static void keepUnreadableFile(const std::filesystem::path& file, const std::filesystem::path& directory,
+                                   const std::string& stem);
     Rollback rollbackPoint(const std::string& key) const;
     void undo(const Rollback& point);
     CloudSaveSnapshot snapshotOf(const std::string& key, const Envelope& envelope,
@@ -138,6 +139,8 @@ private:
     std::set<std::string> recoveredGames_;
     // Slots whose current file existed but failed to load this run: kept aside before the first write.
     std::set<std::string> unreadableSlots_;
+    // Slots whose previous copy existed but failed to load this run: kept aside before it is first replaced.
+    std::set<std::string> unreadablePreviousSlots_;
     std::function<Date()> now_;
     Verifier verifiesCloudSnapshot_;
     SaveWriter* writer_ = nullptr;

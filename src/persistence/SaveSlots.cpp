@@ -33,17 +33,17 @@ void SaveSlots::load(std::vector<Slot> slots, const std::function<void(const fil
         try {
             store_->load(slot.key, [&slot](const files::Bytes& payload) { slot.session->restore(payload); });
         } catch (const std::exception& error) {
-            lastError_ = loadFailure;
+            setNotice(loadFailure);
             logLine("Could not load saved game " + slot.key + ": " + error.what());
         }
     }
     try {
         store_->load(navigationKey, restoreNavigation);
     } catch (const std::exception& error) {
-        lastError_ = loadFailure;
+        setNotice(loadFailure);
         logLine(std::string("Could not load saved navigation: ") + error.what());
     }
-    if (!store_->recoveredGames().empty()) lastError_ = recoveredNotice;
+    if (!store_->recoveredGames().empty()) setNotice(recoveredNotice);
 }
 
 void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigation) {
@@ -52,30 +52,47 @@ void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigat
     auto saveSlot = [&](const std::string& key, auto&& payload) {
         try {
             store_->save(payload(), key);
+            // A write on the writer thread reports back through writeResult.
+            if (!store_->hasWriter()) loggedFailures_.erase(key);
         } catch (const std::exception& error) {
             failed = true;
-            if (!lastError_) logLine("Could not save game " + key + ": " + error.what());
+            logFailure(key, error.what());
         }
     };
     for (const Slot& slot : slots) saveSlot(slot.key, [&] { return slot.session->saveData(); });
     saveSlot(navigationKey, [&] { return navigation; });
 
     if (failed) {
-        lastError_ = saveFailure;
+        setNotice(saveFailure);
     } else if (failingSlots_.empty() && lastError_ && lastError_->starts_with(saveFailurePrefix)) {
-        lastError_.reset();
+        setNotice(std::nullopt);
     }
 }
 
 void SaveSlots::writeResult(const std::string& key, const std::optional<std::string>& failure) {
     if (!failure) {
         failingSlots_.erase(key);
-        if (failingSlots_.empty() && lastError_ && lastError_->starts_with(saveFailurePrefix)) lastError_.reset();
+        loggedFailures_.erase(key);
+        if (failingSlots_.empty() && lastError_ && lastError_->starts_with(saveFailurePrefix)) setNotice(std::nullopt);
         return;
     }
-    if (!lastError_) logLine("Could not save game " + key + ": " + *failure);
+    logFailure(key, *failure);
     failingSlots_.insert(key);
-    lastError_ = saveFailure;
+    setNotice(saveFailure);
+}
+
+void SaveSlots::logFailure(const std::string& key, const std::string& reason) {
+    // Every pass retries a failing slot: the same reason again says nothing new.
+    auto [logged, fresh] = loggedFailures_.try_emplace(key, reason);
+    if (!fresh && logged->second == reason) return;
+    logged->second = reason;
+    logLine("Could not save game " + key + ": " + reason);
+}
+
+void SaveSlots::setNotice(std::optional<std::string> notice) {
+    if (notice == lastError_) return;
+    lastError_ = std::move(notice);
+    if (onNoticeChange) onNoticeChange();
 }
 
 bool SaveSlots::preserveForRestart(const std::string& key) {
@@ -84,7 +101,7 @@ bool SaveSlots::preserveForRestart(const std::string& key) {
         store_->preserveNewerSave(key);
         return true;
     } catch (const std::exception&) {
-        lastError_ = preserveFailure;
+        setNotice(preserveFailure);
         return false;
     }
 }

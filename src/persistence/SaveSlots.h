@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,14 +38,20 @@ public:
     bool suppressed = false;
 
     const std::optional<std::string>& lastError() const { return lastError_; }
+    // Told whenever lastError changes, so that the status menu shows the latest notice.
+    std::function<void()> onNoticeChange;
 
 private:
     void writeResult(const std::string& key, const std::optional<std::string>& failure);
+    void logFailure(const std::string& key, const std::string& reason);
+    void setNotice(std::optional<std::string> notice);
 
     GameSaveStore* store_;
     std::optional<std::string> lastError_;
     // Slots whose last write on the writer thread failed; the notice stays until they are written.
     std::set<std::string> failingSlots_;
+    // The reason last logged for each failing slot: a slot is logged again only when its reason changes.
+    std::map<std::string, std::string> loggedFailures_;
 };
 
 }  // namespace lumetto

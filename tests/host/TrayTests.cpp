@@ -101,6 +101,48 @@ TEST_F(TrayTest, RegistersWithRenderedIconAndExportsTheDescribedMenu) {
     EXPECT_TRUE(testing::pumpUntil(5, [&] { return opened == 1; }));
 }
 
+// A light and a dark menu: the item's icons are drawn in each menu's own text colour.
+TEST_F(TrayTest, MenuIconsAreSymbolicAndTakeTheMenusTextColour) {
+    auto item =
+        StatusItem::create({.identifier = "org.lumetto.test.tray", .title = "Lumetto", .iconName = "joystick-fill"});
+    item->setMenu({{.title = "Settings", .iconName = "gear-fill"}});
+    auto registered = watcher_->waitForItem(10);
+    ASSERT_TRUE(registered);
+    auto menu = watcher_->menu(*registered);
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].iconName, "lumetto-gear-fill-symbolic");
+    auto themePath = watcher_->itemProperty(*registered, "IconThemePath");
+    ASSERT_TRUE(themePath);
+
+    // The host looks the name up in the item's theme path and recolours it as GTK does.
+    GtkIconTheme* theme = gtk_icon_theme_new();
+    gtk_icon_theme_append_search_path(theme, themePath->c_str());
+    for (double text : {0.0, 1.0}) {
+        SCOPED_TRACE(text);
+        GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, menu[0].iconName.c_str(), 16, GTK_ICON_LOOKUP_FORCE_SIZE);
+        ASSERT_TRUE(info);
+        const GdkRGBA colour{text, text, text, 1};
+        GError* error = nullptr;
+        GdkPixbuf* pixbuf = gtk_icon_info_load_symbolic(info, &colour, nullptr, nullptr, nullptr, nullptr, &error);
+        ASSERT_TRUE(pixbuf) << (error ? error->message : "");
+        const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+        const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+        int drawn = 0;
+        for (int y = 0; y < gdk_pixbuf_get_height(pixbuf); ++y) {
+            for (int x = 0; x < gdk_pixbuf_get_width(pixbuf); ++x) {
+                const guchar* p = pixels + y * stride + x * channels;
+                if (channels < 4 || p[3] < 250) continue;
+                ++drawn;
+                EXPECT_NEAR(p[0], text * 255, 2) << x << "," << y;
+            }
+        }
+        EXPECT_GT(drawn, 20);
+        g_object_unref(pixbuf);
+        g_object_unref(info);
+    }
+    g_object_unref(theme);
+}
+
 TEST_F(TrayTest, StateChangesReachTheExportedMenuInPlace) {
     auto item =
         StatusItem::create({.identifier = "org.lumetto.test.update", .title = "Lumetto", .iconName = "gear-fill"});

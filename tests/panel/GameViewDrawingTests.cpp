@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <string>
+
 using namespace lumetto;
 
 namespace {
@@ -76,6 +81,29 @@ TEST_P(GameViewDrawingTest, ClosedHeaderShowsTheShortcutKeyCap) {
     // The open panel's band carries no key cap.
     view.setFocused(true);
     EXPECT_EQ(render(view).pixelAt({288 - 38 + 3, 16}).red, 0);
+}
+
+TEST_P(GameViewDrawingTest, TheCabinetIconIsDrawnInItsArtsOwnColoursOnly) {
+    // The art's palette: any other colour on the strip is a blend of two of them, a blurred pixel.
+    std::set<std::uint32_t> palette{0x000000};
+    std::ifstream art(std::string(LUMETTO_SOURCE_DIR) + "/resources/art/Pindrel.px");
+    for (std::string line; std::getline(art, line);)
+        if (line.size() == 9 && line[1] == ' ' && line[2] == '#') palette.insert(std::stoul(line.substr(3), nullptr, 16));
+    ASSERT_GT(palette.size(), 10u);
+
+    GameView view(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
+    auto surface = render(view);
+    int artPixels = 0;
+    for (int y = 0; y < surface.pixelHeight(); ++y) {
+        for (int x = 0; x < static_cast<int>(60 * GetParam()); ++x) {
+            const auto pixel = surface.pixel(x, y);
+            if (pixel.alpha != 255) continue;  // the strip's rounded edge
+            const std::uint32_t rgb = (std::uint32_t(pixel.red) << 16) | (pixel.green << 8) | pixel.blue;
+            EXPECT_TRUE(palette.count(rgb)) << "pixel " << x << "," << y << " is #" << std::hex << rgb;
+            artPixels += rgb != 0;
+        }
+    }
+    EXPECT_GT(artPixels, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GameViewDrawingTest, ::testing::Values(1.0, 2.0));

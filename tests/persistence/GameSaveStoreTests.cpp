@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -397,6 +401,63 @@ TEST_F(GameSaveStoreTest, AnUnreadableFileIsKeptAsideOnceAndNamesNeverCollide) {
     for (const auto& entry : fs::directory_iterator(folder))
         count += entry.path().filename().string().find("unreadable") != std::string::npos;
     EXPECT_EQ(count, 2);
+}
+
+TEST_F(GameSaveStoreTest, ADamagedSlotReachedThroughALinkIsKeptAsideAsItsBytes) {
+    const auto elsewhere = temp.path() / "dotfiles" / "snake-save.json";
+    writeFile(elsewhere, "not json");
+    fs::create_directories(folder);
+    fs::create_symlink(elsewhere, folder / "snake.json");
+    auto store = makeStore();
+    EXPECT_ANY_THROW(loadPayload(store, "snake"));
+    store.save(bytes("fresh"), "snake");
+
+    const auto aside = folder / "snake.unreadable-20260509T061320Z.json";
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(aside)));
+    EXPECT_EQ(readFile(aside), "not json");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "snake.json"))) << "the link itself stays";
+    EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(elsewhere)).payload), "fresh");
+}
+
+TEST_F(GameSaveStoreTest, ADamagedPreviousCopyIsKeptAsideBeforeItIsReplaced) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> current;
+    };
+    for (const auto& c : {Case{"the current file damaged too", "also not json"}, Case{"no current file", {}}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        if (c.current) writeFile(folder / "pong.json", *c.current);
+        writeFile(folder / "pong.previous.json", "{\"version\":1,\"payl");
+        auto store = makeStore();
+        EXPECT_ANY_THROW(loadPayload(store, "pong"));
+        store.save(bytes("one"), "pong");
+        store.save(bytes("two"), "pong");  // this one replaces the previous copy
+        store.save(bytes("three"), "pong");
+
+        EXPECT_EQ(readFile(folder / "pong.previous.unreadable-20260509T061320Z.json"), "{\"version\":1,\"payl");
+        if (c.current) {
+            EXPECT_EQ(readFile(folder / "pong.unreadable-20260509T061320Z.json"), *c.current);
+        }
+        int kept = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            kept += entry.path().filename().string().find("unreadable") != std::string::npos;
+        EXPECT_EQ(kept, c.current ? 2 : 1) << "each damaged file is kept once";
+        EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(store.previousFile("pong"))).payload), "two");
+    }
+}
+
+TEST_F(GameSaveStoreTest, OpeningTheStoreRemovesTemporariesOfWritesCutOffByAKill) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string cutOff = ".runner.json.tmp-" + std::to_string(child) + "-4242";
+    writeFile(folder / cutOff, "{\"version\":1,\"pay");
+    writeFile(folder / "runner.json", "kept");
+    auto store = makeStore();
+    EXPECT_FALSE(fs::exists(folder / cutOff));
+    EXPECT_EQ(readFile(folder / "runner.json"), "kept");
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
 #include "platform/base/Utf8.h"
+#include "support/StderrCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +19,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lumetto;
 
@@ -263,6 +269,165 @@ TEST(Defaults, AStringWithInvalidUtf8DoesNotStopLaterWrites) {
     Defaults reopened(file);
     EXPECT_EQ(reopened.boolValue("quietMode"), true);
     EXPECT_EQ(reopened.stringValue("name"), "caf\xEF\xBF\xBD");
+}
+
+TEST(Defaults, AFileNestedDeeperThanFlatValuesIsDamageAndIsKeptAside) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool damaged;
+    };
+    const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::vector<Case> cases{
+        {"nested 100,000 deep", deep, true},
+        {"nested nine deep", "{\"a\":[[[[[[[[1]]]]]]]]}", true},
+        {"a list of names", R"({"favoriteGames": ["snake", "pong"], "quietMode": true})", false},
+        {"a shallow object value", R"({"window": {"frame": [1, 2, 3, 4]}})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto file = dir.path() / "defaults.json";
+        files::writeAtomically(file, c.text);
+        Defaults d(file);
+        EXPECT_EQ(std::filesystem::exists(file), !c.damaged);
+        EXPECT_EQ(d.contains("a"), false);
+        if (!c.damaged) continue;
+        auto names = namesIn(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(names[0].starts_with("defaults.json.damaged-"));
+        EXPECT_EQ(contents(dir.path() / names[0]), c.text);
+        d.setBool("quietMode", true);
+        EXPECT_EQ(Defaults(file).boolValue("quietMode"), true);
+    }
+}
+
+TEST(Defaults, ADamagedFileIsKeptAsideUnderTheUtcStampTheSavesUse) {
+    ManualClock clock(1000.0, Date::fromUnix(1778307200.5));  // 2026-05-09 06:13:20.5 UTC
+    Clock::setShared(&clock);
+    TempDir dir;
+    auto file = dir.path() / "defaults.json";
+    for (const char* text : {"{", "[1]"}) {
+        files::writeAtomically(file, std::string_view(text));
+        Defaults d(file);
+    }
+    Clock::setShared(nullptr);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"defaults.json.damaged-20260509T061320Z",
+                                        "defaults.json.damaged-20260509T061320Z-1"}));
+    EXPECT_EQ(contents(dir.path() / "defaults.json.damaged-20260509T061320Z"), "{");
+}
+
+TEST(Defaults, AFileThatCannotBeReadIsLeftInPlaceAndNotWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        bool needsUnprivileged;
+    };
+    const std::vector<Case> cases{
+        {"a folder at the file's name", [](const auto& file) { std::filesystem::create_directories(file / "x"); },
+         false},
+        {"no permission to read",
+         [](const auto& file) {
+             files::writeAtomically(file, std::string_view(R"({"quietMode": true})"));
+             ::chmod(file.c_str(), 0200);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsUnprivileged && ::geteuid() == 0) continue;  // root reads every file
+        TempDir dir;
+        auto file = dir.path() / "defaults.json";
+        c.make(file);
+        const auto before = namesIn(dir.path());
+        StderrCapture log;
+        Defaults d(file);
+        EXPECT_FALSE(d.contains("quietMode"));
+        d.setBool("soundsEnabled", false);
+        EXPECT_EQ(d.boolValue("soundsEnabled"), false) << "the change holds for this run";
+        EXPECT_FALSE(d.lastWriteError().empty());
+        EXPECT_EQ(namesIn(dir.path()), before) << "nothing kept aside, nothing written";
+        EXPECT_EQ(log.count("Could not read defaults " + file.string()), 1) << log.text();
+        EXPECT_NE(log.text().find("leaving the file as it is"), std::string::npos) << log.text();
+        ::chmod(file.c_str(), 0600);
+        if (std::filesystem::is_regular_file(file)) {
+            EXPECT_EQ(contents(file), R"({"quietMode": true})");
+        }
+    }
+}
+
+TEST(Files, StaleTemporariesOfEndedWritersAreRemovedAndNothingElse) {
+    TempDir dir;
+    // A process that has ended: its pid names no process now.
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const auto dead = std::to_string(child);
+    const auto self = std::to_string(::getpid());
+    const std::vector<std::string> removed{".defaults.json.tmp-" + dead + "-123", ".snake.json.tmp-" + dead + "-9"};
+    const std::vector<std::string> kept{
+        ".snake.json.tmp-" + self + "-5",  // this run's write in progress
+        ".pong.json.tmp-1-5",              // a running process
+        "snake.json.tmp-" + dead + "-1",   // not our name
+        ".snake.json.tmp-" + dead + "-x",
+        ".snake.json.tmp-" + dead,
+        "snake.json",
+    };
+    for (const auto& name : removed) files::writeAtomically(dir.path() / name, std::string_view("cut off"));
+    for (const auto& name : kept) files::writeAtomically(dir.path() / name, std::string_view("kept"));
+    std::filesystem::create_directories(dir.path() / (".folder.tmp-" + dead + "-1"));
+    files::removeStaleTemporaries(dir.path());
+    auto expected = kept;
+    expected.push_back(".folder.tmp-" + dead + "-1");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+
+    // Opening the defaults clears its folder too.
+    files::writeAtomically(dir.path() / removed[0], std::string_view("cut off"));
+    Defaults d(dir.path() / "defaults.json");
+    EXPECT_EQ(namesIn(dir.path()), expected);
+}
+
+TEST(Files, KeptAsideStampsAreUtcSeconds) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {0.0, "19700101T000000Z"},
+        {1778307200.999, "20260509T061320Z"},
+        {951782400.0, "20000229T000000Z"},
+        {-5.0, "19700101T000000Z"},
+    };
+    for (const auto& [unix, stamp] : cases) EXPECT_EQ(files::keptAsideStamp(Date::fromUnix(unix)), stamp) << unix;
+}
+
+TEST(Log, LinesReachStderrWhenItIsATerminalAndOnlyThen) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    {
+        StderrCapture notATerminal(false);
+        logLine("to a file");
+        EXPECT_EQ(notATerminal.text(), "");
+
+        // Stderr on the terminal, while the capture holds the original.
+        std::fflush(stderr);
+        int kept = ::dup(STDERR_FILENO);
+        ::dup2(terminal, STDERR_FILENO);
+        logLine("to a terminal");
+        std::fflush(stderr);
+        ::dup2(kept, STDERR_FILENO);
+        ::close(kept);
+    }
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[256];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    ::close(terminal);
+    ::close(master);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(buffer, static_cast<std::size_t>(n)).find("lumetto: to a terminal"), std::string::npos);
 }
 
 TEST(Paths, XdgFoldersFollowTheRulesForUnsetEmptyAndRelativeValues) {

@@ -289,6 +289,7 @@ std::vector<FakeStatusNotifierWatcher::MenuEntry> FakeStatusNotifierWatcher::men
         if (g_variant_lookup(properties, "visible", "b", &flag)) entry.visible = flag;
         if (g_variant_lookup(properties, "toggle-type", "&s", &text)) entry.toggleType = text;
         if (g_variant_lookup(properties, "toggle-state", "i", &number)) entry.toggleState = number;
+        if (g_variant_lookup(properties, "icon-name", "&s", &text)) entry.iconName = text;
         for (const char* key : {"icon-data", "icon-name"}) {
             if (GVariant* icon = g_variant_lookup_value(properties, key, nullptr)) {
                 entry.hasIcon = true;

@@ -27,6 +27,7 @@ public:
         std::string toggleType;  // "checkmark", "radio" or ""
         int toggleState = -1;    // 1 checked, 0 not, -1 none
         bool hasIcon = false;    // icon-data or icon-name
+        std::string iconName;    // icon-name, for the host to look up in the item's icon theme path
     };
 
     // Owns org.kde.StatusNotifierWatcher on a connection of its own, served from its own thread.

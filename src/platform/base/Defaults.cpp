@@ -1,11 +1,11 @@
 #include "platform/base/Defaults.h"
 
 #include "platform/base/Base64.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -16,19 +16,20 @@ namespace {
 
 // Far above anything the program stores; a larger file is treated as damaged.
 constexpr std::size_t maxDefaultsBytes = 16 * 1024 * 1024;
+// The store holds flat values (a list of names at most); copying and writing a value recurse once per level, so a
+// deeper file is damage rather than a crash at every start.
+constexpr int maxDefaultsDepth = 8;
 
 Defaults* sharedOverride = nullptr;
 
 void keepAside(const std::filesystem::path& file) {
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
+    const auto stamp = files::keptAsideStamp(Clock::shared().now());
     // A counter keeps an earlier damaged copy from the same second: rename would replace it.
     std::filesystem::path aside;
     std::error_code ec;
     for (int n = 0;; ++n) {
         aside = file;
-        aside += ".damaged-" + std::to_string(stamp) + (n > 0 ? "-" + std::to_string(n) : "");
+        aside += ".damaged-" + stamp + (n > 0 ? "-" + std::to_string(n) : "");
         if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) break;
     }
     std::filesystem::rename(file, aside, ec);
@@ -36,15 +37,37 @@ void keepAside(const std::filesystem::path& file) {
     else logLine("Could not read defaults " + file.string() + "; kept it as " + aside.string());
 }
 
+// The file's object, or nothing when it is damaged: not JSON, not an object, or nested too deep.
+std::optional<nlohmann::json> parseDefaults(const files::Bytes& bytes) {
+    bool tooDeep = false;
+    nlohmann::json::parser_callback_t refuseDeep = [&](int depth, nlohmann::json::parse_event_t event,
+                                                       nlohmann::json&) {
+        const bool opens =
+            event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= maxDefaultsDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    auto parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), refuseDeep, false);
+    if (tooDeep || parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
 }  // namespace
 
 Defaults::Defaults(std::filesystem::path file) : file_(std::move(file)) {
+    files::removeStaleTemporaries(file_.parent_path().empty() ? "." : file_.parent_path());
     auto read = files::readBounded(file_, maxDefaultsBytes);
     if (read.status == files::ReadStatus::missing) return;
+    if (read.status == files::ReadStatus::failed) {
+        // Not damage: the settings in it may be fine, and a write now would replace them all.
+        unreadable_ = true;
+        logLine("Could not read defaults " + file_.string() + " (" + read.error +
+                "); using the defaults for this run and leaving the file as it is");
+        return;
+    }
     if (read.status == files::ReadStatus::ok) {
-        auto parsed = nlohmann::json::parse(read.bytes.begin(), read.bytes.end(), nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object()) {
-            values_ = std::move(parsed);
+        if (auto parsed = parseDefaults(read.bytes)) {
+            values_ = std::move(*parsed);
             return;
         }
     }
@@ -139,6 +162,10 @@ void Defaults::remove(const std::string& key) {
 }
 
 void Defaults::write() {
+    if (unreadable_) {
+        lastWriteError_ = "the defaults file could not be read this run; changes are kept until the program quits";
+        return;
+    }
     try {
         // Invalid UTF-8 in one string would make dump throw on every later write; it is written replaced.
         files::writeAtomically(file_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");

@@ -16,7 +16,8 @@ public:
     using Bytes = std::vector<std::uint8_t>;
 
     // Reads the file once. A missing file means all defaults; a damaged one is moved aside
-    // (to "<name>.damaged-<time>") and also means all defaults.
+    // (to "<name>.damaged-<UTC stamp>") and also means all defaults. One that cannot be read (access, I/O) means
+    // all defaults for this run: it stays as it is and no change is written over it.
     explicit Defaults(std::filesystem::path file);
 
     // The store on the user's defaults file, created on first use.
@@ -55,6 +56,7 @@ private:
     std::filesystem::path file_;
     nlohmann::json values_ = nlohmann::json::object();
     std::string lastWriteError_;
+    bool unreadable_ = false;
 };
 
 }  // namespace lumetto

@@ -1,8 +1,15 @@
 #include "platform/base/Files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +17,8 @@
 namespace lumetto::files {
 
 namespace {
+
+constexpr std::string_view temporaryMark = ".tmp-";
 
 std::string describe(const std::string& what, const std::filesystem::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
@@ -67,8 +76,8 @@ void replaceAtomically(const std::filesystem::path& linkOrPath, Fill&& fill) {
     if (ec) throw FileError("cannot create folder " + folder.string() + ": " + ec.message());
 
     std::random_device random;
-    auto temp = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(random()));
+    auto temp = folder / ("." + path.filename().string() + std::string(temporaryMark) + std::to_string(::getpid()) +
+                          "-" + std::to_string(random()));
     {
         Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
         if (file.fd < 0) throw FileError(describe("cannot create", temp));
@@ -130,7 +139,8 @@ ReadResult readBounded(const std::filesystem::path& path, std::size_t maxBytes) 
     // Non-blocking so that a named pipe in place of a file is refused below instead of waiting for a writer.
     Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) {
-        result.status = errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
+        // A plain file where a folder of the path should be: no file can be at the path.
+        result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::failed;
         result.error = describe("cannot open", path);
         return result;
     }
@@ -174,6 +184,60 @@ ReadResult readBounded(const std::filesystem::path& path, std::size_t maxBytes) 
     result.bytes.resize(got);
     result.status = ReadStatus::ok;
     return result;
+}
+
+namespace {
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writing process of a name made by replaceAtomically, or nothing for any other name.
+std::optional<pid_t> temporaryWriter(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.') return std::nullopt;
+    const auto mark = name.rfind(temporaryMark);
+    if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+    const auto numbers = name.substr(mark + temporaryMark.size());
+    const auto dash = numbers.find('-');
+    if (dash == std::string_view::npos || !allDigits(numbers.substr(0, dash)) || !allDigits(numbers.substr(dash + 1)))
+        return std::nullopt;
+    pid_t pid = 0;
+    auto [end, error] = std::from_chars(numbers.data(), numbers.data() + dash, pid);
+    if (error != std::errc() || end != numbers.data() + dash || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const auto writer = temporaryWriter(it->path().filename().native());
+        if (!writer || *writer == ::getpid()) continue;
+        if (::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+        std::error_code type;
+        if (!std::filesystem::is_regular_file(it->symlink_status(type))) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
+std::string keptAsideStamp(Date date) {
+    namespace chrono = std::chrono;
+    const double unix = date.unixSeconds();
+    // Far outside any real clock; the clamp keeps the conversion defined.
+    const auto seconds =
+        std::isfinite(unix) ? static_cast<std::int64_t>(std::floor(std::clamp(unix, 0.0, 253402300799.0))) : 0;
+    const chrono::sys_seconds time{chrono::seconds{seconds}};
+    const auto day = chrono::floor<chrono::days>(time);
+    const chrono::year_month_day calendar{day};
+    const chrono::hh_mm_ss clock{time - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(calendar.year()),
+                  static_cast<unsigned>(calendar.month()), static_cast<unsigned>(calendar.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
 }
 
 }  // namespace lumetto::files

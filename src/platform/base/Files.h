@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Clock.h"
+
 namespace lumetto::files {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -37,7 +39,14 @@ struct ReadResult {
     std::string error;  // set for failed reads
 };
 
-// Reads a whole file, refusing one above maxBytes before reading it.
+// Reads a whole file, refusing one above maxBytes before reading it. A path through a plain file is missing.
 ReadResult readBounded(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Removes the temporary files that writes of processes no longer running left in the folder when they were cut
+// off ("." + name + ".tmp-<pid>-<number>"); those of running processes are still being written.
+void removeStaleTemporaries(const std::filesystem::path& folder);
+
+// "20261218T195500Z": the UTC time in the form the names of files kept aside carry.
+std::string keptAsideStamp(Date date);
 
 }  // namespace lumetto::files

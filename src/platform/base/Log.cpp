@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <syslog.h>
+#include <unistd.h>
 
 namespace lumetto {
 
@@ -13,8 +14,8 @@ void logLine(const std::string& line) {
     }();
     (void)opened;
     ::syslog(LOG_NOTICE, "%s", line.c_str());
-    // A copy on stderr helps when the program runs from a terminal or under a test.
-    if (std::getenv("LUMETTO_LOG_STDERR")) std::fprintf(stderr, "lumetto: %s\n", line.c_str());
+    // Run from a terminal, the user sees the line where they started the program; tests ask for it by name.
+    if (::isatty(STDERR_FILENO) || std::getenv("LUMETTO_LOG_STDERR")) std::fprintf(stderr, "lumetto: %s\n", line.c_str());
 }
 
 }  // namespace lumetto

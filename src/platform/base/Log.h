@@ -1,4 +1,5 @@
-// One formatted line to the system log.
+// One formatted line to the system log (the journal: `journalctl -t lumetto`), and to stderr when that is
+// a terminal.
 #pragma once
 
 #include <string>

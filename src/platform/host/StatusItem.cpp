@@ -8,6 +8,7 @@
 #include <libdbusmenu-glib/server.h>
 
 #include <cctype>
+#include <filesystem>
 #include <utility>
 
 #include "platform/host/TrayIcons.h"
@@ -20,7 +21,6 @@ namespace {
 // panels alike.
 constexpr tray::Tint trayTint{0.96, 0.96, 0.96, 1.0};
 constexpr tray::Tint trayOutline{0.08, 0.08, 0.08, 0.85};
-constexpr int menuImagePixels = 16;
 
 std::string themeIconName(const std::string& phosphorName) { return "lumetto-" + phosphorName; }
 
@@ -30,6 +30,7 @@ public:
         auto folder = tray::iconFolder();
         std::string icon = themeIconName(options.iconName);
         bool rendered = tray::writeThemeIcon(folder, icon, options.iconName, trayTint, trayOutline);
+        addToIconSearchPath(folder);
         indicator_ = app_indicator_new_with_path(options.identifier.c_str(), rendered ? icon.c_str() : "",
                                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
         app_indicator_set_icon_full(indicator_, rendered ? icon.c_str() : "", options.title.c_str());
@@ -78,6 +79,18 @@ private:
         GtkWidget* widget;
         std::function<void()> action;
     };
+
+    // The program's own pop-up menu finds the symbolic menu icons where the tray host does.
+    static void addToIconSearchPath(const std::filesystem::path& folder) {
+        GtkIconTheme* theme = gtk_icon_theme_get_default();
+        gchar** paths = nullptr;
+        gint count = 0;
+        gtk_icon_theme_get_search_path(theme, &paths, &count);
+        bool present = false;
+        for (gint i = 0; i < count; ++i) present = present || folder == paths[i];
+        g_strfreev(paths);
+        if (!present) gtk_icon_theme_append_search_path(theme, folder.c_str());
+    }
 
     static GdkEvent* pointerPressOnRoot() {
         GdkDisplay* display = gdk_display_get_default();
@@ -132,9 +145,11 @@ private:
         if (entry.kind == StatusMenuEntry::Kind::separator) return gtk_separator_menu_item_new();
         if (entry.checkable) return gtk_check_menu_item_new_with_label(entry.title.c_str());
         if (!entry.iconName.empty()) {
-            if (GdkPixbuf* pixbuf = tray::renderPixbuf(entry.iconName, menuImagePixels, menuTint())) {
-                GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
-                g_object_unref(pixbuf);
+            // A symbolic icon: the menu, ours or the tray host's, draws it in its own text colour.
+            const std::string symbolic = tray::writeSymbolicIcon(tray::iconFolder(), entry.iconName);
+            if (!symbolic.empty()) {
+                gtk_icon_theme_rescan_if_needed(gtk_icon_theme_get_default());
+                GtkWidget* image = gtk_image_new_from_icon_name(symbolic.c_str(), GTK_ICON_SIZE_MENU);
                 // The exported menu takes an item's picture only from an image menu item.
                 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
                 GtkWidget* item = gtk_image_menu_item_new_with_label(entry.title.c_str());
@@ -208,15 +223,6 @@ private:
         g_signal_handlers_disconnect_by_data(root_, this);
         g_object_unref(root_);
         root_ = nullptr;
-    }
-
-    tray::Tint menuTint() const {
-        GtkWidget* probe = gtk_menu_item_new_with_label("");
-        g_object_ref_sink(probe);
-        GdkRGBA color{0.2, 0.2, 0.2, 1.0};
-        gtk_style_context_get_color(gtk_widget_get_style_context(probe), GTK_STATE_FLAG_NORMAL, &color);
-        g_object_unref(probe);
-        return {color.red, color.green, color.blue, color.alpha};
     }
 
     void willOpen() {

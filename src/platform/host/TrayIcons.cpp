@@ -118,12 +118,28 @@ bool writeThemeIcon(const std::filesystem::path& folder, const std::string& icon
     return true;
 }
 
-GdkPixbuf* renderPixbuf(const std::string& phosphorName, int pixels, Tint tint) {
-    cairo_surface_t* surface = renderSurface(phosphorName, pixels, tint);
-    if (!surface) return nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, pixels, pixels);
-    cairo_surface_destroy(surface);
-    return pixbuf;
+std::string writeSymbolicIcon(const std::filesystem::path& folder, const std::string& phosphorName) {
+    auto source = svgFile(phosphorName);
+    if (source.empty()) return {};
+    auto read = files::readBounded(source, 1 << 20);
+    if (read.status != files::ReadStatus::ok) return {};
+    std::string svg(read.bytes.begin(), read.bytes.end());
+    // A size for loaders that want one; hosts that recolour symbolic icons replace the fill, and the others see
+    // a grey that reads on light and dark menus alike.
+    const auto open = svg.find("<svg ");
+    if (open == std::string::npos) return {};
+    svg.insert(open + 5, "width=\"16\" height=\"16\" ");
+    for (std::size_t at; (at = svg.find("currentColor")) != std::string::npos;) svg.replace(at, 12, "#808080");
+    const std::string iconName = "lumetto-" + phosphorName + "-symbolic";
+    try {
+        auto file = folder / (iconName + ".svg");
+        auto existing = files::readBounded(file, 1 << 20);
+        if (existing.status != files::ReadStatus::ok || std::string(existing.bytes.begin(), existing.bytes.end()) != svg)
+            files::writeAtomically(file, svg);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return iconName;
 }
 
 }  // namespace lumetto::tray

@@ -1,4 +1,4 @@
-// Phosphor icons turned into what a tray host and menu items take: PNG files in an icon folder and pixbufs.
+// Phosphor icons turned into what a tray host and menu items take: PNG files and symbolic icons in an icon folder.
 // Internal to the GTK host.
 #pragma once
 
@@ -23,7 +23,8 @@ std::filesystem::path iconFolder();
 bool writeThemeIcon(const std::filesystem::path& folder, const std::string& iconName, const std::string& phosphorName,
                     Tint tint, const std::optional<Tint>& outline);
 
-// The icon as a square pixbuf of `pixels`, or nullptr when the SVG is missing. The caller owns the reference.
-GdkPixbuf* renderPixbuf(const std::string& phosphorName, int pixels, Tint tint);
+// Writes the icon as the symbolic icon "lumetto-<phosphorName>-symbolic" in the folder and answers that name, so
+// that a menu draws it in its own text colour; "" when the SVG is missing or cannot be written.
+std::string writeSymbolicIcon(const std::filesystem::path& folder, const std::string& phosphorName);
 
 }  // namespace lumetto::tray

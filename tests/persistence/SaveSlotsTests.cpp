@@ -1,0 +1,98 @@
+// The host's save slots as the user meets them: each failing slot reaches the log once per reason, and the notice
+// tells whoever shows it when it changes.
+#include <gtest/gtest.h>
+
+#include "SaveTestSupport.h"
+#include "persistence/GameSaveStore.h"
+#include "persistence/SaveSlots.h"
+#include "persistence/SaveWriter.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MainQueue.h"
+#include "support/StderrCapture.h"
+#include "support/TempDir.h"
+
+namespace lumetto {
+namespace {
+
+using savetest::bytes;
+namespace fs = std::filesystem;
+
+class SaveSlotsTest : public ::testing::Test {
+protected:
+    GameSaveStore makeStore() {
+        return GameSaveStore(
+            folder, [this] { return clock.now(); }, [](const CloudSaveSnapshot&) { return false; });
+    }
+
+    TempDir dir;
+    fs::path folder = dir.path() / "SavedGames";
+    ManualClock clock;
+    ManualQueue queue{clock};
+};
+
+TEST_F(SaveSlotsTest, AFailingSlotIsLoggedOncePerReasonWhateverNoticeStands) {
+    // A damaged navigation slot: the load notice stands when saving begins to fail.
+    savetest::writeFile(folder / "navigation.json", "not json");
+    auto store = makeStore();
+    SaveSlots slots(&store);
+    int noticeChanges = 0;
+    slots.onNoticeChange = [&] { ++noticeChanges; };
+    slots.load({}, [](const files::Bytes&) {});
+    ASSERT_EQ(slots.lastError(), "A saved game could not be loaded. The other games are available.");
+    ASSERT_EQ(noticeChanges, 1);
+    noticeChanges = 0;
+    slots.ready = true;
+
+    StderrCapture log;
+    const std::string line = "Could not save game navigation: ";
+    // A folder in place of the slot file: the write cannot replace it.
+    fs::remove(folder / "navigation.json");
+    fs::create_directories(folder / "navigation.json" / "blocker");
+    for (int pass = 0; pass < 3; ++pass) slots.save({}, bytes("\"menu\""));
+    EXPECT_EQ(log.count(line), 1) << log.text();
+    EXPECT_EQ(slots.lastError(), "Could not save progress. Check free disk space and folder access.");
+    EXPECT_EQ(noticeChanges, 1);
+
+    // Another reason: a plain file where the folder should be.
+    fs::remove_all(folder);
+    savetest::writeFile(folder, "not a folder");
+    for (int pass = 0; pass < 2; ++pass) slots.save({}, bytes("\"menu\""));
+    EXPECT_EQ(log.count(line), 2) << log.text();
+
+    // Written once, the slot's next failure is news again.
+    fs::remove(folder);
+    slots.save({}, bytes("\"menu\""));
+    EXPECT_EQ(slots.lastError(), std::nullopt);
+    EXPECT_EQ(noticeChanges, 2);
+    fs::remove_all(folder);
+    savetest::writeFile(folder, "not a folder");
+    slots.save({}, bytes("\"board\""));
+    EXPECT_EQ(log.count(line), 3) << log.text();
+    EXPECT_EQ(noticeChanges, 3);
+}
+
+TEST_F(SaveSlotsTest, WritesFailingOnTheWriterThreadAreLoggedOncePerSlot) {
+    SaveWriter writer(&queue);
+    savetest::writeFile(folder, "not a folder");
+    auto store = makeStore();
+    store.setWriter(&writer);
+    SaveSlots slots(&store);
+    int noticeChanges = 0;
+    slots.onNoticeChange = [&] { ++noticeChanges; };
+    slots.ready = true;
+
+    StderrCapture log;
+    for (int pass = 0; pass < 3; ++pass) {
+        store.save(bytes("{\"n\":" + std::to_string(pass) + "}"), "runner");
+        store.save(bytes("{\"p\":" + std::to_string(pass) + "}"), "pong");
+        writer.drain();
+        queue.drain();
+    }
+    EXPECT_EQ(log.count("Could not save game runner: "), 1) << log.text();
+    EXPECT_EQ(log.count("Could not save game pong: "), 1) << log.text();
+    EXPECT_EQ(slots.lastError(), "Could not save progress. Check free disk space and folder access.");
+    EXPECT_EQ(noticeChanges, 1);
+}
+
+}  // namespace
+}  // namespace lumetto
