@@ -13,9 +13,11 @@
 #include "leaderboard/LeaderboardLiveClient.h"
 #include "leaderboard/LeaderboardModel.h"
 #include "leaderboard/LeaderboardService.h"
+#include "persistence/CloudSyncCoordinator.h"
 #include "persistence/GameSaveStore.h"
 #include "persistence/SaveWriter.h"
 #include "platform/base/Clock.h"
+#include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
 
 namespace lumetto {
@@ -175,7 +177,17 @@ void AppDelegate::applicationDidFinishLaunching() {
         hostView_->panel.isAnimating = [focus] { return focus->isAnimating(); };
         hostView_->panel.step = [focus](double dt) { focus->step(dt); };
     }
-    // 11. Cloud sync joins here with its coordinator.
+    // 11. The cloud sync coordinator, stopped until the features are activated. Downloads reach the games
+    //     through the host view while it exists.
+    if (platform_.cloudSyncService && MainQueue::sharedIfAny()) {
+        cloudSyncCoordinator_ = std::make_unique<CloudSyncCoordinator>(
+            *saveStore_, *platform_.cloudSyncService, platform_.readServiceToken, platform_.readCloudSyncKey,
+            [weak = std::weak_ptr<AppDelegate*>(self_)](const CloudSaveSnapshot& snapshot) {
+                auto strong = weak.lock();
+                if (strong && *strong && (*strong)->hostView_) (*strong)->hostView_->applyCloudSnapshot(snapshot);
+            },
+            MainQueue::shared());
+    }
 
     // 12. Settings changes re-register the shortcut and re-place the panel; the status menu follows them too,
     //     since a tray host may show its copy of the menu without asking first.
@@ -289,7 +301,7 @@ void AppDelegate::activateFeatures(bool closePanel) {
         }));
         if (liveClient_) liveClient_->start(*token);
     }
-    // Cloud sync starts here once its coordinator exists.
+    if (cloudSyncCoordinator_) cloudSyncCoordinator_->start(true);
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -297,7 +309,8 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     // The network clients stop first, so nothing arrives while the games are saved.
     if (liveClient_) liveClient_->stop();
-    // Cloud sync stops here once its coordinator exists.
+    // Stopping clears the store's save hook, so the final save schedules no sync.
+    if (cloudSyncCoordinator_) cloudSyncCoordinator_->stop();
     if (hostView_) {
         hostView_->pauseAllAndSave();
         hostView_->saveProgress();

@@ -16,6 +16,8 @@
 namespace lumetto {
 
 class AppSettings;
+class CloudSyncCoordinator;
+class CloudSyncTransport;
 class FocusController;
 class GameSaveStore;
 class LeaderboardLiveClient;
@@ -58,6 +60,9 @@ public:
         LeaderboardService* leaderboardService = nullptr;
         std::function<std::unique_ptr<LeaderboardLiveClient>(std::function<void(const LeaderboardLiveEvent&)>)>
             makeLiveClient;
+        // The sync service and the cloud-sync key from the keychain; without a service there is no cloud sync.
+        CloudSyncTransport* cloudSyncService = nullptr;
+        std::function<std::optional<std::string>()> readCloudSyncKey;
         // The panel's window around the host view, hidden until first placed; nothing where no toolkit runs.
         std::function<std::unique_ptr<PanelWindowing>(PanelContent& content, const Rect& closedFrame)> makePanelWindow;
     };
@@ -142,6 +147,7 @@ public:
     AppUpdating* updater() const { return updater_.get(); }
     LeaderboardModel* leaderboardModel() const { return leaderboardModel_.get(); }
     LeaderboardLiveClient* liveClient() const { return liveClient_.get(); }
+    CloudSyncCoordinator* cloudSyncCoordinator() const { return cloudSyncCoordinator_.get(); }
     bool shortcutInstalled() const { return shortcutInstalled_; }
     bool hasLaunched() const { return launched_; }
     bool hasTerminated() const { return terminated_; }
@@ -161,6 +167,8 @@ private:
     // The board, profile and name state the pages read; lives as long as the host view.
     std::unique_ptr<LeaderboardModel> leaderboardModel_;
     std::unique_ptr<LeaderboardLiveClient> liveClient_;
+    // Holds the store's save hook while it runs, so it goes before the store.
+    std::unique_ptr<CloudSyncCoordinator> cloudSyncCoordinator_;
     std::unique_ptr<StatusItem> statusItem_;
     bool shortcutInstalled_ = false;
     std::unique_ptr<AppUpdating> updater_;

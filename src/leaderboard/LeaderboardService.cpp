@@ -8,6 +8,7 @@
 #include "platform/base/Defaults.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainQueue.h"
+#include "platform/net/MainHop.h"
 #include "platform/net/ServiceBaseUrl.h"
 #include "platform/net/Url.h"
 #include "platform/net/Worker.h"
@@ -17,26 +18,6 @@ namespace lumetto {
 using net::HttpRequest;
 using net::ServiceError;
 using net::ServiceResult;
-
-// What the worker's tasks share with the main thread; it outlives the service while tasks hold it.
-struct LeaderboardService::Shared {
-    explicit Shared(MainQueue& queue) : main(queue) {}
-
-    // Hands a continuation to the main thread; it does not run once the service is gone.
-    void toMain(std::function<void()> task) {
-        std::lock_guard lock(mutex);
-        if (!alive) return;
-        main.post([weak = weakSelf, task = std::move(task)] {
-            auto self = weak.lock();
-            if (self && self->alive) task();
-        });
-    }
-
-    MainQueue& main;
-    std::mutex mutex;
-    bool alive = true;
-    std::weak_ptr<Shared> weakSelf;
-};
 
 namespace {
 
@@ -51,17 +32,12 @@ LeaderboardService::LeaderboardService(std::optional<std::string> baseUrl, Defau
     : baseUrl_(baseUrl ? *baseUrl : std::string(net::builtInServiceBaseUrl)),
       defaults_(defaults),
       storedToken_(std::move(storedToken)),
-      shared_(std::make_shared<Shared>(mainQueue)),
-      worker_(std::make_unique<net::Worker>()) {
-    shared_->weakSelf = shared_;
-}
+      shared_(net::MainHop::make(mainQueue)),
+      worker_(std::make_unique<net::Worker>()) {}
 
 LeaderboardService::~LeaderboardService() {
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->alive = false;
-    }
-    // Joins here, not in `Shared`, whose last owner may be a task on the worker itself.
+    shared_->close();
+    // Joins here, not in the hop, whose last owner may be a task on the worker itself.
     worker_.reset();
 }
 

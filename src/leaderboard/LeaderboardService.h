@@ -19,6 +19,7 @@ namespace lumetto {
 class Defaults;
 class MainQueue;
 namespace net {
+class MainHop;
 class Worker;
 }
 
@@ -91,8 +92,6 @@ public:
     // An empty list removes the key; beyond `maxQueuedRuns` the oldest runs are dropped, with a log line.
     void savePendingRuns(std::vector<LeaderboardRun> runs);
 
-    struct Shared;
-
 private:
     template <class T>
     void request(net::HttpRequest request, std::function<T(const std::string&)> decode, net::ServiceCallback<T> done,
@@ -101,7 +100,7 @@ private:
     std::string baseUrl_;
     Defaults& defaults_;
     TokenProvider storedToken_;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<net::MainHop> shared_;
     std::unique_ptr<net::Worker> worker_;
 };
 

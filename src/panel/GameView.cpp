@@ -77,14 +77,7 @@ GameView::GameView(Rect frame, HostSettings& settings, std::function<int()> scre
     last_ = mediaTime();
     installPageViews();
 
-    saveSlots_.load(
-        [this] {
-            std::vector<SaveSlots::Slot> slots;
-            for (const auto& entry : roster_.entries())
-                slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
-            return slots;
-        }(),
-        [this](const files::Bytes& payload) { restoreNavigation(payload); });
+    saveSlots_.load(saveSlotList(), [this](const files::Bytes& payload) { restoreNavigation(payload); });
     bindGameCallbacks();
     updateShownGames();
     refreshHarvestState();

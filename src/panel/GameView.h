@@ -29,6 +29,7 @@
 namespace lumetto {
 
 class GameSaveStore;
+struct CloudSaveSnapshot;
 class LeaderboardModel;
 class LeaderboardSubmitting;
 class UsageRecording;
@@ -115,6 +116,9 @@ public:
     // Restores one slot payload into its game; throws the store's or the game's error and keeps the game.
     void restore(const std::string& key, const std::vector<std::uint8_t>& payload);
     void restoreNavigation(const std::vector<std::uint8_t>& payload);
+    // Restores a game from a verified snapshot that cloud sync downloaded, then rewires and redraws. Throws for
+    // a key that is no game slot and passes on the store's and the game's errors.
+    void applyCloudSnapshot(const CloudSaveSnapshot& snapshot);
     const std::optional<std::string>& lastSaveError() const { return saveSlots_.lastError(); }
     void setOnSaveErrorChange(std::function<void()> hook) { saveSlots_.onNoticeChange = std::move(hook); }
 
@@ -170,6 +174,8 @@ private:
     void screenDidChange();
     void installPageViews();
     void bindGameCallbacks();
+    // Every game's slot, in table order.
+    std::vector<SaveSlots::Slot> saveSlotList() const;
     void updateIdle(double dt);
     void recordUsage(double dt, bool countsTime);
     void sessionDidChange();

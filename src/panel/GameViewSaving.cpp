@@ -42,14 +42,27 @@ void GameView::bindGameCallbacks() {
     }
 }
 
+std::vector<SaveSlots::Slot> GameView::saveSlotList() const {
+    std::vector<SaveSlots::Slot> slots;
+    for (const auto& entry : roster_.entries()) slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
+    return slots;
+}
+
 void GameView::saveProgress() {
     if (!saveSlots_.ready || saveSlots_.suppressed) return;
     // The wall-clock games save what they earned up to now.
     for (const auto& entry : roster_.entries()) entry.session->advanceClock();
-    std::vector<SaveSlots::Slot> slots;
-    for (const auto& entry : roster_.entries()) slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
     const std::string navigation = nlohmann::json(std::string(toString(screen_))).dump();
-    saveSlots_.save(slots, files::Bytes(navigation.begin(), navigation.end()));
+    saveSlots_.save(saveSlotList(), files::Bytes(navigation.begin(), navigation.end()));
+}
+
+void GameView::applyCloudSnapshot(const CloudSaveSnapshot& snapshot) {
+    if (!saveSlots_.applyCloudSnapshot(snapshot, saveSlotList())) return;
+    bindGameCallbacks();
+    refreshHarvestState();
+    wake();
+    setNeedsDisplay();
+    layoutChrome(mediaTime());
 }
 
 void GameView::sessionDidChange() {

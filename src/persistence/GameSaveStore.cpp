@@ -284,6 +284,12 @@ bool GameSaveStore::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const 
     auto known = knownGood_.find(key);
     if (known != knownGood_.end() && known->second.revision == snapshot.revision) return false;
     restore(snapshot.payload);
+    if (writer_) {
+        // A local write of this slot still queued would land after this one and put the old state back on disk;
+        // and its completion, no longer the latest, must not roll the applied envelope back.
+        writer_->drain();
+        ++writeGenerations_[key];
+    }
     writeEnvelope(envelopeOf(snapshot), key);
     return true;
 }

@@ -95,6 +95,22 @@ void SaveSlots::setNotice(std::optional<std::string> notice) {
     if (onNoticeChange) onNoticeChange();
 }
 
+bool SaveSlots::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const std::vector<Slot>& slots) {
+    auto slot = std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return s.key == snapshot.slotId; });
+    if (!store_ || slot == slots.end()) throw GameSaveStore::SaveError::invalid("No game is synced under this key.");
+    const bool wasSuppressed = suppressed;
+    suppressed = true;
+    try {
+        const bool changed = store_->applyCloudSnapshot(
+            snapshot, [&slot](const files::Bytes& payload) { slot->session->restore(payload); });
+        suppressed = wasSuppressed;
+        return changed;
+    } catch (...) {
+        suppressed = wasSuppressed;
+        throw;
+    }
+}
+
 bool SaveSlots::preserveForRestart(const std::string& key) {
     if (!store_) return true;
     try {

@@ -15,6 +15,7 @@
 namespace lumetto {
 
 class GameSaveStore;
+struct CloudSaveSnapshot;
 
 class SaveSlots {
 public:
@@ -30,6 +31,10 @@ public:
     void load(std::vector<Slot> slots, const std::function<void(const files::Bytes&)>& restoreNavigation);
     // Each slot in the given order, then the navigation payload; unchanged payloads are not written.
     void save(const std::vector<Slot>& slots, const files::Bytes& navigation);
+    // Hands a verified cloud snapshot to its game through the store, with save passes held off meanwhile;
+    // answers whether the slot changed. A key that is none of `slots` (the navigation, say) is refused with
+    // SaveError::invalid; the store's and the game's errors pass through, with the game and the file unchanged.
+    [[nodiscard]] bool applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const std::vector<Slot>& slots);
     // Before a restart overwrites a newer version's slot, its file is kept aside; false when that failed.
     [[nodiscard]] bool preserveForRestart(const std::string& key);
 

@@ -14,6 +14,10 @@
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
+#include "persistence/CloudSyncCoordinator.h"
+#include "persistence/CloudSyncService.h"
+#include "support/LoopbackService.h"
+#include "support/LoopbackSync.h"
 #include "support/TempDir.h"
 
 namespace lumetto {
@@ -482,6 +486,38 @@ TEST_F(AppDelegateTest, MenuActionsDoNothingOnceTheDelegateIsGone) {
     }
     quit();
     EXPECT_EQ(terminations, 0);
+}
+
+TEST_F(AppDelegateTest, CloudSyncStartsWithTheFeaturesAndStopsBeforeTheLastSave) {
+    test::LoopbackService server;
+    test::LoopbackSync sync(server, "tok", "key");
+    CloudSyncService service(server.baseUrl(), queue_);
+    settings_.setHasCompletedOnboarding(true);
+    token = "tok";
+    auto p = platform();
+    p.cloudSyncService = &service;
+    p.readCloudSyncKey = [] { return std::optional<std::string>("key"); };
+    AppDelegate delegate(settings_, p);
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.cloudSyncCoordinator());
+    EXPECT_TRUE(delegate.cloudSyncCoordinator()->running());
+
+    // The pass at start sends the slots the host view saved on the way up.
+    ASSERT_TRUE(test::LoopbackService::waitFor([&] {
+        queue_.drain();
+        return sync.slot("runner").has_value() && !delegate.cloudSyncCoordinator()->passUnderWay();
+    }));
+    EXPECT_FALSE(sync.slot("navigation"));
+
+    // Shut-down stops sync first: the final save schedules nothing.
+    delegate.hostView()->showGame(ArcadeGame::runner);
+    delegate.hostView()->perform(GameControlAction::start);
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(delegate.cloudSyncCoordinator()->running());
+    const auto sent = sync.requests().size();
+    clock_.advance(120);
+    queue_.drain();
+    EXPECT_EQ(sync.requests().size(), sent);
 }
 
 }  // namespace

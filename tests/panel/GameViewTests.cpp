@@ -6,6 +6,7 @@
 #include "app/OpenShortcut.h"
 #include "panel/UsageRecording.h"
 #include "leaderboard/LeaderboardRun.h"
+#include "persistence/CloudSaveSignature.h"
 #include "persistence/GameSaveStore.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -646,3 +647,55 @@ TEST(GameViewSeeds, ModelsMadeInOneMillisecondGetDistinctSeeds) {
 }
 
 }  // namespace
+
+TEST_F(GameViewTest, CloudSnapshotsRestoreGameSlotsOnly) {
+    store_ = std::make_unique<GameSaveStore>(
+        dir.path() / "SavedGames", [this] { return clock.now(); },
+        [](const CloudSaveSnapshot& snapshot) { return snapshot.signature == std::optional<std::string>("trusted"); });
+    auto& v = make(true);
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    for (int i = 0; i < 30; ++i) frame();
+    v.pauseAllAndSave();
+    const auto earlier = store().cloudSnapshot("runner");
+    ASSERT_TRUE(earlier);
+    const double earlierTime = runnerOf(v).time;
+    v.perform(GameControlAction::resume);
+    for (int i = 0; i < 30; ++i) frame();
+    v.pauseAllAndSave();
+    const double laterTime = runnerOf(v).time;
+    ASSERT_GT(laterTime, earlierTime);
+
+    auto cloud = [&](std::string slot, std::string_view payload) {
+        CloudSaveSnapshot snapshot;
+        snapshot.slotId = std::move(slot);
+        snapshot.revision = Uuid::random();
+        snapshot.modifiedAt = clock.now();
+        snapshot.payload = files::Bytes(payload.begin(), payload.end());
+        snapshot.payloadSha256 = cloudsig::payloadDigest(snapshot.payload);
+        snapshot.signature = "trusted";
+        return snapshot;
+    };
+    auto fileText = [&] {
+        std::ifstream in(store().currentFile("runner"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = fileText();
+    for (const auto& refused : {cloud("navigation", "\"farm\""), cloud("elsewhere", "{}"), cloud("runner", "nope")}) {
+        SCOPED_TRACE(refused.slotId);
+        EXPECT_THROW(v.applyCloudSnapshot(refused), std::exception);
+        EXPECT_EQ(v.screen(), Screen::runner);
+        EXPECT_EQ(runnerOf(v).time, laterTime);
+        EXPECT_EQ(fileText(), before);
+    }
+
+    const std::string earlierPayload(earlier->payload.begin(), earlier->payload.end());
+    v.applyCloudSnapshot(cloud("runner", earlierPayload));
+    EXPECT_EQ(runnerOf(v).time, earlierTime);
+    EXPECT_EQ(store().cloudSnapshot("runner")->signature, std::optional<std::string>("trusted"));
+    runnerOf(v).onNewBest(12345);
+    EXPECT_EQ(settings.bestScore(ArcadeGame::runner), 12345) << "the restored game's callbacks are wired again";
+    v.saveProgress();
+    EXPECT_FALSE(v.lastSaveError());
+}

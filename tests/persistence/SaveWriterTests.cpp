@@ -116,6 +116,36 @@ TEST_F(SaveWriterTest, SaveReturnsBeforeTheDiskAndTheResultComesBackOnTheMainQue
     EXPECT_EQ(loaded, "{\"n\":1}");
 }
 
+TEST_F(SaveWriterTest, AnAppliedCloudSnapshotLandsAfterTheSlotsQueuedWrite) {
+    SaveWriter writer(&queue);
+    auto store = GameSaveStore(
+        dir.path() / "SavedGames", [this] { return clock.now(); },
+        [](const CloudSaveSnapshot& snapshot) { return snapshot.hasValidSignature("writer-key"); });
+    store.setWriter(&writer);
+    Gate gate;
+    writer.submit(
+        "hold", [&] { gate.pass(); }, nullptr);
+    gate.waitUntilEntered();
+    store.save(bytes("{\"local\":1}"), "runner");
+
+    // The disk comes unstuck while the download is applied; the queued local write must not land on top.
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.release();
+    });
+    const auto downloaded = savetest::snapshotFor("runner", "{\"cloud\":1}", clock.now(), "writer-key");
+    std::string restored;
+    EXPECT_TRUE(store.applyCloudSnapshot(downloaded, [&](const GameSaveStore::Bytes& payload) { restored = text(payload); }));
+    later.join();
+    writer.drain();
+    queue.drain();
+    EXPECT_EQ(restored, "{\"cloud\":1}");
+    EXPECT_EQ(store.cloudSnapshot("runner"), downloaded) << "the local write's completion rolls nothing back";
+    auto envelope = GameSaveStore::Envelope::decode(readFile(store.currentFile("runner")));
+    EXPECT_EQ(text(envelope.payload), "{\"cloud\":1}");
+    EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(store.previousFile("runner"))).payload), "{\"local\":1}");
+}
+
 TEST_F(SaveWriterTest, AFailedWriteReachesTheNoticeAndTheSlotIsWrittenAgainOnceTheDiskWorks) {
     SaveWriter writer(&queue);
     // A file where the folder should be: every write of the slot fails.

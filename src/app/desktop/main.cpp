@@ -14,6 +14,7 @@
 #include "app/ShortcutMonitor.h"
 #include "leaderboard/LeaderboardLiveClient.h"
 #include "leaderboard/LeaderboardService.h"
+#include "persistence/CloudSyncService.h"
 #include "persistence/KeychainStore.h"
 #include "platform/base/Defaults.h"
 #include "platform/net/ServiceBaseUrl.h"
@@ -54,6 +55,11 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.makeLiveClient = [](std::function<void(const lumetto::LeaderboardLiveEvent&)> onEvent) {
         return std::make_unique<lumetto::LeaderboardLiveClient>(
             lumetto::net::serviceBaseUrl(lumetto::Defaults::shared()), std::move(onEvent));
+    };
+    platform.cloudSyncService = &lumetto::CloudSyncService::shared();
+    platform.readCloudSyncKey = [] {
+        auto& keychain = lumetto::KeychainStore::shared();
+        return keychain.read(keychain.syncKeyAccount);
     };
     platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
     platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };

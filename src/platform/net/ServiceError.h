@@ -18,6 +18,7 @@ struct ServiceError {
         transport,          // no reply: connection, TLS, time-out, a body past its bound
         decoding,           // a reply body without the expected shape
         invalidUrl,         // the address cannot be used (malformed, or plain http to a remote host)
+        invalidToken,       // the access token holds characters a header cannot carry; nothing was sent
     };
     Kind kind = Kind::transport;
     long status = 0;
