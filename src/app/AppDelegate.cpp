@@ -10,6 +10,7 @@
 #include "panel/GameView.h"
 #include "app/NotchGeometry.h"
 #include "app/PanelWindowing.h"
+#include "app/UsageStatisticsStore.h"
 #include "leaderboard/LeaderboardLiveClient.h"
 #include "leaderboard/LeaderboardModel.h"
 #include "leaderboard/LeaderboardService.h"
@@ -123,7 +124,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 5. The panel window is made with the host view below, since it takes its content view when it is made.
     Rect closedFrame{screen->frame.midX() - closedWidth / 2, screen->frame.minY(), closedWidth, notch.height};
 
-    // 6. Usage statistics (which record the launch) join here with their store.
+    // 6. Usage statistics, in the settings' defaults, by the hours of the system's time zone; one launch more.
+    usageStatistics_ = std::make_unique<UsageStatisticsStore>(settings_.store(), TimeZone::local());
+    usageStatistics_->recordAppLaunch();
     // 7. The save store on its default folder; its writes go to the writer thread, so a slow disk never holds
     //    up a frame.
     saveWriter_ = std::make_unique<SaveWriter>();
@@ -132,7 +135,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 8. The host view restores every saved game and the last screen.
     auto screenCount = [screens = platform_.screens] { return screens ? static_cast<int>(screens().size()) : 0; };
     hostView_ = std::make_unique<GameView>(Rect{0, 0, closedWidth, notch.height}, settings_, screenCount,
-                                           saveStore_.get(), nullptr);
+                                           saveStore_.get(), usageStatistics_.get());
     hostView_->setNotchSize(notch.width, notch.height);
     hostView_->tokenProvider = platform_.readServiceToken;
     if (auto* service = platform_.leaderboardService) {
@@ -317,6 +320,8 @@ void AppDelegate::applicationWillTerminate() {
     }
     // Every save handed to the writer reaches the disk before the program ends.
     finishPendingSaves();
+    // Only now, with every game on disk, may a downloaded update replace the program.
+    if (updater_) updater_->applicationWillTerminate();
 }
 
 void AppDelegate::finishPendingSaves() {

@@ -25,6 +25,7 @@ class LeaderboardModel;
 class LeaderboardService;
 struct LeaderboardLiveEvent;
 class SaveWriter;
+class UsageStatisticsStore;
 class GameView;
 class PanelContent;
 class PanelWindowing;
@@ -145,6 +146,7 @@ public:
     GameView* hostView() const { return hostView_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     AppUpdating* updater() const { return updater_.get(); }
+    UsageStatisticsStore* usageStatistics() const { return usageStatistics_.get(); }
     LeaderboardModel* leaderboardModel() const { return leaderboardModel_.get(); }
     LeaderboardLiveClient* liveClient() const { return liveClient_.get(); }
     CloudSyncCoordinator* cloudSyncCoordinator() const { return cloudSyncCoordinator_.get(); }
@@ -160,6 +162,8 @@ private:
     Platform platform_;
     // Outlives the store, so writes still queued when the store goes reach the disk.
     std::unique_ptr<SaveWriter> saveWriter_;
+    // Fed by the host view, so it outlives it.
+    std::unique_ptr<UsageStatisticsStore> usageStatistics_;
     std::unique_ptr<GameSaveStore> saveStore_;
     std::unique_ptr<GameView> hostView_;
     // Shows the host view; goes before it.

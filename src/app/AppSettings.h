@@ -108,8 +108,10 @@ public:
     std::string openShortcutCapText() const override;
     std::string openShortcutPlayHint() const override { return openShortcut().playHint(); }
 
-private:
+    // The defaults store these settings live in; the usage statistics keep their record there too.
     Defaults& store() const { return defaults_ ? *defaults_ : Defaults::shared(); }
+
+private:
     void changed() const;
 
     Defaults* defaults_ = nullptr;

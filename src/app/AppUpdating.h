@@ -44,6 +44,8 @@ public:
     virtual void checkForUpdates() = 0;
     // Called every frame and on every screen change: a parked install follows whether a game is active.
     virtual void refreshInstallState() = 0;
+    // Called once at the end of the shut-down, after every game is saved: a downloaded update installs now.
+    virtual void applicationWillTerminate() {}
 };
 
 }  // namespace lumetto

@@ -7,6 +7,8 @@
 #include "support/HostGames.h"
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "app/AppUpdater.h"
+#include "app/UsageStatisticsStore.h"
 #include "app/FocusController.h"
 #include "panel/GameView.h"
 #include "platform/base/Base64.h"
@@ -19,6 +21,7 @@
 #include "support/LoopbackService.h"
 #include "support/LoopbackSync.h"
 #include "support/TempDir.h"
+#include "support/UpdaterFixture.h"
 
 namespace lumetto {
 namespace {
@@ -518,6 +521,73 @@ TEST_F(AppDelegateTest, CloudSyncStartsWithTheFeaturesAndStopsBeforeTheLastSave)
     clock_.advance(120);
     queue_.drain();
     EXPECT_EQ(sync.requests().size(), sent);
+}
+
+TEST_F(AppDelegateTest, StartUpCountsALaunchInTheSettingsDefaultsAndTheHostViewFeedsTheStatistics) {
+    settings_.setHasCompletedOnboarding(true);
+    {
+        AppDelegate earlier(settings_, platform());
+        earlier.applicationDidFinishLaunching();
+        earlier.applicationWillTerminate();
+    }
+    AppDelegate delegate(settings_, platform());
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.usageStatistics(), nullptr);
+    EXPECT_EQ(delegate.usageStatistics()->snapshot().appLaunchCount, 2);
+    GameView& view = *delegate.hostView();
+    view.setFocused(true);
+    view.showGame(ArcadeGame::snake);
+    view.perform(GameControlAction::start);
+    for (int frame = 0; frame < 3; ++frame) {
+        clock_.advance(1.0 / 60);
+        view.tick(clock_.monotonicNow());
+    }
+    auto stored = defaults_.dataValue(UsageStatisticsStore::defaultsKey);
+    ASSERT_TRUE(stored);
+    auto record = UsageStatisticsSnapshot::decode(std::string(stored->begin(), stored->end()));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->appLaunchCount, 2);
+    EXPECT_EQ(record->games.at("snake").visitCount, 1) << "the run recorder's visit reached the store";
+}
+
+TEST_F(AppDelegateTest, CheckForUpdatesMidGameWithAParkedInstallChecksAgainAndQuittingInstalls) {
+    test::UpdaterFixture updates;
+    test::TestRelease release;
+    test::routeRelease(updates.server, updates.key, release);
+    AppUpdater* updater = nullptr;
+    auto p = platform();
+    p.makeUpdater = [&](std::function<bool()> isGameActive) -> std::unique_ptr<AppUpdating> {
+        auto made = std::make_unique<AppUpdater>(std::move(isGameActive), updates.configuration(), updates.queue);
+        updater = made.get();
+        return made;
+    };
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, std::move(p));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(updater, nullptr);
+
+    shown(AppDelegate::updateEntryIndex).onActivate();
+    ASSERT_TRUE(updates.drainUntil([&] { return updater->state().kind == UpdateState::Kind::readyToInstall; }));
+    EXPECT_EQ(shown(AppDelegate::updateEntryIndex).title, "Restart Update");
+
+    GameView& view = *delegate.hostView();
+    view.setFocused(true);
+    view.showGame(ArcadeGame::runner);
+    view.perform(GameControlAction::start);
+    clock_.advance(1.0 / 60);
+    view.tick(clock_.monotonicNow());
+    EXPECT_EQ(updater->state(), UpdateState::readyToInstall("0.2.0", true)) << "the frame follows the game";
+
+    shown(AppDelegate::updateEntryIndex).onActivate();
+    EXPECT_EQ(updates.terminations, 0) << "no relaunch in the middle of a game";
+    EXPECT_EQ(terminations, 0);
+    ASSERT_TRUE(updates.drainUntil([&] { return updates.server.requestsTo("GET", test::updateFeedPath).size() == 2; }));
+    ASSERT_TRUE(updates.drainUntil([&] { return updater->state() == UpdateState::readyToInstall("0.2.0", true); }));
+    EXPECT_EQ(updates.installed(), test::oldProgram);
+
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(updates.installed(), release.payload) << "the parked update installs at quit";
+    EXPECT_TRUE(updates.relaunches.empty());
 }
 
 }  // namespace

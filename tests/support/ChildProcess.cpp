@@ -8,11 +8,25 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "support/FakeStatusNotifierWatcher.h"
+#include <glib.h>
+
+#include <chrono>
+#include <thread>
 
 extern char** environ;
 
 namespace lumetto::testing {
+
+bool pumpUntil(double timeoutSeconds, const std::function<bool()>& done) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    while (!done()) {
+        if (Clock::now() >= deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment) {

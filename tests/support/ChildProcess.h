@@ -3,12 +3,16 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace lumetto::testing {
+
+// Runs the calling thread's default main context until `done` or the timeout; true when done.
+bool pumpUntil(double timeoutSeconds, const std::function<bool()>& done);
 
 class ChildProcess {
 public:

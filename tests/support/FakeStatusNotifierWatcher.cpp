@@ -27,19 +27,8 @@ constexpr const char* watcherXml = R"(
   </interface>
 </node>)";
 
-using Clock = std::chrono::steady_clock;
 
 }  // namespace
-
-bool pumpUntil(double timeoutSeconds, const std::function<bool()>& done) {
-    auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 struct FakeStatusNotifierWatcher::Impl {
     GMainContext* context = nullptr;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
+
 namespace lumetto::testing {
 
 class FakeStatusNotifierWatcher {
@@ -62,8 +64,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Runs the calling thread's default main context until `done` or the timeout; true when done.
-bool pumpUntil(double timeoutSeconds, const std::function<bool()>& done);
 
 }  // namespace lumetto::testing

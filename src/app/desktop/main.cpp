@@ -1,11 +1,16 @@
 // Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ui/HighlightAnimator.h"
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "app/AppUpdater.h"
 #include "app/FocusController.h"
 #include "motion/Motion.h"
 #include "app/OpenShortcut.h"
@@ -20,6 +25,7 @@
 #include "platform/net/ServiceBaseUrl.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
+#include "platform/base/Paths.h"
 #include "platform/host/Application.h"
 #include "platform/host/GLibClock.h"
 #include "platform/host/GLibMainQueue.h"
@@ -27,12 +33,31 @@
 #include "platform/host/Screens.h"
 #include "platform/host/SleepWatch.h"
 #include "platform/host/StatusItem.h"
+#include "platform/updater/ProgramInstall.h"
+#include "platform/updater/SoftwareUpdater.h"
 
 namespace {
 
 lumetto::OpenShortcut storedShortcut() { return lumetto::AppSettings::shared().openShortcut(); }
 
-lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application, lumetto::SleepWatch& sleep) {
+// The program updates the executable it runs from; the relaunch waits for the end of main.
+std::unique_ptr<lumetto::AppUpdating> makeUpdater(lumetto::Application& application,
+                                                  lumetto::updater::Relaunch& relaunch,
+                                                  std::function<bool()> isGameActive) {
+    lumetto::updater::SoftwareUpdater::Configuration configuration;
+    configuration.feedUrl = lumetto::updater::feedUrl(lumetto::Defaults::shared());
+    configuration.publicKey = lumetto::updater::builtInPublicKey();
+    configuration.currentVersion = lumetto::AppDelegate::version();
+    configuration.program = lumetto::updater::runningProgram();
+    configuration.stagingFolder = lumetto::paths::applicationSupport() / "Updates";
+    configuration.terminateApplication = [&application] { application.quit(); };
+    configuration.relaunch = [&relaunch](const std::filesystem::path& program) { relaunch.request(program); };
+    return std::make_unique<lumetto::AppUpdater>(std::move(isGameActive), std::move(configuration),
+                                                 lumetto::MainQueue::shared());
+}
+
+lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application, lumetto::SleepWatch& sleep,
+                                               lumetto::updater::Relaunch& relaunch) {
     lumetto::AppDelegate::Platform platform;
     platform.makeStatusItem = &lumetto::StatusItem::create;
     platform.terminate = [&application] { application.quit(); };
@@ -63,6 +88,9 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     };
     platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
     platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };
+    platform.makeUpdater = [&application, &relaunch](std::function<bool()> isGameActive) {
+        return makeUpdater(application, relaunch, std::move(isGameActive));
+    };
     return platform;
 }
 
@@ -86,10 +114,12 @@ int main(int argc, char** argv) {
     lumetto::MainQueue::setShared(&queue);
 
     lumetto::SleepWatch sleepWatch;
+    lumetto::updater::Relaunch relaunch;
+    const std::vector<std::string> arguments(argv, argv + argc);
 
     // Lives for the whole run and is never freed: callbacks of the toolkit may still name it during exit.
     auto* delegate =
-        new lumetto::AppDelegate(lumetto::AppSettings::shared(), desktopPlatform(*application, sleepWatch));
+        new lumetto::AppDelegate(lumetto::AppSettings::shared(), desktopPlatform(*application, sleepWatch, relaunch));
     // A logout or Ctrl+C ends the program the way Quit does.
     application->onTerminationSignal = [delegate] { delegate->terminate(); };
     // A signal handled in the same turn of the loop as this task has already asked to quit: build nothing then.
@@ -100,5 +130,7 @@ int main(int argc, char** argv) {
     delegate->applicationWillTerminate();
     lumetto::MainQueue::setShared(nullptr);
     lumetto::Clock::setShared(nullptr);
+    // An update installed for a restart starts the new program in this process; returns only if that fails.
+    relaunch.execIfRequested(arguments);
     return 0;
 }

@@ -67,7 +67,7 @@ bool writeAll(int fd, const char* data, std::size_t left) {
 // The crash-safe replacement both writes share: fill writes the new content into the open temporary file and
 // throws FileError on failure; the temporary is then synced, renamed over the target and the folder synced.
 template <class Fill>
-void replaceAtomically(const std::filesystem::path& linkOrPath, Fill&& fill) {
+void replaceAtomically(const std::filesystem::path& linkOrPath, unsigned mode, Fill&& fill) {
     const auto path = resolveLinks(linkOrPath);
     auto folder = path.parent_path();
     if (folder.empty()) folder = ".";
@@ -81,6 +81,11 @@ void replaceAtomically(const std::filesystem::path& linkOrPath, Fill&& fill) {
     {
         Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
         if (file.fd < 0) throw FileError(describe("cannot create", temp));
+        if (mode != 0600 && ::fchmod(file.fd, static_cast<mode_t>(mode)) != 0) {
+            auto message = describe("cannot set the mode of", temp);
+            ::unlink(temp.c_str());
+            throw FileError(message);
+        }
         try {
             fill(file.fd, temp);
         } catch (...) {
@@ -111,8 +116,8 @@ void replaceAtomically(const std::filesystem::path& linkOrPath, Fill&& fill) {
 
 }  // namespace
 
-void writeAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    replaceAtomically(path, [&](int fd, const std::filesystem::path& temp) {
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+    replaceAtomically(path, mode, [&](int fd, const std::filesystem::path& temp) {
         if (!writeAll(fd, bytes.data(), bytes.size())) throw FileError(describe("cannot write", temp));
     });
 }
@@ -120,7 +125,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes) 
 void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
     Fd source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
     if (source.fd < 0) throw FileError(describe("cannot open", from));
-    replaceAtomically(to, [&](int fd, const std::filesystem::path& temp) {
+    replaceAtomically(to, 0600, [&](int fd, const std::filesystem::path& temp) {
         char buffer[64 * 1024];
         for (;;) {
             ssize_t n = ::read(source.fd, buffer, sizeof buffer);

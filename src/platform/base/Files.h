@@ -23,9 +23,10 @@ struct FileError : std::runtime_error {
 // Writes a temporary file beside the target, fsyncs it, renames it over the target and fsyncs the folder,
 // so that after a crash the target holds either its old or its new content. Creates missing folders; a
 // symbolic link at the path is written through to the file it names. No temporary file outlives an error.
-void writeAtomically(const std::filesystem::path& path, std::string_view bytes);
-inline void writeAtomically(const std::filesystem::path& path, const Bytes& bytes) {
-    writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+// The new file gets exactly `mode` (0755 for a program), whatever the umask.
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
+inline void writeAtomically(const std::filesystem::path& path, const Bytes& bytes, unsigned mode = 0600) {
+    writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode);
 }
 
 // A byte-for-byte copy of a file with the same guarantee, read in pieces rather than whole into memory.

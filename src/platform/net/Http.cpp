@@ -56,6 +56,8 @@ struct Transfer {
     std::size_t limit = 0;
     bool overflowed = false;
     const std::atomic<bool>* cancel = nullptr;
+    const std::function<void(std::size_t, std::size_t)>* onProgress = nullptr;
+    curl_off_t reported = -1;
 };
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -69,8 +71,13 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     return bytes;
 }
 
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int progress(void* user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
     auto* transfer = static_cast<Transfer*>(user);
+    // curl calls this about once a second even when nothing moved; only news is passed on.
+    if (transfer->onProgress && *transfer->onProgress && received != transfer->reported) {
+        transfer->reported = received;
+        (*transfer->onProgress)(static_cast<std::size_t>(received), static_cast<std::size_t>(expected));
+    }
     return transfer->cancel && transfer->cancel->load() ? 1 : 0;
 }
 
@@ -105,6 +112,7 @@ HttpResult performHttp(const HttpRequest& request, const std::atomic<bool>* canc
     Transfer transfer;
     transfer.limit = request.maxResponseBytes;
     transfer.cancel = cancel;
+    transfer.onProgress = &request.onProgress;
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
     auto addHeader = [&headers](const std::string& line) {

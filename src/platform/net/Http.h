@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,8 @@ struct HttpRequest {
     std::optional<std::string> body;
     double timeoutSeconds = 60;
     std::size_t maxResponseBytes = 1 << 20;
+    // Called on the requesting thread as the reply body arrives: bytes so far, and the announced length or 0.
+    std::function<void(std::size_t received, std::size_t expected)> onProgress;
 };
 
 struct HttpResponse {
