@@ -1,9 +1,10 @@
-// Solitaire and word scramble: word lookups, a rack's word set, and one frame (tick and redraw) of each screen.
+// Solitaire, word scramble and 2048: word lookups, a rack's word set, and one frame (tick and redraw) of each screen.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 #include "games/puzzle/solitaire/SolitaireGame.h"
+#include "games/puzzle/twenty48/Twenty48Game.h"
 #include "games/puzzle/wordScramble/WordLists.h"
 #include "games/puzzle/wordScramble/WordScrambleGame.h"
 #include "platform/gfx/ImageSurface.h"
@@ -76,6 +77,24 @@ void BM_WordScrambleTickAndRedraw(benchmark::State& state) {
     frames(state, game, static_cast<double>(state.range(0)));
 }
 BENCHMARK(BM_WordScrambleTickAndRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// 2048 during play: a move every ten frames, so its slide and merge animations run in most frames.
+void BM_Twenty48MoveFrames(benchmark::State& state) {
+    Twenty48Game game(7);
+    game.reducesMotion = [] { return false; };
+    game.start();
+    const Size size = game.preferredSize();
+    gfx::ImageSurface surface(size, static_cast<double>(state.range(0)));
+    int frame = 0;
+    for (auto _ : state) {
+        if (game.state() != GameState::running) game.start();
+        if (frame++ % 10 == 0) (void)game.move(Twenty48Game::allDirections[(frame / 10) % 4]);
+        game.tick(1.0 / 60);
+        gfx::Context context = surface.context();
+        game.draw(context, size);
+    }
+}
+BENCHMARK(BM_Twenty48MoveFrames)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -82,6 +82,24 @@ void BM_RunnerCourtFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RunnerCourtFrame)->Unit(benchmark::kMicrosecond);
 
+// Frames of play: each step of a played run followed by a drawing of its court, at scale 1 and 2. Most
+// frames show the body on the ground at rest.
+void BM_RunnerPlayedFrame(benchmark::State& state) {
+    warmStreetSprites();
+    Game game = seededGame(3);
+    game.pressJump();
+    const RunnerAppearance look;
+    gfx::ImageSurface surface(Size{width, 105}, static_cast<double>(state.range(0)));
+    for (auto _ : state) {
+        play(game);
+        game.advance(1.0 / 60, width, runnerX);
+        gfx::Context context = surface.context();
+        context.clearRect(Rect(0, 0, width, 105));
+        drawRunnerCourt(context, Rect(0, 0, width, 105), game, look);
+    }
+}
+BENCHMARK(BM_RunnerPlayedFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace lumetto
 

@@ -96,6 +96,9 @@ public:
     virtual void tick(double dt, bool panelOpen) = 0;
     // Draws the game into its area of the given size (origin bottom-left, y up); changes nothing.
     virtual void draw(gfx::Context& context, Size size) const = 0;
+    // Whether the last tick changed what `draw` shows (play, an animation, a blink). The host redraws a game
+    // screen only then or after input, actions and restores, and rests its frame loop while no game needs one.
+    virtual bool needsFrame() const { return true; }
     // Builds what the first frame would otherwise stall on; the host calls it when its frame loop starts.
     virtual void prepareToDraw() {}
     // The buddy's colours from the settings, for the games that draw the buddy.

@@ -23,6 +23,8 @@ void GameView::startLoop(DisplayLink& link) {
 }
 
 void GameView::tick(double now) {
+    // The toolkit is asked for the motion wish once in this frame, by whoever asks first.
+    const ReduceMotionFrame motionWish;
     double dt = now - last_;
     if (std::isnan(dt)) dt = 0;
     dt = std::clamp(dt, 0.0, maximumFrameTime);
@@ -47,10 +49,17 @@ void GameView::tick(double now) {
     if (oldTransition < screenTransitionDuration && transition_ >= screenTransitionDuration) updateShownGames();
 
     bool stateChanged = false;
+    bool shownChanged = false;
     for (const auto& entry : roster_.entries()) {
-        const GameState before = entry.session->state();
-        entry.session->tick(dt, focused_);
-        stateChanged = stateChanged || entry.session->state() != before;
+        GameSession& session = *entry.session;
+        const auto screen = screenOfGame(entry.row->game);
+        const bool shown = screen == screen_ || (screen == previousScreen_ && oldTransition < screenTransitionDuration);
+        // A hidden puzzle's tick only moves what it would show.
+        if (!shown && kindOf(entry.row->game) == GameKind::puzzle && !session.needsFrame()) continue;
+        const GameState before = session.state();
+        session.tick(dt, focused_);
+        stateChanged = stateChanged || session.state() != before;
+        shownChanged = shownChanged || (screen == screen_ && session.needsFrame());
     }
     if (stateChanged) {
         saveProgress();
@@ -72,7 +81,7 @@ void GameView::tick(double now) {
     celebrationStep(dt);
 
     const bool nowAnimating = panel.isAnimating && panel.isAnimating();
-    if (!isPageScreen(screen_) || oldTransition < screenTransitionDuration || wasAnimating || scoresCounting_ ||
+    if ((!isPageScreen(screen_) && (shownChanged || stateChanged)) || oldTransition < screenTransitionDuration || wasAnimating || scoresCounting_ ||
         transition_ < screenTransitionDuration || nowAnimating) {
         setNeedsDisplay();
     }

@@ -14,6 +14,14 @@ namespace lumetto {
 // query; without one the answer is no.
 bool reduceMotion();
 void setReduceMotionQuery(std::function<bool()> query);
+// While one lives, the wish is asked for once and the answer kept: a frame asks the toolkit once. Nests.
+class ReduceMotionFrame {
+public:
+    ReduceMotionFrame();
+    ~ReduceMotionFrame();
+    ReduceMotionFrame(const ReduceMotionFrame&) = delete;
+    ReduceMotionFrame& operator=(const ReduceMotionFrame&) = delete;
+};
 
 // The 0.15 s hover/selection highlight of buttons, tiles, tabs and rows: 0 plain, 0.5 hovered, 1 selected. While it
 // animates it ticks on the main queue every 1/120 s, reading time from the shared clock.

@@ -22,6 +22,8 @@ public:
     void setLayoutWidth(double) override {}
     void setAppearance(const RunnerAppearance& look) override { appearance = look; }
     void setShown(bool shown) override { shown_ = shown; }
+    // A hidden idle game steps nothing.
+    bool needsFrame() const override { return shown_; }
     void tick(double dt, bool) override {
         if (shown_) update(environment_.now(), dt);
     }

@@ -568,10 +568,9 @@ void Context::drawSvg(const SvgIcon& icon, const Rect& dest) {
 
 void Context::drawText(std::string_view text, const Font& font, Color color, Point origin) {
     if (text.empty()) return;
-    LayoutPtr layout = makeLayout(text, font);
-    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    PangoLayout* layout = singleLineLayout(text, font);
     PangoRectangle ink, logical;
-    pango_layout_get_extents(layout.get(), &ink, &logical);
+    pango_layout_get_extents(layout, &ink, &logical);
     double height = static_cast<double>(logical.height) / PANGO_SCALE;
     double top = impl_->topOf(origin.y, height);
     // The ink can reach beyond the line box (accents, italics): shadows take the union.
@@ -581,7 +580,7 @@ void Context::drawText(std::string_view text, const Font& font, Color color, Poi
     double down = std::max(logical.y + logical.height, ink.y + ink.height) / double(PANGO_SCALE);
     Rect extents = impl_->state.flipped ? Rect(origin.x + x0, top + up, x1 - x0, down - up)
                                         : Rect(origin.x + x0, top - down, x1 - x0, down - up);
-    impl_->showLayout(layout.get(), color, origin.x, top, extents);
+    impl_->showLayout(layout, color, origin.x, top, extents);
 }
 
 void Context::drawTextAtBaseline(std::string_view text, const Font& font, Color color, Point baseline) {

@@ -32,5 +32,8 @@ using LayoutPtr = std::unique_ptr<PangoLayout, GObjectDeleter>;
 // A single-line layout on the shared measuring context: 72 dpi so font sizes are drawing units, and no
 // metric hinting so the measured width is the drawn width at every scale.
 LayoutPtr makeLayout(std::string_view text, const Font& font);
+// The same layout in single-paragraph mode, kept per thread for its text and font so that a label drawn every
+// frame is laid out once; callers must not change it.
+PangoLayout* singleLineLayout(std::string_view text, const Font& font);
 
 }  // namespace lumetto::gfx

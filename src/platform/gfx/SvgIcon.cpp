@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "platform/gfx/GfxPrivate.h"
@@ -18,6 +19,8 @@ struct SvgIcon::Impl {
     std::mutex mutex;
     // Renderings in the picture's own colours, by pixel size; templates use their alpha.
     std::map<std::pair<int, int>, std::shared_ptr<Image>> renderings;
+    // Tinted masks by pixel size and tint, so an icon drawn every frame is tinted once.
+    std::map<std::tuple<int, int, double, double, double, double>, std::shared_ptr<Image>> tinted;
 
     ~Impl() {
         if (handle) g_object_unref(handle);
@@ -89,15 +92,26 @@ const std::filesystem::path& SvgIcon::file() const { return impl_->file; }
 std::shared_ptr<Image> SvgIcon::image(Size size, double scale) const { return impl_->render(size, scale); }
 
 std::shared_ptr<Image> SvgIcon::templateImage(Size size, double scale, Color tint) const {
+    // A tint that animates would grow the cache without end; past this many it starts again.
+    constexpr std::size_t tintCapacity = 64;
     std::shared_ptr<Image> coverage = impl_->render(size, scale);
     if (!coverage) return nullptr;
     int w = coverage->pixelWidth(), h = coverage->pixelHeight();
+    const auto key = std::make_tuple(w, h, tint.red, tint.green, tint.blue, tint.alpha);
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (auto found = impl_->tinted.find(key); found != impl_->tinted.end()) return found->second;
+    }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgba(cr, tint.red, tint.green, tint.blue, tint.alpha);
     cairo_mask_surface(cr, coverage->impl().surface, 0, 0);
     cairo_destroy(cr);
-    return imageFromSurface(surface, coverage->scale());
+    auto image = imageFromSurface(surface, coverage->scale());
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->tinted.size() >= tintCapacity) impl_->tinted.clear();
+    impl_->tinted[key] = image;
+    return image;
 }
 
 }  // namespace lumetto::gfx

@@ -1,7 +1,9 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "platform/gfx/GfxPrivate.h"
 
@@ -67,17 +69,29 @@ LayoutPtr makeLayout(std::string_view text, const Font& font) {
     return layout;
 }
 
-TextMetrics measureText(std::string_view text, const Font& font) {
+PangoLayout* singleLineLayout(std::string_view text, const Font& font) {
+    using Key = std::tuple<std::string, std::string, double, FontWeight, bool>;
+    // Labels change rarely but animated sizes make many; the whole cache goes once it is this full.
+    constexpr std::size_t capacity = 512;
+    thread_local std::map<Key, LayoutPtr, std::less<>> layouts;
+    Key key{std::string(text), font.family, font.size, font.weight, font.monospacedDigits};
+    if (auto found = layouts.find(key); found != layouts.end()) return found->second.get();
+    if (layouts.size() >= capacity) layouts.clear();
     LayoutPtr layout = makeLayout(text, font);
     pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    return layouts.emplace(std::move(key), std::move(layout)).first->second.get();
+}
+
+TextMetrics measureText(std::string_view text, const Font& font) {
+    PangoLayout* layout = singleLineLayout(text, font);
     PangoRectangle ink, logical;
-    pango_layout_get_extents(layout.get(), &ink, &logical);
+    pango_layout_get_extents(layout, &ink, &logical);
     TextMetrics m;
     m.width = units(logical.width);
     m.height = units(logical.height);
-    m.ascent = units(pango_layout_get_baseline(layout.get()) - logical.y);
+    m.ascent = units(pango_layout_get_baseline(layout) - logical.y);
     m.descent = m.height - m.ascent;
-    double baseline = units(pango_layout_get_baseline(layout.get()));
+    double baseline = units(pango_layout_get_baseline(layout));
     m.inkBounds = Rect(units(ink.x), baseline - units(ink.y + ink.height), units(ink.width), units(ink.height));
     return m;
 }

@@ -116,29 +116,50 @@ public:
 
 private:
     static constexpr double clockSilence = 0.05;  // no tick for this long: the timer fills in
+    static constexpr gint64 fallbackInterval = 1000000 / 60;  // microseconds between the timer's frames
+
+    // The fallback is a source whose ready time each frame of the clock pushes on, so it wakes nobody while
+    // the clock ticks and runs at the frame rate once the clock goes silent (a hidden or unmapped window).
+    static gboolean dispatchFallback(GSource* source, GSourceFunc, gpointer) {
+        auto* self = reinterpret_cast<FallbackSource*>(source)->link;
+        const double now = monotonicSeconds();
+        g_source_set_ready_time(source, g_get_monotonic_time() + fallbackInterval);
+        if (now - self->lastTick_ > clockSilence) guarded("frame", [&] { self->fire(now); });
+        return G_SOURCE_CONTINUE;
+    }
+    struct FallbackSource {
+        GSource source;
+        FrameClockLink* link;
+    };
+    static inline GSourceFuncs fallbackFuncs{nullptr, nullptr, &FrameClockLink::dispatchFallback, nullptr, nullptr,
+                                             nullptr};
 
     void start() {
         if (!widget_ || paused_ || !callback_) return;
         if (tickId_ == 0) tickId_ = gtk_widget_add_tick_callback(widget_, &FrameClockLink::onTick, this, nullptr);
-        if (timeoutId_ == 0) timeoutId_ = g_timeout_add(1000 / 60, &FrameClockLink::onTimeout, this);
+        if (!fallback_) {
+            fallback_ = g_source_new(&fallbackFuncs, sizeof(FallbackSource));
+            reinterpret_cast<FallbackSource*>(fallback_)->link = this;
+            g_source_set_ready_time(fallback_, g_get_monotonic_time() + static_cast<gint64>(clockSilence * 1e6));
+            g_source_attach(fallback_, nullptr);
+        }
     }
     void stop() {
         if (tickId_ != 0 && widget_) gtk_widget_remove_tick_callback(widget_, tickId_);
         tickId_ = 0;
-        if (timeoutId_ != 0) g_source_remove(timeoutId_);
-        timeoutId_ = 0;
+        if (fallback_) {
+            g_source_destroy(fallback_);
+            g_source_unref(fallback_);
+        }
+        fallback_ = nullptr;
     }
 
     static gboolean onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
         auto* self = static_cast<FrameClockLink*>(data);
         self->lastTick_ = monotonicSeconds();
+        if (self->fallback_)
+            g_source_set_ready_time(self->fallback_, g_get_monotonic_time() + static_cast<gint64>(clockSilence * 1e6));
         guarded("frame", [&] { self->fire(static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / 1e6); });
-        return G_SOURCE_CONTINUE;
-    }
-    static gboolean onTimeout(gpointer data) {
-        auto* self = static_cast<FrameClockLink*>(data);
-        double now = monotonicSeconds();
-        if (now - self->lastTick_ > clockSilence) guarded("frame", [&] { self->fire(now); });
         return G_SOURCE_CONTINUE;
     }
     void fire(double now) {
@@ -155,7 +176,7 @@ private:
     std::function<void(double)> callback_;
     bool paused_ = false;
     guint tickId_ = 0;
-    guint timeoutId_ = 0;
+    GSource* fallback_ = nullptr;
     double lastFire_ = -std::numeric_limits<double>::infinity();
     FrameThrottle throttle_;
     double lastTick_ = -std::numeric_limits<double>::infinity();

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "games/arcade/BuddyShape.h"
 #include "games/RunnerAppearance.h"
 #include "games/arcade/runner/StreetSprite.h"
 #include "games/arcade/runner/StreetSpriteAssets.h"
+#include "platform/gfx/ImageSurface.h"
 
 namespace lumetto {
 
@@ -25,7 +28,28 @@ constexpr double blinkStart = 3.0;
 struct DrawableSprite {
     std::shared_ptr<gfx::Image> image;
     gfx::Path opaqueOutline;
+    // Every pixel outside the outline is fully clear, so the clip changes nothing where the sprite's pixels
+    // fall on whole device pixels.
+    bool clearOutsideOutline = false;
+    int pixelWidth = 0, pixelHeight = 0;
 };
+
+bool isClearOutsideSolid(const SpriteBitmap& image) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (!image.isSolid(x, y) && image.alpha(x, y) != 0) return false;
+    return true;
+}
+
+bool isWhole(double v) { return std::abs(v - std::round(v)) < 1e-9; }
+
+// Whether cells of the given size in the current user space, from its origin, cover whole device pixels.
+bool cellsFallOnPixels(const gfx::Context& context, double cellWidth, double cellHeight) {
+    const gfx::Transform t = context.currentTransform();
+    const double s = context.deviceScale();
+    return t.b == 0 && t.c == 0 && isWhole(t.a * cellWidth * s) && isWhole(t.d * cellHeight * s) &&
+           isWhole(t.tx * s) && isWhole(t.ty * s);
+}
 using DrawableSprites = std::array<DrawableSprite, Obstacle::kindCount>;
 
 const DrawableSprites& drawable(const StreetSprites& table) {
@@ -38,6 +62,9 @@ const DrawableSprites& drawable(const StreetSprites& table) {
         DrawableSprite& out = sprites[static_cast<std::size_t>(kind)];
         out.image = gfx::Image::fromRgba(sprite.image.width, sprite.image.height, sprite.image.rgba, true);
         out.opaqueOutline = streetSpriteOutline(sprite.image);
+        out.clearOutsideOutline = isClearOutsideSolid(sprite.image);
+        out.pixelWidth = sprite.image.width;
+        out.pixelHeight = sprite.image.height;
     }
     return cache.emplace(table.serial(), std::move(sprites)).first->second;
 }
@@ -50,16 +77,58 @@ const StreetSprites& sharedSprites() {
 // The program draws the runner, so the pack is wired to the sprite table before any game step can build it.
 const bool assetsInstalled = (installStreetSpriteAssets(), true);
 
+void paintShadedBody(gfx::Context& context, const Rect& body, const RunnerAppearance& look) {
+    fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
+}
+
+// The body's shaded fill is the same picture in most frames: it is painted once into a picture on the same
+// device-pixel grid and copied while its size, colours, scale and offset within a pixel stay the same.
+void drawShadedBody(gfx::Context& context, const Rect& body, const RunnerAppearance& look) {
+    const gfx::Transform t = context.currentTransform();
+    const double s = context.deviceScale();
+    // Only whole-pixel scales with a plain translation keep the copy on the grid.
+    if (t.a != 1 || t.d != 1 || t.b != 0 || t.c != 0 || !isWhole(s) || s <= 0) {
+        paintShadedBody(context, body, look);
+        return;
+    }
+    const double deviceX = (body.minX() + t.tx) * s, deviceY = (body.minY() + t.ty) * s;
+    // A pixel of margin for the antialiased edge.
+    const double x0 = std::floor(deviceX) - 1, y0 = std::floor(deviceY) - 1;
+    const double pixelsWide = std::ceil(deviceX + body.width() * s) + 1 - x0;
+    const double pixelsHigh = std::ceil(deviceY + body.height() * s) + 1 - y0;
+    using Key = std::tuple<double, double, double, double, double, double, double, double, double, double, double>;
+    const gfx::Color c = look.bodyColor;
+    const Key key{body.width(), body.height(), c.red, c.green, c.blue, c.alpha, look.highlight, look.shade, s,
+                  deviceX - x0, deviceY - y0};
+    struct Entry {
+        Key key;
+        std::shared_ptr<gfx::Image> picture;
+    };
+    // A few, so that the pictures of a jump do not push out the one on the ground.
+    constexpr std::size_t capacity = 4;
+    static std::deque<Entry> pictures;
+    auto found = std::find_if(pictures.begin(), pictures.end(), [&](const Entry& e) { return e.key == key; });
+    if (found == pictures.end()) {
+        gfx::ImageSurface surface(Size{pixelsWide / s, pixelsHigh / s}, s);
+        {
+            gfx::Context offscreen = surface.context();
+            offscreen.translate(t.tx - x0 / s, t.ty - y0 / s);
+            paintShadedBody(offscreen, body, look);
+        }
+        if (pictures.size() >= capacity) pictures.pop_back();
+        pictures.push_front(Entry{key, surface.toImage()});
+        found = pictures.begin();
+    }
+    context.drawImage(*found->picture, Rect(x0 / s - t.tx, y0 / s - t.ty, pixelsWide / s, pixelsHigh / s));
+}
+
 void drawRunnerBody(gfx::Context& context, const Game& game, const RunnerAppearance& look) {
     const double s = game.squash;
     const double size = Game::runnerSize;
     const double bw = size * (1 + s), bh = size * (1 - s);
     const Rect body(runnerX + (size - bw) / 2, game.runnerY, bw, bh);
-    if (bw > 0 && bh > 0 && std::isfinite(bw) && std::isfinite(bh)) {
-        const gfx::Path path = buddyBodyPath(body);
-        fillShadedPath(context, path, look.bodyColor, body, look.highlight, look.shade);
-    }
-    const double eh = game.blink > blinkStart ? closedEyeHeight : openEyeHeight;
+    if (bw > 0 && bh > 0 && std::isfinite(bw) && std::isfinite(bh)) drawShadedBody(context, body, look);
+    const double eh = eyesClosed(game) ? closedEyeHeight : openEyeHeight;
     const double eyeY = body.minY() + 0.54 * bh - eh / 2;
     for (double across : {0.36, 0.67}) {
         const Rect eye(body.minX() + across * bw - eyeWidth / 2, eyeY, eyeWidth, eh);
@@ -104,6 +173,8 @@ gfx::Path streetSpriteOutline(const SpriteBitmap& image) {
     return path;
 }
 
+bool eyesClosed(const Game& game) { return game.blink > blinkStart; }
+
 void warmStreetSprites(const StreetSprites* table) { (void)drawable(table ? *table : sharedSprites()); }
 
 void drawObstacle(gfx::Context& context, double groundY, const Obstacle& o, const StreetSprites& sprites) {
@@ -119,7 +190,10 @@ void drawObstacle(gfx::Context& context, double groundY, const Obstacle& o, cons
         context.translate(-o.width / 2, -o.height / 2);
     }
     context.scale(o.width, o.height);
-    context.clip(sprite.opaqueOutline, gfx::FillRule::nonZero);
+    if (!sprite.clearOutsideOutline || sprite.pixelWidth <= 0 || sprite.pixelHeight <= 0 ||
+        !cellsFallOnPixels(context, 1.0 / sprite.pixelWidth, 1.0 / sprite.pixelHeight)) {
+        context.clip(sprite.opaqueOutline, gfx::FillRule::nonZero);
+    }
     context.drawImage(*sprite.image, Rect(0, 0, 1, 1));
 }
 

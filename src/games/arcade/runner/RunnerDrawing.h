@@ -24,6 +24,9 @@ void drawObstacle(gfx::Context& context, double groundY, const Obstacle& obstacl
 // drawing clips to.
 gfx::Path streetSpriteOutline(const SpriteBitmap& image);
 
+// Whether the runner's eyes are shut in this frame of its blink.
+bool eyesClosed(const Game& game);
+
 // Builds the pictures of a sprite table (the shared one when none is given) for drawing, so the first runner
 // frame does not stall; later calls do nothing.
 void warmStreetSprites(const StreetSprites* table = nullptr);

@@ -1,7 +1,9 @@
 #include "games/arcade/runner/RunnerSession.h"
 
+
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "games/arcade/ArcadeSnapshot.h"
 #include "games/arcade/runner/RunnerDrawing.h"
@@ -85,7 +87,14 @@ void RunnerSession::mouseDown(Point point, Size size) {
 
 void RunnerSession::tick(double dt, bool panelOpen) {
     // A running runner waits while the panel is closed; a ready or paused one keeps its animations going.
+    // What the picture is made of; while none of it moves, as in a run that is over, no frame is needed.
+    auto picture = [this] {
+        return std::make_tuple(game_.state, game_.time, game_.runnerY, game_.squash, eyesClosed(game_),
+                               game_.obstacles.size());
+    };
+    const auto before = picture();
     if (panelOpen || game_.state != GameState::running) game_.advance(dt, layoutWidth_, runnerX);
+    needsFrame_ = picture() != before;
 }
 
 void RunnerSession::draw(gfx::Context& context, Size size) const {

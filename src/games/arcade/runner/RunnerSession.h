@@ -44,6 +44,7 @@ public:
     void setLayoutWidth(double width) override { layoutWidth_ = width; }
     Size preferredSize() const override { return {layoutWidth_, courtHeight}; }
     void tick(double dt, bool panelOpen) override;
+    bool needsFrame() const override { return needsFrame_; }
     void draw(gfx::Context& context, Size size) const override;
     void prepareToDraw() override;
     void setAppearance(const RunnerAppearance& look) override { appearance = look; }
@@ -62,6 +63,7 @@ private:
     Game game_;
     std::set<keys::KeyCode> jumpInputs_;
     double layoutWidth_ = 320;
+    bool needsFrame_ = true;
 };
 
 }  // namespace lumetto

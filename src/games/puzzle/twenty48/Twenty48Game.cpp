@@ -262,7 +262,30 @@ void Twenty48Game::reset() {
 }
 
 // The desktop's reduce-motion setting is read on every frame, so a change applies at once.
-void Twenty48Game::tick(double dt) { motion_.step(reducingMotion(), dt); }
+namespace {
+
+// What the drawing reads of the moving tiles.
+std::vector<double> tilePicture(const Twenty48Motion& motion) {
+    std::vector<double> picture;
+    for (const auto& group : motion.groups) {
+        for (const auto& tile : group.tiles) {
+            picture.insert(picture.end(), {static_cast<double>(tile.value), tile.x.value, tile.y.value,
+                                           tile.scale.value, tile.opacity});
+        }
+        picture.push_back(-1);
+    }
+    return picture;
+}
+
+}  // namespace
+
+void Twenty48Game::tick(double dt) {
+    // Tiles at rest stay at rest until a change sets them moving: the motion wish is not even asked for.
+    if (!needsFrame_) return;
+    const std::vector<double> before = tilePicture(motion_);
+    motion_.step(reducingMotion(), dt);
+    needsFrame_ = tilePicture(motion_) != before;
+}
 
 bool Twenty48Game::handleKey(const KeyEvent& event) {
     const std::string characters = lowercasedAscii(event.charactersIgnoringModifiers);
@@ -347,6 +370,7 @@ void Twenty48Game::restore(const files::Bytes& data) {
     didBeatBest_ = s.version == 2 && s.didBeatBest;
     state_ = *state == GameState::paused ? GameState::running : *state;
     motion_.rebuild(board_);
+    needsFrame_ = true;
 }
 
 }  // namespace lumetto

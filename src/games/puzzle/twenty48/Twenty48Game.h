@@ -59,6 +59,7 @@ public:
     void resume() override;
     void reset() override;
     void tick(double dt) override;
+    bool needsFrame() const override { return needsFrame_; }
     [[nodiscard]] bool handleKey(const KeyEvent& event) override;
     void handleClick(Point point, Size size) override;
     void draw(gfx::Context& context, Size size) const override;
@@ -92,6 +93,7 @@ private:
     void spawnTile();
     void updateBest();
     void changed() {
+        needsFrame_ = true;
         if (onChange) onChange();
     }
 
@@ -101,6 +103,7 @@ private:
     bool didBeatBest_ = false;
     std::uint64_t randomState_;
     Twenty48Motion motion_;
+    bool needsFrame_ = true;
 };
 
 }  // namespace lumetto
