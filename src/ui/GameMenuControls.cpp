@@ -3,7 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/gfx/Context.h"
 #include "platform/sound/SoundPlaying.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 #include <array>
 #include <cmath>

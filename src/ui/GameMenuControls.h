@@ -29,7 +29,7 @@ public:
     explicit GameTile(ArcadeGame game);
 
     const ArcadeGame game;
-    HighlightAnimator highlight;
+    HighlightAnimator highlight{&reduceMotion};
     std::function<void()> onClick;
 
     bool isFavorite() const { return isFavorite_; }
@@ -58,7 +58,7 @@ class SettingsButton : public View {
 public:
     SettingsButton(const std::string& icon = "gear-fill", std::string label = "Settings", double iconSize = 14);
 
-    HighlightAnimator highlight;
+    HighlightAnimator highlight{&reduceMotion};
     double cornerRadius = 8;
     std::function<void()> onClick;
     bool playsPressSound = true;
@@ -86,7 +86,7 @@ public:
     ~GameCategorySwitch() override;
 
     std::function<void(GameMenuTab, bool animated)> onSelect;
-    HighlightAnimator focusHighlight;
+    HighlightAnimator focusHighlight{&reduceMotion};
     bool isSelected = false;
     SegmentedControlStyle style = SegmentedControlStyle::standard();
 

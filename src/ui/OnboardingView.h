@@ -13,7 +13,7 @@
 #include "platform/view/TextField.h"
 #include "ui/HighlightAnimator.h"
 #include "ui/PageSettings.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 
@@ -27,7 +27,7 @@ public:
     explicit OnboardingButton(std::string label);
 
     std::function<void()> onClick;
-    HighlightAnimator highlight;
+    HighlightAnimator highlight{&reduceMotion};
     const std::string label;
 
     bool isFocused() const { return focused_; }

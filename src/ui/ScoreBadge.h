@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ui/AnimatedScoreView.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 

@@ -14,7 +14,7 @@
 #include "platform/base/MainQueue.h"
 #include "ui/HighlightAnimator.h"
 #include "ui/PageSettings.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 
@@ -60,7 +60,7 @@ private:
     PageSettings& settings_;
 
 public:
-    HighlightAnimator highlight;
+    HighlightAnimator highlight{&reduceMotion};
     std::function<void()> onClick;
     std::function<void(int)> onChoose;
     PhosphorIcon icon;
@@ -122,7 +122,7 @@ class SettingsQuitButton : public View {
 public:
     SettingsQuitButton();
 
-    HighlightAnimator highlight;
+    HighlightAnimator highlight{&reduceMotion};
     PhosphorIcon icon;
     std::function<void()> onClick;
 

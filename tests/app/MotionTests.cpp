@@ -282,7 +282,8 @@ TEST_F(HighlightAnimatorTest, SelectionWinsOverHover) {
 
 TEST_F(HighlightAnimatorTest, ReducedMotionJumpsWithOneCallbackAndNoTimer) {
     reduce = true;
-    HighlightAnimator animator;
+    // The animator is handed the desktop's wish, as the interface's controls hand it theirs.
+    HighlightAnimator animator{&reduceMotion};
     int changes = 0;
     animator.onChange = [&] { ++changes; };
     animator.selected = true;

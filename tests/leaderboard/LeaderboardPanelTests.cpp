@@ -12,7 +12,7 @@
 #include "platform/gfx/ImageSurface.h"
 #include "support/Fonts.h"
 #include "support/TestViewHost.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 namespace {

@@ -7,7 +7,7 @@
 #include "leaderboard/LeaderboardAvatar.h"
 #include "leaderboard/ui/LeaderboardPanelView.h"
 #include "platform/assets/GameAssets.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 

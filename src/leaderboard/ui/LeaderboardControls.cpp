@@ -5,7 +5,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/SvgIcon.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 

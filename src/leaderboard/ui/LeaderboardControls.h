@@ -12,7 +12,7 @@
 #include "platform/gfx/Text.h"
 #include "platform/view/TextField.h"
 #include "platform/view/View.h"
-#include "ui/HighlightAnimator.h"
+#include "motion/HighlightAnimator.h"
 
 namespace lumetto {
 

@@ -9,7 +9,7 @@
 #include "platform/base/Clock.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageSurface.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 
@@ -403,6 +403,7 @@ std::unique_ptr<LeaderboardButton> LeaderboardPanelView::makeHeaderButton(const 
                                                                           const std::string& folder,
                                                                           std::function<void()> press) {
     auto button = std::make_unique<LeaderboardButton>(title);
+    button->highlight.reducesMotion = reduceMotion_;
     button->isHeaderControl = true;
     if (auto image = loadTemplateIcon(folder, icon)) {
         auto view = std::make_unique<PhosphorIcon>(icon, gfx::Color::white(0.8));

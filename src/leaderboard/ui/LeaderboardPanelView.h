@@ -95,8 +95,8 @@ private:
     std::function<bool(const KeyEvent&)> keyForwarder(View* control);
 
     // Building blocks of the pages.
-    LeaderboardLabel& makeLabel(const std::string& text, bool emphasized, View* container, bool centered,
-                                Rect frame, double fontSize);
+    LeaderboardLabel& makeLabel(const std::string& text, bool emphasized, View* container, bool centered, Rect frame,
+                                double fontSize);
     LeaderboardButton& makeButton(const std::string& title, Rect frame, bool enabled, View* container,
                                   std::function<void()> press);
     std::unique_ptr<LeaderboardButton> makeHeaderButton(const std::string& title, const std::string& icon,
@@ -114,6 +114,8 @@ private:
     V& own(View* container, Args&&... args) {
         auto view = std::make_unique<V>(std::forward<Args>(args)...);
         V& ref = *view;
+        // The panel's reduce-motion wish reaches every control that highlights.
+        if constexpr (requires { ref.highlight.reducesMotion; }) ref.highlight.reducesMotion = reduceMotion_;
         (container ? container : this)->addSubview(&ref);
         pageViews_.push_back(std::move(view));
         return ref;

@@ -6,7 +6,7 @@
 #include "leaderboard/LeaderboardAvatar.h"
 #include "leaderboard/LeaderboardWire.h"
 #include "leaderboard/ui/LeaderboardPanelView.h"
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 

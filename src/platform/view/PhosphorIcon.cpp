@@ -1,4 +1,4 @@
-#include "ui/PhosphorIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 #include "platform/base/Paths.h"
 #include "platform/gfx/Context.h"
