@@ -1,6 +1,5 @@
 #include "panel/GameView.h"
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -18,30 +17,6 @@ namespace {
 
 // The onboarding page's height while it has no view.
 constexpr double pageHeightFallback = 156;
-
-// The panel size of a game screen whose game has no row: the screen still opens at its game's size, so a
-// game that lands later does not change how the panel moves.
-struct RestingSize {
-    Screen screen;
-    double minimumWidth;
-    double height;
-};
-constexpr std::array<RestingSize, 7> restingSizes{{
-    {Screen::pong, 0, 142},
-    {Screen::snake, 0, 132},
-    {Screen::breakout, 0, 166},
-    {Screen::shooter, 0, 152},
-    {Screen::blocks, 0, 212},
-    {Screen::miner, 500, 314},
-    {Screen::farm, 0, 372},
-}};
-
-const RestingSize* restingSize(Screen screen) {
-    for (const RestingSize& size : restingSizes) {
-        if (size.screen == screen) return &size;
-    }
-    return nullptr;
-}
 
 // Fills what the caller left empty with the program's own clock, random source, motion wish and pictures.
 GameEnvironment completed(GameEnvironment environment) {
@@ -267,7 +242,6 @@ double GameView::contentWidthOf(Screen screen) const {
             break;
     }
     if (auto* shown = session(screen)) return std::max(nw + 120, shown->preferredSize().width);
-    if (auto* resting = restingSize(screen)) return std::max(nw + 120, resting->minimumWidth);
     return nw + 120;
 }
 
@@ -285,7 +259,6 @@ double GameView::contentHeightOf(Screen screen) const {
             break;
     }
     if (auto* shown = session(screen)) return shown->preferredSize().height + row(screen)->topMargin;
-    if (auto* resting = restingSize(screen)) return resting->height;
     return 105;
 }
 

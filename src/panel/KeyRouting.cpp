@@ -67,10 +67,6 @@ constexpr std::array puzzleRoutes{
     KeyRoute{.anyOf = commandLike, .command = C::passOn, .onRepeat = C::passOn},
 };
 
-constexpr std::array puzzleExits{
-    KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel},
-    KeyRoute{.key = k::backtick, .command = C::toMenu, .onRepeat = C::toMenu},
-};
 
 // Escape first leaves a control of the game's own (the farm's bar or Back), then closes the panel.
 constexpr std::array idleRoutes{
@@ -78,10 +74,6 @@ constexpr std::array idleRoutes{
     KeyRoute{.key = k::escape, .command = C::toGameThenClose, .onRepeat = C::toGameThenClose},
 };
 
-constexpr std::array idleExits{
-    KeyRoute{.key = k::backtick, .command = C::toMenu, .onRepeat = C::toMenu},
-    KeyRoute{.key = k::escape, .command = C::closePanel, .onRepeat = C::closePanel},
-};
 
 // The page takes its keys first (the focused control hands them on); what it leaves reaches these routes.
 // Backtick and Delete leave for the menu as on the settings page; a name being typed keeps them.
@@ -164,16 +156,15 @@ KeyTable pageKeyTable(Screen screen) {
 }
 
 KeyTable gameKeyTable(ArcadeGame game, const GameRow* row) {
-    // A game screen whose game has no row keeps only the ways out of its kind.
-    const KeyCommand otherwise = row ? C::toGame : C::none;
+    // A game screen whose game has no row (none in this version) keeps only its ways out.
+    if (!row) return {withoutGameRoutes, C::none};
     switch (kindOf(game)) {
         case GameKind::arcade:
-            return {row ? std::span<const KeyRoute>(arcadeRoutes) : std::span<const KeyRoute>(withoutGameRoutes),
-                    otherwise};
+            return {arcadeRoutes, C::toGame};
         case GameKind::puzzle:
-            return {row ? std::span<const KeyRoute>(puzzleRoutes) : std::span<const KeyRoute>(puzzleExits), otherwise};
+            return {puzzleRoutes, C::toGame};
         case GameKind::idle:
-            return {row ? std::span<const KeyRoute>(idleRoutes) : std::span<const KeyRoute>(idleExits), otherwise};
+            return {idleRoutes, C::toGame};
     }
     return {withoutGameRoutes, C::none};
 }
