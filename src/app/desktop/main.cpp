@@ -145,7 +145,9 @@ int main(int argc, char** argv) {
     lumetto::setReduceMotionQuery(&lumetto::desktopReducesMotion);
     lumetto::GLibClock clock;
     lumetto::Clock::setShared(&clock);
-    lumetto::GLibMainQueue queue;
+    // Static: the shared network clients are statics too, and their workers may still post a last answer while
+    // they shut down; made first, the queue is destroyed after them.
+    static lumetto::GLibMainQueue queue;
     lumetto::MainQueue::setShared(&queue);
 
     lumetto::SleepWatch sleepWatch;
