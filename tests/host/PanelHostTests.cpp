@@ -19,6 +19,7 @@
 #include "support/TempDir.h"
 // After gtest: Xlib's None and Bool macros would break its headers.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <glib.h>
 
@@ -74,6 +75,20 @@ public:
         XSync(display_, False);
     }
     bool hasWindowManager() { return XGetSelectionOwner(display_, XInternAtom(display_, "WM_S0", False)) != None; }
+    // The manager has finished starting once it names its check window on the root.
+    bool windowManagerReady() {
+        if (!hasWindowManager()) return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        int status = XGetWindowProperty(display_, DefaultRootWindow(display_),
+                                        XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &after, &data);
+        bool ready = status == Success && type == XA_WINDOW && count == 1;
+        if (data) XFree(data);
+        return ready;
+    }
 
 private:
     Display* display_;
@@ -120,6 +135,22 @@ public:
 
 class PanelHostTest : public ::testing::Test {
 protected:
+    // On a fresh machine the manager's first start builds its caches; waiting costs nothing once it is up.
+    std::unique_ptr<lumetto::testing::ChildProcess> startWindowManager() {
+        if (observer.hasWindowManager()) {
+            ADD_FAILURE() << "another window manager runs on this display";
+            return nullptr;
+        }
+        auto openbox = std::make_unique<lumetto::testing::ChildProcess>(
+            "/usr/bin/openbox", std::vector<std::string>{"--sm-disable"}, std::map<std::string, std::string>{});
+        if (!pumpUntil([&] { return observer.windowManagerReady(); }, 30)) {
+            ADD_FAILURE() << "openbox did not finish starting";
+            return nullptr;
+        }
+        pumpFor(0.2);
+        return openbox;
+    }
+
     void SetUp() override {
         application();
         Clock::setShared(&clock);
@@ -209,52 +240,55 @@ TEST_F(PanelHostTest, HeldArrowOnTheMenuActsOnce) {
 }
 
 TEST_F(PanelHostTest, UnderAWindowManagerTheKeyboardGoesBackToTheWindowThatHadIt) {
-    ASSERT_FALSE(observer.hasWindowManager()) << "another window manager runs on this display";
-    lumetto::testing::ChildProcess openbox("/usr/bin/openbox", {"--sm-disable"}, {});
-    ASSERT_TRUE(pumpUntil([&] { return observer.hasWindowManager(); }, 10));
+    auto openbox = startWindowManager();
+    ASSERT_TRUE(openbox);
 
     HostWindow editor(Size{300, 200});
     editor.setTitle("editor");
     editor.setFrame(Rect(100, 300, 300, 200));
     editor.present();
-    ASSERT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor.xid() && editor.xid() != 0; }, 5));
+    ASSERT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor.xid() && editor.xid() != 0; }, 10))
+        << "the editor never became the active window";
 
     controller->open();
     EXPECT_EQ(controller->previousWindow(), editor.xid());
-    EXPECT_TRUE(pumpUntil([&] { return workspace::activeWindow() == window->windowId(); }, 5));
-    EXPECT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return workspace::activeWindow() == window->windowId(); }, 10))
+        << "the open panel never became the active window";
+    EXPECT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 10)) << "the panel has no keyboard";
 
     controller->close();
-    EXPECT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor.xid(); }, 5));
-    EXPECT_TRUE(pumpUntil([&] { return resigned > 0; }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor.xid(); }, 10))
+        << "the keyboard did not go back to the editor";
+    EXPECT_TRUE(pumpUntil([&] { return resigned > 0; }, 10)) << "the panel never heard it lost the keyboard";
     // The window manager keeps the closed strip where it was put.
     double screenWidth = currentScreens().at(0).frame.width();
-    EXPECT_EQ(observer.onScreen(window->windowId()), Rect((screenWidth - 288) / 2, 0, 288, 32));
+    Rect strip((screenWidth - 288) / 2, 0, 288, 32);
+    EXPECT_TRUE(pumpUntil([&] { return observer.onScreen(window->windowId()) == strip; }, 10))
+        << observer.onScreen(window->windowId()).x() << "," << observer.onScreen(window->windowId()).y() << " "
+        << observer.onScreen(window->windowId()).width() << "x" << observer.onScreen(window->windowId()).height();
 
-    openbox.signal(SIGTERM);
-    openbox.waitForExit(5);
+    openbox->signal(SIGTERM);
+    openbox->waitForExit(5);
 }
 
 // With no window to hand the keyboard back to, the closed strip lets go of it, and the window manager's
 // fallback does not give it back to the strip.
 TEST_F(PanelHostTest, UnderAWindowManagerClosingWithNoWindowToGoBackToLetsGoOfTheKeyboard) {
-    ASSERT_FALSE(observer.hasWindowManager()) << "another window manager runs on this display";
-    lumetto::testing::ChildProcess openbox("/usr/bin/openbox", {"--sm-disable"}, {});
-    ASSERT_TRUE(pumpUntil([&] { return observer.hasWindowManager(); }, 10));
-    pumpFor(0.3);
+    auto openbox = startWindowManager();
+    ASSERT_TRUE(openbox);
 
     for (int round = 0; round < 2; ++round) {
         controller->open();
-        ASSERT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 5)) << "round " << round;
+        ASSERT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 10)) << "round " << round;
         controller->close();
-        EXPECT_TRUE(pumpUntil([&] { return !window->hostWindow().isKeyWindow(); }, 5)) << "round " << round;
+        EXPECT_TRUE(pumpUntil([&] { return !window->hostWindow().isKeyWindow(); }, 10)) << "round " << round;
         pumpFor(0.3);
         EXPECT_FALSE(window->hostWindow().isKeyWindow()) << "the keyboard came back to the closed strip";
         EXPECT_NE(workspace::activeWindow(), window->windowId()) << "round " << round;
     }
 
-    openbox.signal(SIGTERM);
-    openbox.waitForExit(5);
+    openbox->signal(SIGTERM);
+    openbox->waitForExit(5);
 }
 
 // Quiet Mode takes the closed strip off the screen; every opening still takes the keyboard, with a window
@@ -266,11 +300,8 @@ TEST_F(PanelHostTest, InQuietModeEveryOpeningTakesTheKeyboard) {
         std::unique_ptr<lumetto::testing::ChildProcess> openbox;
         std::unique_ptr<HostWindow> editor;
         if (withWindowManager) {
-            ASSERT_FALSE(observer.hasWindowManager()) << "another window manager runs on this display";
-            openbox = std::make_unique<lumetto::testing::ChildProcess>("/usr/bin/openbox",
-                                                                        std::vector<std::string>{"--sm-disable"},
-                                                                        std::map<std::string, std::string>{});
-            ASSERT_TRUE(pumpUntil([&] { return observer.hasWindowManager(); }, 10));
+            openbox = startWindowManager();
+            ASSERT_TRUE(openbox);
             editor = std::make_unique<HostWindow>(Size{300, 200});
             editor->setTitle("editor");
             editor->setFrame(Rect(100, 300, 300, 200));
