@@ -99,6 +99,10 @@ public:
     // Whether the last tick changed what `draw` shows (play, an animation, a blink). The host redraws a game
     // screen only then or after input, actions and restores, and rests its frame loop while no game needs one.
     virtual bool needsFrame() const { return true; }
+    // How long after the last tick the picture stays as it is without input: 0 while anything on it moves,
+    // infinity when only input changes it. The host rests its frame loop that long on an open screen; the tick
+    // that ends a planned rest carries the whole time rested, one that input ends starts afresh.
+    virtual double restFor() const { return 0; }
     // Builds what the first frame would otherwise stall on; the host calls it when its frame loop starts.
     virtual void prepareToDraw() {}
     // The buddy's colours from the settings, for the games that draw the buddy.
