@@ -44,10 +44,14 @@ inline double progressCurve(double level, double base, double slopeBeforeKnee, d
     return base + slopeBeforeKnee * std::min(level, knee) + slopeAfterKnee * std::max(level - knee, 0.0);
 }
 
-// The buddy values every model but the runner moves in each frame, in any state: the squash decays, the squint
-// runs down, and a hop ends after 0.36 s.
+// Below this the squash is under a fiftieth of a pixel at scale 2, so it lands on 0 and the picture can rest.
+inline constexpr double settledSquash = 5e-4;
+
+// The buddy values every model but the runner moves in each frame, in any state: the squash decays and lands,
+// the squint runs down, and a hop ends after 0.36 s.
 inline void advanceBuddy(double& buddySquash, double& buddySquint, std::optional<double>& buddyHop, double dt) {
     buddySquash *= std::pow(0.85, 60 * dt);
+    if (std::abs(buddySquash) < settledSquash) buddySquash = 0;
     buddySquint = std::max(buddySquint - dt, 0.0);
     if (buddyHop) {
         const double h = *buddyHop + dt;

@@ -83,11 +83,6 @@ void Game::reset() {
     state = State::idle;
 }
 
-namespace {
-// A fiftieth of a pixel across the body at scale 2.
-constexpr double settledSquash = 5e-4;
-}  // namespace
-
 void Game::advance(double dt, double playfieldWidth, double runnerX) {
     if (!arcade::isUsableFrameTime(dt) || !std::isfinite(playfieldWidth) || !std::isfinite(runnerX)) return;
     blink = std::fmod(blink + dt, arcade::blinkPeriod);
@@ -149,7 +144,7 @@ void Game::step(double dt, double playfieldWidth, double runnerX) {
     bufferedJump = std::max(bufferedJump - dt, 0.0);
     squash *= std::pow(0.85, 60 * dt);
     // The decay never reaches 0 by itself; the body then changes by invisible amounts every frame.
-    if (std::abs(squash) < settledSquash) squash = 0;
+    if (std::abs(squash) < arcade::settledSquash) squash = 0;
 
     const double s = speed;
     const double ballSpeed = std::min(std::max(s, (room - 20) / 0.8), 1.2 * s);
