@@ -187,6 +187,7 @@ TEST_F(ProgramTest, ClosedAtRestTheProgramHoldsNoLibraryOnlyTheOpenPanelNeeds) {
     ASSERT_TRUE(testing::pumpUntil(10, [&] { return panelHeight() == 32; })) << "the closed strip is shown";
     testing::pumpUntil(1, [] { return false; });
     EXPECT_FALSE(maps(program->pid(), "librsvg-2.so")) << "the tray's icons are rendered at build time";
+    EXPECT_FALSE(maps(program->pid(), "libSDL2")) << "the sound device's library waits for the first sound";
 
     watcher_.click(*item, entry(*item, "Open").id);
     EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight().value_or(0) > 100; })) << "the panel opens";
