@@ -188,6 +188,7 @@ TEST_F(ProgramTest, ClosedAtRestTheProgramHoldsNoLibraryOnlyTheOpenPanelNeeds) {
     testing::pumpUntil(1, [] { return false; });
     EXPECT_FALSE(maps(program->pid(), "librsvg-2.so")) << "the tray's icons are rendered at build time";
     EXPECT_FALSE(maps(program->pid(), "libSDL2")) << "the sound device's library waits for the first sound";
+    EXPECT_FALSE(maps(program->pid(), "libcurl")) << "the HTTP library waits for the first request";
 
     watcher_.click(*item, entry(*item, "Open").id);
     EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight().value_or(0) > 100; })) << "the panel opens";
