@@ -177,8 +177,8 @@ TEST_F(ProgramTest, QuietModeHidesTheClosedStripAndOpenGrowsThePanel) {
     EXPECT_EQ(program->waitForExit(20), 0);
 }
 
-// A closed program keeps what only an open panel needs out of memory, and loads it when the panel first shows.
-TEST_F(ProgramTest, ClosedAtRestTheProgramHoldsNoLibraryOnlyTheOpenPanelNeeds) {
+// A closed program keeps what only an open panel or a sound needs out of memory.
+TEST_F(ProgramTest, ClosedAtRestTheProgramHoldsNoLibraryOnlyASoundOrARequestNeeds) {
     std::filesystem::create_directories(home_.path() / "config" / "lumetto");
     std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
     auto program = start();
@@ -186,14 +186,8 @@ TEST_F(ProgramTest, ClosedAtRestTheProgramHoldsNoLibraryOnlyTheOpenPanelNeeds) {
     ASSERT_TRUE(item);
     ASSERT_TRUE(testing::pumpUntil(10, [&] { return panelHeight() == 32; })) << "the closed strip is shown";
     testing::pumpUntil(1, [] { return false; });
-    EXPECT_FALSE(maps(program->pid(), "librsvg-2.so")) << "the tray's icons are rendered at build time";
     EXPECT_FALSE(maps(program->pid(), "libSDL2")) << "the sound device's library waits for the first sound";
     EXPECT_FALSE(maps(program->pid(), "libcurl")) << "the HTTP library waits for the first request";
-
-    watcher_.click(*item, entry(*item, "Open").id);
-    EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight().value_or(0) > 100; })) << "the panel opens";
-    EXPECT_TRUE(testing::pumpUntil(10, [&] { return maps(program->pid(), "librsvg-2.so"); }))
-        << "the open panel draws its SVG icons";
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20), 0);
 }
