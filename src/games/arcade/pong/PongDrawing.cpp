@@ -95,22 +95,20 @@ void drawPong(gfx::Context& context, const PongGame& game, const PongScene& scen
     const double W = game.court.width, H = game.court.height;
     context.translate((scene.viewWidth - W) / 2, 6);
 
-    auto drawCourt = [&](gfx::Context& c) {
-        {
-            gfx::SavedState dashed(c);
-            c.setLineWidth(1);
-            c.setLineDash({3, 3}, 0);
-            c.strokeLine(Point{W / 2, 2}, Point{W / 2, H - 2}, gfx::Color::white(0.22));
-        }
-        drawLifeHearts(c, game.court, game.lives, look.bodyColor);
-    };
+    {
+        gfx::SavedState dashed(context);
+        context.setLineWidth(1);
+        context.setLineDash({3, 3}, 0);
+        context.strokeLine(Point{W / 2, 2}, Point{W / 2, H - 2}, gfx::Color::white(0.22));
+    }
     if (pictures) {
-        // The centre line and the hearts, with a point to spare.
-        const double x0 = std::floor(std::min((W - 42) / 2, W / 2 - 1)), x1 = std::ceil(std::max((W + 42) / 2, W / 2 + 1));
-        pictures->court.draw(context, Rect(x0, 1, x1 - x0, std::ceil(H + 12) - 1),
-                             PongPictures::CourtKey{game.court, game.lives, look.bodyColor}, drawCourt);
+        // The hearts, with a point to spare.
+        const double x0 = std::floor((W - 42) / 2) - 1, x1 = std::ceil((W + 42) / 2) + 1;
+        pictures->hearts.draw(context, Rect(x0, std::floor(H + 2), x1 - x0, 10),
+                              PongPictures::HeartsKey{game.court, game.lives, look.bodyColor},
+                              [&](gfx::Context& c) { drawLifeHearts(c, game.court, game.lives, look.bodyColor); });
     } else {
-        drawCourt(context);
+        drawLifeHearts(context, game.court, game.lives, look.bodyColor);
     }
     context.fill(gfx::Path::roundedRect(game.playerPaddleRect(), 1.5), gfx::Color::white(0.92));
     context.fill(gfx::Path::roundedRect(game.opponentPaddleRect(), 1.5), gfx::Color::white(0.62));

@@ -24,16 +24,16 @@ struct PongScene {
     double buddyY = 48;
 };
 
-// What the pong picture keeps between frames: the hearts and the centre line, which change only with the lives,
-// the court and the buddy's colour.
+// What the pong picture keeps between frames: the hearts, which change only with the lives, the court and the
+// buddy's colour.
 struct PongPictures {
-    struct CourtKey {
+    struct HeartsKey {
         Size court;
         std::int64_t lives = 0;
         gfx::Color lit;
-        friend bool operator==(const CourtKey&, const CourtKey&) = default;
+        friend bool operator==(const HeartsKey&, const HeartsKey&) = default;
     };
-    CachedPicture<CourtKey> court;
+    CachedPicture<HeartsKey> hearts;
 };
 
 // The whole screen from the bottom-left corner of its content area (142 points high). Changes nothing in the
