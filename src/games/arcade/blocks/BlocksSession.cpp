@@ -77,9 +77,7 @@ void BlocksSession::mouseDown(Point point, Size size) {
 
 void BlocksSession::tick(double dt, bool) {
     advance(dt);
-    Picture now = picture();
-    needsFrame_ = shownPicture_ != now;
-    shownPicture_ = std::move(now);
+    needsFrame_ = shownPicture_.update(picture());
 }
 
 BlocksSession::Picture BlocksSession::picture() const {
@@ -96,8 +94,7 @@ BlocksSession::Picture BlocksSession::picture() const {
 }
 
 double BlocksSession::restFor() const {
-    if (game_.state == GameState::running || !game_.pops.empty()) return 0;
-    return arcade::phaseBannerRestFor(game_.phaseBannerAge);
+    return arcade::restUntilBannerChanges(game_);
 }
 
 void BlocksSession::draw(gfx::Context& context, Size size) const {

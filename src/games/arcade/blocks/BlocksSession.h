@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "games/arcade/ArcadeSession.h"
+#include "games/arcade/PictureRest.h"
 #include "games/arcade/blocks/BlocksDrawing.h"
 #include "games/arcade/blocks/BlocksGame.h"
 
@@ -50,7 +51,7 @@ private:
 
     double layoutWidth_ = 320;
     double notchHeight_ = 32;
-    std::optional<Picture> shownPicture_;
+    arcade::ShownPicture<Picture> shownPicture_;
     bool needsFrame_ = true;
     mutable BlocksPictures pictures_;
 };

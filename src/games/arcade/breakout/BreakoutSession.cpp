@@ -15,9 +15,7 @@ void BreakoutSession::mouseMoved(Point point, Size size) {
 void BreakoutSession::tick(double dt, bool) {
     game_.court = Size{layoutWidth_, courtHeight};
     advance(dt);
-    Picture now = picture();
-    needsFrame_ = shownPicture_ != now;
-    shownPicture_ = std::move(now);
+    needsFrame_ = shownPicture_.update(picture());
 }
 
 BreakoutSession::Picture BreakoutSession::picture() const {
@@ -35,8 +33,7 @@ BreakoutSession::Picture BreakoutSession::picture() const {
 }
 
 double BreakoutSession::restFor() const {
-    if (game_.state == GameState::running || !game_.pops.empty()) return 0;
-    return arcade::phaseBannerRestFor(game_.phaseBannerAge);
+    return arcade::restUntilBannerChanges(game_);
 }
 
 void BreakoutSession::draw(gfx::Context& context, Size size) const {

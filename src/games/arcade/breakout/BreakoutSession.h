@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "games/arcade/CourtSession.h"
+#include "games/arcade/PictureRest.h"
 #include "games/arcade/breakout/BreakoutDrawing.h"
 #include "games/arcade/breakout/BreakoutGame.h"
 
@@ -45,7 +46,7 @@ private:
     // The pointer's x on the court, which is centred in the game area.
     double courtX(Point point, Size size) const { return point.x - (size.width - game_.court.width) / 2; }
 
-    std::optional<Picture> shownPicture_;
+    arcade::ShownPicture<Picture> shownPicture_;
     bool needsFrame_ = true;
     mutable BreakoutPictures pictures_;
 };

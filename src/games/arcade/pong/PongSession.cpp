@@ -29,9 +29,7 @@ void PongSession::tick(double dt, bool) {
     if (arcade::isUsableFrameTime(dt)) buddyY_ += std::min(18 * dt, 1.0) * (game_.playerY - buddyY_);
     // A hundredth of a pixel at scale 2 from the paddle, the buddy stands with it, so the picture can rest.
     if (std::abs(game_.playerY - buddyY_) < 0.005) buddyY_ = game_.playerY;
-    const Picture now = picture();
-    needsFrame_ = shownPicture_ != now;
-    shownPicture_ = now;
+    needsFrame_ = shownPicture_.update(picture());
 }
 
 PongSession::Picture PongSession::picture() const {

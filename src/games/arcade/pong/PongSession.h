@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "games/arcade/CourtSession.h"
+#include "games/arcade/PictureRest.h"
 #include "games/arcade/pong/PongDrawing.h"
 #include "games/arcade/pong/PongGame.h"
 
@@ -56,7 +57,7 @@ private:
 
     double buddyY_ = 48;
     double notchHeight_ = 32;
-    std::optional<Picture> shownPicture_;
+    arcade::ShownPicture<Picture> shownPicture_;
     bool needsFrame_ = true;
     mutable PongPictures pictures_;
 };
