@@ -60,8 +60,7 @@ void drawPreview(gfx::Context& context, Tetromino kind, double inset) {
     for (const auto& c : layout.cells) {
         drawBlock(context, tetrominoColor(kind),
                   Rect(inset + static_cast<double>(c.x - layout.minX) * previewCellSize,
-                       static_cast<double>(c.y - layout.minY) * previewCellSize + 2, previewCellSize,
-                       previewCellSize));
+                       static_cast<double>(c.y - layout.minY) * previewCellSize + 2, previewCellSize, previewCellSize));
     }
     context.drawText(previewLabel, previewLabelFont(), gfx::Color::white(0.5), Point{inset, labelY(layout)});
 }

@@ -93,9 +93,7 @@ BlocksSession::Picture BlocksSession::picture() const {
             g.level()};
 }
 
-double BlocksSession::restFor() const {
-    return arcade::restUntilBannerChanges(game_);
-}
+double BlocksSession::restFor() const { return arcade::restUntilBannerChanges(game_); }
 
 void BlocksSession::draw(gfx::Context& context, Size size) const {
     drawBlocks(context, game_, size.width, headerInset(), &pictures_);

@@ -32,9 +32,7 @@ BreakoutSession::Picture BreakoutSession::picture() const {
             glow ? glow->strength : -1};
 }
 
-double BreakoutSession::restFor() const {
-    return arcade::restUntilBannerChanges(game_);
-}
+double BreakoutSession::restFor() const { return arcade::restUntilBannerChanges(game_); }
 
 void BreakoutSession::draw(gfx::Context& context, Size size) const {
     drawBreakout(context, game_, size.width, appearance.bodyColor, &pictures_);
