@@ -172,25 +172,25 @@ TEST_F(CourtPictures, BlocksKeptPicturesMatchThePlainDrawing) {
     }
 }
 
-// A session prepared twice the same way: one rests for its whole rest (and the millisecond by which a wake is
-// late) in one tick, the other takes frames of 1/60 s. The small frames keep the picture until the rest is over,
-// and both end on the same picture.
+// A session prepared twice the same way: one rests for its whole rest in one tick, as after a planned wake, the
+// other takes frames of 1/60 s. The small frames keep the picture until the rest is over (it ends a hair past
+// the change), and both end on the same picture.
 template <class Session>
 void expectRestLandsAsSmallTicks(const std::function<void(Session&)>& prepare, Size size, const std::string& what) {
+    constexpr double hair = 1e-3;
     Session restedSession(3), stepped(3);
     prepare(restedSession);
     prepare(stepped);
     const double rest = restedSession.restFor();
     ASSERT_GT(rest, 1.0 / 60) << what;
     ASSERT_TRUE(std::isfinite(rest)) << what;
-    const double rested = rest + 0.001;
-    restedSession.tick(rested, true);
+    restedSession.tick(rest, true);
     EXPECT_TRUE(restedSession.needsFrame()) << what << ": the picture changes when the rest ends";
-    const int frames = static_cast<int>(std::ceil(rested * 60));
+    const int frames = static_cast<int>(std::ceil(rest * 60));
     bool changed = false;
     for (int i = 1; i <= frames; ++i) {
-        stepped.tick(i < frames ? 1.0 / 60 : rested - (frames - 1) / 60.0, true);
-        if (i / 60.0 < rest - 1e-9) {
+        stepped.tick(i < frames ? 1.0 / 60 : rest - (frames - 1) / 60.0, true);
+        if (i / 60.0 < rest - hair - 1e-9) {
             EXPECT_FALSE(stepped.needsFrame()) << what << ": frame " << i << " of " << frames;
         }
         changed = changed || stepped.needsFrame();
@@ -265,11 +265,11 @@ TEST_F(CourtPictures, PongFramesAndRests) {
     pong.game().blink = 1.0;
     pong.tick(1.0 / 60, true);
     EXPECT_FALSE(pong.needsFrame()) << "a ready court where nothing moves";
-    EXPECT_NEAR(pong.restFor(), 2.0 - 1.0 / 60, 1e-9) << "until the eyes shut at 3.0 s";
+    EXPECT_NEAR(pong.restFor(), 2.0 - 1.0 / 60 + 1e-3, 1e-9) << "until the eyes shut at 3.0 s";
     pong.game().blink = 3.0;
     pong.tick(0.05, true);
     EXPECT_TRUE(pong.needsFrame()) << "the eyes shut";
-    EXPECT_NEAR(pong.restFor(), 0.15, 1e-9) << "until the cycle starts again";
+    EXPECT_NEAR(pong.restFor(), 0.15 + 1e-3, 1e-9) << "until the cycle starts again";
 
     struct Case {
         const char* name;
@@ -281,11 +281,11 @@ TEST_F(CourtPictures, PongFramesAndRests) {
              Case{"a hop", [](PongGame& g) { g.buddyHop = 0.1; }, 0},
              Case{"a squash", [](PongGame& g) { g.buddySquash = 0.2; }, 0},
              Case{"the paddle moved away from the buddy", [](PongGame& g) { g.playerY = 20; }, 0},
-             Case{"a squint", [](PongGame& g) { g.buddySquint = 0.5; }, 0.5},
+             Case{"a squint", [](PongGame& g) { g.buddySquint = 0.5; }, 0.501},
              Case{"a banner fading in", [](PongGame& g) { g.phaseBannerAge = 0.05; }, 0},
-             Case{"a banner holding", [](PongGame& g) { g.phaseBannerAge = 0.5; }, 0.45},
+             Case{"a banner holding", [](PongGame& g) { g.phaseBannerAge = 0.5; }, 0.451},
              Case{"a banner fading out", [](PongGame& g) { g.phaseBannerAge = 1.2; }, 0},
-             Case{"a banner that has ended", [](PongGame& g) { g.phaseBannerAge = 3.0; }, 2.0},
+             Case{"a banner that has ended", [](PongGame& g) { g.phaseBannerAge = 3.0; }, 2.001},
          }) {
         PongSession s(4);
         settle(s);
@@ -293,7 +293,7 @@ TEST_F(CourtPictures, PongFramesAndRests) {
         c.change(s.game());
         // A frame of no time, as after input, leaves the values as they were set.
         s.tick(0, true);
-        EXPECT_NEAR(s.restFor(), c.rest, 1e-9) << c.name;
+        expectRest(s.restFor(), c.rest, c.name);
     }
 
     PongSession running(4);
@@ -334,7 +334,7 @@ TEST_F(CourtPictures, BreakoutAndBlocksRestUntilInput) {
              Case{"paused", GameState::paused, false, std::nullopt, inf},
              Case{"over", GameState::dead, false, std::nullopt, inf},
              Case{"a flash", GameState::paused, true, std::nullopt, 0},
-             Case{"a holding banner", GameState::dead, false, 0.35, 0.6},
+             Case{"a holding banner", GameState::dead, false, 0.35, 0.601},
              Case{"a fading banner", GameState::dead, false, 1.0, 0},
          }) {
         BreakoutSession b(4);

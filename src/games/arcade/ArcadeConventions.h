@@ -85,24 +85,22 @@ inline double phaseBannerOpacity(double age) {
     return std::min(clamp01((phaseBannerDuration - age) / 0.45), clamp01(age / 0.15));
 }
 
-// The buddy's eyes are nearly shut while it squints and in the last 0.2 s of the blink cycle.
-inline bool buddyEyesShut(double blink, double squint) { return squint > 0 || blink > 3.0; }
+// The buddy's eyes are nearly shut while it squints and for the last part of the blink cycle.
+inline bool buddyEyesShut(double blink, double squint) { return squint > 0 || blink > blinkShutAt; }
 
-// Seconds until the eyes may next open or shut by themselves: the squint running out, the blink cycle shutting
-// them at 3.0 s or opening them as it starts again. Never later than the change, sometimes earlier.
+// Seconds until the buddy's eyes may next open or shut by themselves, a hair past the moment: the blink's change
+// or the squint running out (within the blink's shut part the eyes stay shut then, and the rest starts again).
 inline double buddyEyesRestFor(double blink, double squint) {
-    double rest = blinkPeriod - blink;
-    if (blink <= 3.0) rest = std::min(rest, 3.0 - blink);
-    if (squint > 0) rest = std::min(rest, squint);
-    return std::max(rest, 0.0);
+    const double untilBlink = untilBlinkChange(blink);
+    return squint > 0 ? std::min(untilBlink, squint + 1e-3) : untilBlink;
 }
 
-// Seconds until a banner of that age next changes by itself: 0 while it fades in or out, the time to its fade
-// while it holds, infinity when none shows.
+// Seconds until a banner of that age next changes by itself: 0 while it fades in or out, a hair past the start
+// of its fade while it holds, infinity when none shows.
 inline double phaseBannerRestFor(std::optional<double> age) {
     if (!age || !(*age < phaseBannerDuration)) return std::numeric_limits<double>::infinity();
     const double holdEnd = phaseBannerDuration - 0.45;
-    return *age >= 0.15 && *age < holdEnd ? holdEnd - *age : 0.0;
+    return *age >= 0.15 && *age < holdEnd ? holdEnd - *age + 1e-3 : 0.0;
 }
 
 }  // namespace arcade
