@@ -162,6 +162,9 @@ TEST_F(CourtPictures, BlocksKeptPicturesMatchThePlainDrawing) {
         expectSameAsPlain(blocks, size, plain, "a cell moved" + band);
         game.well[BlocksGame::Cell{4, 1}] = Tetromino::i;
         expectSameAsPlain(blocks, size, plain, "a cell of another colour" + band);
+        game.well[BlocksGame::Cell{2, 17}] = Tetromino::j;
+        game.well[BlocksGame::Cell{2, 18}] = Tetromino::j;
+        expectSameAsPlain(blocks, size, plain, "cells up to the top and above it" + band);
         game.next = game.next == Tetromino::o ? Tetromino::i : Tetromino::o;
         expectSameAsPlain(blocks, size, plain, "another next piece" + band);
         game.holdTimer = 0.5;

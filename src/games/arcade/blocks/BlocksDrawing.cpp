@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string_view>
 
@@ -73,12 +74,9 @@ Rect previewArea(Tetromino kind, double inset) {
     return Rect(x0, 0, x1 - x0, std::ceil(labelY(layout) + m.height) + 2);
 }
 
-// The well's frame and its settled cells, in the well's coordinates; alpha pulses during the hold.
-void drawSettledWell(gfx::Context& context, const BlocksGame& game, double alpha) {
+// The settled cells, in the well's coordinates and clipped to it; alpha pulses during the hold.
+void drawSettledCells(gfx::Context& context, const BlocksGame& game, double alpha) {
     gfx::SavedState saved(context);
-    context.setLineWidth(0.5);
-    context.stroke(gfx::Path::roundedRect(Rect(-1.75, -1.75, wellWidthPoints + 3.5, wellHeightPoints + 3.5), 4),
-                   gfx::Color::white(0.3));
     context.clipToRect(Rect(0, 0, wellWidthPoints, wellHeightPoints));
     for (const auto& [cell, kind] : game.well)
         drawBlock(context, tetrominoColor(kind).multipliedAlpha(alpha), cellRect(cell));
@@ -133,14 +131,18 @@ void drawBlocks(gfx::Context& context, const BlocksGame& game, double viewWidth,
     }
     context.translate(blocksWellOriginX(viewWidth), 0);
 
+    context.setLineWidth(0.5);
+    context.stroke(gfx::Path::roundedRect(Rect(-1.75, -1.75, wellWidthPoints + 3.5, wellHeightPoints + 3.5), 4),
+                   gfx::Color::white(0.3));
     // A 3 Hz pulse of the settled cells during the pause after a lost life.
     const double alpha =
         game.holdTimer > 0 ? 0.55 + 0.45 * (0.5 + 0.5 * std::sin(6 * std::numbers::pi * game.time)) : 1.0;
-    auto settled = [&](gfx::Context& c) { drawSettledWell(c, game, alpha); };
-    if (pictures && alpha == 1) {
-        // The frame's outer edge lies 2 points outside the well; cells above the well are clipped.
-        pictures->well.draw(context, Rect(-3, -3, wellWidthPoints + 6, wellHeightPoints + 6), settledCells(game),
-                            settled);
+    auto settled = [&](gfx::Context& c) { drawSettledCells(c, game, alpha); };
+    if (pictures && alpha == 1 && !game.well.empty()) {
+        // The rows up to the highest settled cell; what lies above the well is clipped.
+        const std::int64_t top = std::prev(game.well.end())->first.y + 1;
+        const double height = static_cast<double>(std::clamp<std::int64_t>(top, 1, BlocksGame::wellHeight)) * cellSize;
+        pictures->well.draw(context, Rect(0, 0, wellWidthPoints, height), settledCells(game), settled);
     } else {
         settled(context);
     }

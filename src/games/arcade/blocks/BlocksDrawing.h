@@ -23,8 +23,8 @@ void drawBlock(gfx::Context& context, gfx::Color color, const Rect& rect);
 // The well's left edge in a view of that width: the 100-point well centred, halves rounded away from zero.
 double blocksWellOriginX(double viewWidth);
 
-// What the falling-blocks picture keeps between frames: the preview with its label, and the well's frame with
-// the settled cells, which change only when a piece locks.
+// What the falling-blocks picture keeps between frames: the preview with its label, and the settled cells,
+// which change only when a piece locks.
 struct BlocksPictures {
     struct PreviewKey {
         Tetromino next = Tetromino::i;
