@@ -108,7 +108,7 @@ void BM_RunnerOverTicks(benchmark::State& state) {
 BENCHMARK(BM_RunnerOverTicks);
 
 // Frames the display link still runs in a second of an open screen where nothing moves (counter "frames/s"):
-// the menu, and a runner that is over with its blink.
+// the menu, a runner that is over with its blink, and the court games ready to start.
 void BM_OpenRestFrames(benchmark::State& state) {
     const auto screen = static_cast<Screen>(state.range(0));
     state.SetLabel(std::string(toString(screen)));
@@ -134,6 +134,9 @@ void BM_OpenRestFrames(benchmark::State& state) {
 BENCHMARK(BM_OpenRestFrames)
     ->Arg(static_cast<long>(Screen::menu))
     ->Arg(static_cast<long>(Screen::runner))
+    ->Arg(static_cast<long>(Screen::pong))
+    ->Arg(static_cast<long>(Screen::breakout))
+    ->Arg(static_cast<long>(Screen::blocks))
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
