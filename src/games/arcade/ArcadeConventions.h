@@ -63,6 +63,16 @@ inline void advanceBuddy(double& buddySquash, double& buddySquint, std::optional
     }
 }
 
+// The buddy's eyes are shut for the last 0.2 s of each blink cycle and while it squints.
+inline constexpr double blinkShutFrom = 3.0;
+inline bool buddyEyesShut(double blink, double buddySquint) { return buddySquint > 0 || blink > blinkShutFrom; }
+
+// For a picture in which nothing else moves: the seconds until the buddy's eyes shut or open by themselves.
+inline double secondsUntilEyesChange(double blink, double buddySquint) {
+    const double untilBlinkFlips = blink > blinkShutFrom ? blinkPeriod - blink : blinkShutFrom - blink;
+    return buddySquint > 0 ? std::min(untilBlinkFlips, buddySquint) : untilBlinkFlips;
+}
+
 // Flash records (anything with an `age` in seconds) age by dt; those reaching 0.12 s go, the rest keep order.
 template <class Flash>
 void ageFlashes(std::vector<Flash>& flashes, double dt) {
@@ -76,6 +86,11 @@ inline constexpr double phaseBannerDuration = 1.4;
 inline double phaseBannerOpacity(double age) {
     auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
     return std::min(clamp01((phaseBannerDuration - age) / 0.45), clamp01(age / 0.15));
+}
+
+// The banner's age while it shows; none before it comes and once it has gone.
+inline std::optional<double> shownBannerAge(std::optional<double> age) {
+    return age && *age < phaseBannerDuration ? age : std::nullopt;
 }
 
 }  // namespace arcade
