@@ -759,7 +759,7 @@ TEST_F(PanelEndToEndTest, EveryGameIsPlayedAndResumesExactlyAfterASigterm) {
         ASSERT_TRUE(openPanel(menuBox()));
         for (auto key : c.menuKeys) tap(key);
         tap(keys::returnKey);
-        ASSERT_EQ(dump(waitForNavigation(c.screen)), std::string("\"") + c.screen + "\"");
+        ASSERT_EQ(dump(waitForNavigation(c.screen, 5s)), std::string("\"") + c.screen + "\"");
         for (auto key : c.playKeys) tap(key);
         std::this_thread::sleep_for(500ms);
         program_->signal(SIGTERM);
