@@ -103,6 +103,11 @@ inline double phaseBannerRestFor(std::optional<double> age) {
     return *age >= 0.15 && *age < holdEnd ? holdEnd - *age + 1e-3 : 0.0;
 }
 
+// The banner's age while it shows; none before it comes and once it has gone.
+inline std::optional<double> shownBannerAge(std::optional<double> age) {
+    return age && *age < phaseBannerDuration ? age : std::nullopt;
+}
+
 }  // namespace arcade
 
 namespace arcade {
