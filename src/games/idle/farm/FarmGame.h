@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "games/idle/IdleSession.h"
+#include "games/idle/PictureCache.h"
 #include "games/idle/farm/FarmEconomy.h"
 #include "motion/Motion.h"
 
@@ -110,6 +111,8 @@ public:
     // The terrain picture of the drawing and its key, rebuilt when what it shows changes.
     mutable std::shared_ptr<gfx::Image> terrainCache;
     mutable std::string terrainCacheKey;
+    // The drawing's parts kept between frames.
+    mutable idledrawing::PictureCache pictureCache;
     Point playerPosition{3, 4};
     Point targetPosition{3, 4};
     std::optional<Point> destination;

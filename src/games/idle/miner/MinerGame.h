@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "games/idle/IdleSession.h"
+#include "games/idle/PictureCache.h"
 #include "games/idle/miner/MinerEconomy.h"
 #include "motion/Motion.h"
 
@@ -93,6 +94,8 @@ public:
     double sinceCheckpoint = 0;
     std::optional<std::string> displayedBalance;
     double balanceDisplayElapsed = 0;
+    // The drawing's parts kept between frames.
+    mutable idledrawing::PictureCache pictureCache;
 
 private:
     void setFocus(Focus next);
