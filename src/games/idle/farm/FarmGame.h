@@ -88,7 +88,8 @@ public:
     std::optional<Date> nextRipeningTime() const override { return economy.nextRipeningDate(); }
 
     void advanceEconomy();
-    void update(Date now, double dt) override;
+    bool update(Date now, double dt) override;
+    double stillFor() const override;
     void restore(const files::Bytes& payload, Date now);
     void stopWalking();
     void step(keys::KeyCode direction);
@@ -132,6 +133,11 @@ public:
     Spring pageSpring;
 
 private:
+    void step(Date now, double dt);
+    // What of the picture changes by itself: the buddy, the bar's page, the beds' stages, the selected bed's
+    // growth and time left, and the feedback's fade.
+    std::string movingPicture() const;
+    double feedbackOpacity() const;
     void setBackFocused(bool focused);
     void setFeedback(std::string sentence, bool notify);
     void jumpPage();

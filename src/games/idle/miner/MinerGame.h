@@ -64,7 +64,8 @@ public:
 
     void advanceEconomy();
     // The per-frame step while the miner is shown.
-    void update(Date now, double dt) override;
+    bool update(Date now, double dt) override;
+    double stillFor() const override;
     void activate();
     void strike();
     void focusDidChange();
@@ -98,6 +99,10 @@ public:
     mutable idledrawing::PictureCache pictureCache;
 
 private:
+    void step(Date now, double dt);
+    // What of the picture changes by itself: the shown balance, the shown prices and whether they are affordable,
+    // the unlocked machines, the pickaxe, the quantity knob and the strike indicators.
+    std::string movingPicture() const;
     void setFocus(Focus next);
     void moveEquipmentSelection(int delta);
     void refreshDisplayedBalance() { displayedBalance = economy.balance.floored().formatted(); }
