@@ -71,6 +71,15 @@ void expectFreshFrames(Game& game, double scale, const std::vector<Change>& chan
     }
 }
 
+// The buddy in another colour: the miner's sprites and the farm's buddy follow it.
+Change recolour(GameSession& game) {
+    return {"another buddy colour", [&game] {
+                RunnerAppearance look;
+                look.bodyColor = gfx::Color::rgb(0.27, 0.55, 0.90);
+                game.setAppearance(look);
+            }};
+}
+
 class IdlePictures : public testing::TestWithParam<double> {};
 INSTANTIATE_TEST_SUITE_P(Scales, IdlePictures, testing::Values(1.0, 2.0));
 
@@ -80,7 +89,6 @@ TEST_P(IdlePictures, MinerFramesFollowEveryChange) {
     const auto tick = [&](int frames) {
         for (int i = 0; i < frames; ++i) game.update(clock.now, 1.0 / 60);
     };
-    int colour = 0;
     const std::vector<Change> changes{
         {"a strike", [&] { game.strike(); }},
         {"the indicator rises and the pickaxe swings", [&] { tick(3); }},
@@ -114,12 +122,7 @@ TEST_P(IdlePictures, MinerFramesFollowEveryChange) {
              game.scroll(-1);
              tick(13);
          }},
-        {"another buddy colour",
-         [&] {
-             RunnerAppearance look;
-             look.bodyColor = colour++ % 2 ? gfx::Color::rgb(0.27, 0.55, 0.90) : gfx::Color::rgb(0.33, 0.70, 0.40);
-             game.setAppearance(look);
-         }},
+        recolour(game),
     };
     expectFreshFrames(game, GetParam(), changes);
 }
@@ -137,7 +140,6 @@ TEST_P(IdlePictures, FarmFramesFollowEveryChange) {
         game.targetPosition = game.playerPosition = tile;
         game.updateInteraction();
     };
-    int colour = 0;
     const std::vector<Change> changes{
         {"a step begins",
          [&] {
@@ -187,12 +189,7 @@ TEST_P(IdlePictures, FarmFramesFollowEveryChange) {
              tick(3);
          }},
         {"the page settles", [&] { tick(120); }},
-        {"another buddy colour",
-         [&] {
-             RunnerAppearance look;
-             look.bodyColor = colour++ % 2 ? gfx::Color::rgb(0.27, 0.55, 0.90) : gfx::Color::rgb(0.33, 0.70, 0.40);
-             game.setAppearance(look);
-         }},
+        recolour(game),
     };
     expectFreshFrames(game, GetParam(), changes);
 }

@@ -328,7 +328,7 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
     idledrawing::PartKey backdropKey;
     backdropKey << terrain;
     // The frame's edge lies outside everything that moves on the map, so it may come first.
-    game.pictureCache.draw(context, "map", map.insetBy(-1, -1), backdropKey,
+    game.pictureCache.draw(context, "the map", map.insetBy(-1, -1), backdropKey,
                            [&](gfx::Context& into) { drawMapBackdrop(into, game, size, map, terrain); });
     // The selected bed's outline and growth, and the buddy, each kept until it changes or moves.
     const auto onMap = [&](const Painter& paint) {
@@ -346,13 +346,14 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
         const double progress = growing ? economy.growthProgress(i) : -1;
         idledrawing::PartKey key;
         key << map << i << progress;
-        game.pictureCache.draw(context, "selection", magnified(map, Rect(body.minX() - 4, body.minY() - 7, 44, 43)),
-                               key, onMap([&](gfx::Context& into) { drawSelection(into, body, progress); }));
+        game.pictureCache.draw(context, "the selected bed",
+                               magnified(map, Rect(body.minX() - 4, body.minY() - 7, 44, 43)), key,
+                               onMap([&](gfx::Context& into) { drawSelection(into, body, progress); }));
     }
     const Point p = designCenter(map, game.playerPosition);
     idledrawing::PartKey walker;
     walker << map << p.x << p.y << bob(game) << game.appearance.bodyColor;
-    game.pictureCache.draw(context, "buddy", magnified(map, Rect(p.x - 18, p.y - 12, 36, 39)), walker,
+    game.pictureCache.draw(context, "the buddy", magnified(map, Rect(p.x - 18, p.y - 12, 36, 39)), walker,
                            onMap([&](gfx::Context& into) { drawPlayer(into, game, map); }));
 
     const std::string balance = game.economy.balance.formatted();
@@ -361,7 +362,7 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
     const Rect pill(map.maxX() - pillWidth - 8, map.maxY() - 31, pillWidth, 23);
     idledrawing::PartKey pillKey;
     pillKey << balance;
-    game.pictureCache.draw(context, "balance", pill.insetBy(-2, -2), pillKey, [&](gfx::Context& into) {
+    game.pictureCache.draw(context, "the balance", pill.insetBy(-2, -2), pillKey, [&](gfx::Context& into) {
         into.fillRoundedRect(pill, 9, Color::black(0.64));
         idledrawing::drawCoinAmount(into, image(game, "coin"), balance, cream, idledrawing::Alignment::right,
                                     pill.insetBy(5, 2), 15, FontWeight::semibold);
@@ -379,7 +380,7 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
                 << item.detail << item.showsCoin << (item.level ? *item.level : -1)
                 << (item.ownedSeeds ? *item.ownedSeeds : -1);
             // The strip's clip goes into the kept pixels: clipping them again later would soften its edges.
-            game.pictureCache.draw(context, "card" + std::to_string(k), card.insetBy(-2, -2), key,
+            game.pictureCache.draw(context, "bar card " + std::to_string(k), card.insetBy(-2, -2), key,
                                    [&](gfx::Context& into) {
                                        into.clipToRect(layout.strip);
                                        drawCard(into, game, item, card, focused);

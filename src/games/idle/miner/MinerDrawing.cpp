@@ -20,8 +20,9 @@ using idledrawing::Alignment;
 constexpr Color cream = Color::rgb(0.97, 0.91, 0.79);
 constexpr Color grey = Color::white(0.56);
 constexpr Color accent = Color::fromRgb255(224, 85, 39);
-constexpr std::array<const char*, 3> cardParts{"card0", "card1", "card2"};
-constexpr std::array<const char*, 4> equipmentParts{"row0", "row1", "row2", "row3"};
+constexpr std::array<const char*, 3> cardParts{"upgrade card 0", "upgrade card 1", "upgrade card 2"};
+constexpr std::array<const char*, 4> equipmentParts{"equipment row 0", "equipment row 1", "equipment row 2",
+                                                    "equipment row 3"};
 
 struct BuddySprite {
     Color body;
@@ -190,7 +191,7 @@ void drawQuantity(gfx::Context& context, const MinerGame& game, Size size) {
     const double knob = game.bulkSpring.value;
     idledrawing::PartKey key;
     key << focused << knob;
-    game.pictureCache.draw(context, "quantity", track.insetBy(-2, -2), key, [&](gfx::Context& into) {
+    game.pictureCache.draw(context, "the quantity", track.insetBy(-2, -2), key, [&](gfx::Context& into) {
         into.fillRoundedRect(track, track.height() / 2, Color::white(1, focused ? 0.25 : 0.15));
         into.fillRoundedRect(Rect(track.minX() + 1 + 32 * knob, track.minY() + 1, 32, track.height() - 2),
                              (track.height() - 2) / 2, Color::white(1, 0.9));
@@ -283,14 +284,14 @@ void draw(gfx::Context& context, const MinerGame& game, Size size) {
     const Rect shop = minerlayout::shopRect(size);
     const gfx::Image* coin = sprite(game, "coin");
 
-    drawKeptAmount(context, game, "balance", game.balanceText(), cream,
+    drawKeptAmount(context, game, "the balance", game.balanceText(), cream,
                    Rect(left.minX(), size.height - 36, left.width(), 28), 24, FontWeight::bold);
-    drawKeptAmount(context, game, "rate", game.rateText() + "/s", grey,
+    drawKeptAmount(context, game, "the rate", game.rateText() + "/s", grey,
                    Rect(left.minX(), size.height - 52, left.width(), 15), 11, FontWeight::medium);
     const Rect mine = minerlayout::miningRect(size);
     idledrawing::PartKey backdrop;
     backdrop << spriteName(game, "buddy");
-    game.pictureCache.draw(context, "mine", mine, backdrop,
+    game.pictureCache.draw(context, "the mine", mine, backdrop,
                            [&](gfx::Context& into) { drawMineBackdrop(into, game, mine); });
     drawPickaxe(context, game, mine);
     for (const MinerGame::ClickIndicator& indicator : game.clickIndicators) {
@@ -301,14 +302,14 @@ void draw(gfx::Context& context, const MinerGame& game, Size size) {
                                     Rect(mine.maxX() - 58, mine.maxY() - 86 + rise, 54, 16), 12, FontWeight::bold);
     }
 
-    drawKeptLine(context, game, "upgrades", "Upgrades", Font::system(11, FontWeight::medium), Color::white(),
+    drawKeptLine(context, game, "the upgrades title", "Upgrades", Font::system(11, FontWeight::medium), Color::white(),
                  Rect(shop.minX() + 1, size.height - 23, shop.width() - 28, 15));
     drawUpgradeCards(context, game, size, upgradeRows);
-    drawKeptLine(context, game, "detail", upgradeRows[game.selectedUpgrade].detail,
+    drawKeptLine(context, game, "the upgrade detail", upgradeRows[game.selectedUpgrade].detail,
                  Font::system(10, FontWeight::medium), grey,
                  Rect(shop.minX() + 1, size.height - 120, shop.width() - 2, 14));
-    drawKeptLine(context, game, "equipment", "Equipment", Font::system(11, FontWeight::medium), Color::white(),
-                 Rect(shop.minX() + 1, size.height - 144, 95, 15));
+    drawKeptLine(context, game, "the equipment title", "Equipment", Font::system(11, FontWeight::medium),
+                 Color::white(), Rect(shop.minX() + 1, size.height - 144, 95, 15));
     drawQuantity(context, game, size);
     drawEquipment(context, game, size, equipmentRows);
 }
