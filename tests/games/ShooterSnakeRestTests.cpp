@@ -231,7 +231,9 @@ TEST_F(ShooterSnakeRest, ShooterOverRestsNoLongerThanItsSquint) {
     const ShooterGame& g = s->game();
     ASSERT_EQ(g.state, GameState::dead);
     ASSERT_GT(g.buddySquint, 0);
-    EXPECT_LE(s->restFor(), g.buddySquint) << "the eyes open when the squint ends";
+    // A hair past the moment, so that the tick then sees the eyes open.
+    EXPECT_LE(s->restFor(), g.buddySquint + 1e-3) << "the eyes open when the squint ends";
+    EXPECT_GT(s->restFor(), g.buddySquint);
 }
 
 TEST_F(ShooterSnakeRest, SnakeHeadCatchUpLandsSoAPausedSnakeIsStill) {
