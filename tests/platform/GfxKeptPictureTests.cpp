@@ -44,6 +44,16 @@ ImageSurface render(double scale, Point offset, const std::function<void(Context
     return surface;
 }
 
+// Draws the part through `kept`, counting the paints.
+std::function<void(Context&)> keptPart(KeptPictures<int>& kept, int& paints, Color tint) {
+    return [&kept, &paints, tint](Context& c) {
+        kept.draw(c, part, 0, [&](Context& p) {
+            ++paints;
+            paintPart(p, tint);
+        });
+    };
+}
+
 class GfxKeptPicture : public ::testing::TestWithParam<double> {
 protected:
     static void SetUpTestSuite() { lumetto::testing::pinFonts(); }
@@ -60,12 +70,7 @@ TEST_P(GfxKeptPicture, ACopyLooksLikePaintingAtWholeAndFractionalOffsets) {
         SCOPED_TRACE(::testing::Message() << "offset " << offset.x << ", " << offset.y);
         KeptPictures<int> kept;
         int paints = 0;
-        const auto viaKept = [&](Context& c) {
-            kept.draw(c, part, 0, [&](Context& p) {
-                ++paints;
-                paintPart(p, tint);
-            });
-        };
+        const auto viaKept = keptPart(kept, paints, tint);
         const ImageSurface direct = render(scale(), offset, [&](Context& c) { paintPart(c, tint); });
         EXPECT_TRUE(samePicture(render(scale(), offset, viaKept), direct));
         // The second frame is a copy, and still the same picture.
@@ -124,12 +129,7 @@ TEST_P(GfxKeptPicture, WhereACopyWouldDifferThePartIsPainted) {
         SCOPED_TRACE(test.name);
         KeptPictures<int> kept;
         int paints = 0;
-        const auto viaKept = [&](Context& c) {
-            kept.draw(c, part, 0, [&](Context& p) {
-                ++paints;
-                paintPart(p, tint);
-            });
-        };
+        const auto viaKept = keptPart(kept, paints, tint);
         const ImageSurface direct = render(scale(), {0, 0}, [&](Context& c) { paintPart(c, tint); }, test.prepare);
         EXPECT_TRUE(samePicture(render(scale(), {0, 0}, viaKept, test.prepare), direct, 0));
         EXPECT_TRUE(samePicture(render(scale(), {0, 0}, viaKept, test.prepare), direct, 0));
@@ -142,13 +142,11 @@ TEST(GfxKeptPictureScale, AScaleOfNoWholePixelsPaintsThePart) {
     lumetto::testing::pinFonts();
     KeptPictures<int> kept;
     int paints = 0;
+    const auto viaKept = keptPart(kept, paints, Color::white());
     for (int frame = 0; frame < 2; ++frame) {
         ImageSurface surface(canvas, 1.5);
         Context c = surface.context();
-        kept.draw(c, part, 0, [&](Context& p) {
-            ++paints;
-            paintPart(p, Color::white());
-        });
+        viaKept(c);
     }
     EXPECT_EQ(paints, 2);
 }
