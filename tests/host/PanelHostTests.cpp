@@ -75,6 +75,23 @@ public:
         XSync(display_, False);
     }
     bool hasWindowManager() { return XGetSelectionOwner(display_, XInternAtom(display_, "WM_S0", False)) != None; }
+    // Whether the window manager lists the window among those it manages.
+    bool isManaged(workspace::WindowId id) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        int status = XGetWindowProperty(display_, DefaultRootWindow(display_),
+                                        XInternAtom(display_, "_NET_CLIENT_LIST", False), 0, 4096, False, XA_WINDOW,
+                                        &type, &format, &count, &after, &data);
+        bool found = false;
+        if (status == Success && type == XA_WINDOW && format == 32) {
+            auto* windows = reinterpret_cast<unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i) found = found || windows[i] == id;
+        }
+        if (data) XFree(data);
+        return found;
+    }
     // The manager has finished starting once it names its check window on the root.
     bool windowManagerReady() {
         if (!hasWindowManager()) return false;
@@ -145,6 +162,12 @@ protected:
             "/usr/bin/openbox", std::vector<std::string>{"--sm-disable"}, std::map<std::string, std::string>{});
         if (!pumpUntil([&] { return observer.windowManagerReady(); }, 30)) {
             ADD_FAILURE() << "openbox did not finish starting";
+            return nullptr;
+        }
+        // The strip was mapped before the manager started, which takes it over only after announcing itself;
+        // until then it ignores what the strip asks. The strip is off the screen in Quiet Mode.
+        if (window->isVisible() && !pumpUntil([&] { return observer.isManaged(window->windowId()); }, 30)) {
+            ADD_FAILURE() << "openbox did not take over the strip";
             return nullptr;
         }
         pumpFor(0.2);
