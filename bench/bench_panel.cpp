@@ -1,9 +1,12 @@
-// One frame of the open panel on each screen: the host view's tick followed by a full redraw, and how many ticks
-// of a screen where nothing moves still ask for a redraw.
+// One frame of the open panel on each screen, the pages too: the host view's tick followed by a full redraw, and
+// how many ticks of a screen where nothing moves still ask for a redraw.
 #include <benchmark/benchmark.h>
 
 #include "support/HostGames.h"
 #include "app/AppSettings.h"
+#include "leaderboard/LeaderboardAvatar.h"
+#include "leaderboard/LeaderboardModel.h"
+#include "leaderboard/ui/LeaderboardPanelView.h"
 #include "panel/GameView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -12,11 +15,53 @@
 #include "support/TestViewHost.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace lumetto;
 
 namespace {
+
+// A board of eight players, one of them the player, and the player's profile, answered on the next turn of the
+// main queue as the real service would, without a network in the measured loop.
+class CannedLeaderboard final : public LeaderboardUIService {
+public:
+    void fetchSummary(net::ServiceCallback<LeaderboardSummary> done) override {
+        later(std::move(done), LeaderboardSummary{LeaderboardModel::boardIds(), 3, 5});
+    }
+    void fetchBoard(const std::string& gameId, const std::string&, const std::string&,
+                    net::ServiceCallback<LeaderboardResponse> done) override {
+        LeaderboardResponse response{gameId, 1, {}};
+        const char* names[] = {"Ada", "Bo", "Cy", "Ann", "Di", "Eve", "Fay", "Gus"};
+        for (int i = 0; i < 8; ++i) {
+            LeaderboardEntry entry;
+            entry.rank = i < 3 ? i + 1 : i + 4;
+            entry.playerId = i == 3 ? "me" : "p" + std::to_string(i);
+            entry.publicName = names[i];
+            entry.avatarSeed = "seed-" + entry.playerId;
+            entry.score = entry.rating = 9000 - 700 * i;
+            response.entries.push_back(entry);
+        }
+        later(std::move(done), std::move(response));
+    }
+    void fetchProfile(const std::string&, net::ServiceCallback<PlayerProfile> done) override {
+        later(std::move(done), PlayerProfile{"Ann", "seed-me", std::nullopt, "2024-03-05T14:07:09.120Z",
+                                             "2024-03-06T00:00:00Z", "me"});
+    }
+    void updateName(const std::string&, const std::string&, net::ServiceCallback<std::monostate> done) override {
+        later(std::move(done), std::monostate{});
+    }
+    void updateAvatar(const std::string& seed, const std::string&, net::ServiceCallback<PlayerProfile> done) override {
+        later(std::move(done), PlayerProfile{"Ann", seed, std::nullopt, "2024-03-05T14:07:09.120Z",
+                                             "2024-03-06T00:00:00Z", "me"});
+    }
+
+private:
+    template <class T>
+    static void later(net::ServiceCallback<T> done, T value) {
+        MainQueue::shared().post([done = std::move(done), value = std::move(value)]() mutable { done(std::move(value)); });
+    }
+};
 
 // The open panel with its settings store in a temp folder, on the shared manual clock and queue.
 struct OpenPanel {
@@ -25,21 +70,31 @@ struct OpenPanel {
     ManualQueue queue{clock};
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<AppSettings> settings;
+    CannedLeaderboard leaderboard;
+    std::unique_ptr<LeaderboardModel> leaderboardModel;
     std::unique_ptr<GameView> view;
     std::unique_ptr<lumetto::testing::TestViewHost> host;
 
-    OpenPanel(Screen screen, double scale) {
+    OpenPanel(Screen screen, double scale)
+        : OpenPanel(scale, [screen](OpenPanel& panel) { panel.view->setScreen(screen); }) {}
+    // `open` brings the view to the screen measured.
+    OpenPanel(double scale, const std::function<void(OpenPanel&)>& open) {
         std::filesystem::create_directories(folder);
         Clock::setShared(&clock);
         MainQueue::setShared(&queue);
         defaults = std::make_unique<Defaults>(folder / "defaults.json");
         settings = std::make_unique<AppSettings>(*defaults);
+        leaderboardModel = std::make_unique<LeaderboardModel>(
+            leaderboard, [] { return std::optional<std::string>("tok"); }, [this] { return clock.now(); });
         view = std::make_unique<GameView>(Rect(0, 0, 288, 32), *settings, [] { return 1; }, nullptr, nullptr);
         view->mediaTime = [this] { return clock.monotonicNow(); };
+        view->leaderboardModel = leaderboardModel.get();
+        view->onboardingServices.avatarImage = &LeaderboardAvatar::makeImage;
+        view->onboardingServices.makeAvatarSeed = [] { return std::string("seed-me"); };
         view->setNotchSize(200, 32);
         view->setFocused(true);
-        view->setScreen(screen);
         host = std::make_unique<lumetto::testing::TestViewHost>(view.get());
+        open(*this);
         host->scale = scale;
         // Past the cross-fade, on the screen's resting size.
         for (int i = 0; i < 30; ++i) step();
@@ -49,6 +104,7 @@ struct OpenPanel {
     ~OpenPanel() {
         host.reset();
         view.reset();
+        leaderboardModel.reset();
         Clock::setShared(nullptr);
         MainQueue::setShared(nullptr);
         std::filesystem::remove_all(folder);
@@ -60,8 +116,7 @@ struct OpenPanel {
     }
 };
 
-void tickAndRedraw(benchmark::State& state, Screen screen) {
-    OpenPanel panel(screen, static_cast<double>(state.range(0)));
+void tickAndRedraw(benchmark::State& state, OpenPanel& panel) {
     gfx::ImageSurface surface(panel.view->bounds().size, panel.host->scale);
     for (auto _ : state) {
         panel.step();
@@ -69,6 +124,11 @@ void tickAndRedraw(benchmark::State& state, Screen screen) {
         panel.host->displayRoot(context, panel.view->bounds());
     }
     benchmark::DoNotOptimize(surface.pixel(0, 0));
+}
+
+void tickAndRedraw(benchmark::State& state, Screen screen) {
+    OpenPanel panel(screen, static_cast<double>(state.range(0)));
+    tickAndRedraw(state, panel);
 }
 
 void BM_MenuTickAndRedraw(benchmark::State& state) { tickAndRedraw(state, Screen::menu); }
@@ -87,6 +147,65 @@ BENCHMARK(BM_ScreenTickAndRedraw)
                          static_cast<long>(Screen::twenty48), static_cast<long>(Screen::solitaire),
                          static_cast<long>(Screen::wordScramble), static_cast<long>(Screen::miner),
                          static_cast<long>(Screen::farm)}})
+    ->Unit(benchmark::kMillisecond);
+
+// The page screens as they open at scales 1 and 2: settings, each onboarding stage, the leaderboard's board and
+// the player's profile.
+enum class Page : long { settings, welcome, keyboard, accessibility, playerName, board, profile };
+
+void BM_PageTickAndRedraw(benchmark::State& state) {
+    using Stage = OnboardingView::Stage;
+    const auto page = static_cast<Page>(state.range(1));
+    const auto onboarding = [](Stage stage) {
+        return [stage](OpenPanel& panel) {
+            panel.view->showOnboarding();
+            panel.view->setOnboardingStage(stage);
+        };
+    };
+    std::function<void(OpenPanel&)> open;
+    switch (page) {
+        case Page::settings:
+            state.SetLabel("settings");
+            open = [](OpenPanel& panel) { panel.view->setScreen(Screen::settings); };
+            break;
+        case Page::welcome:
+            state.SetLabel("onboarding welcome");
+            open = onboarding(Stage::welcome);
+            break;
+        case Page::keyboard:
+            state.SetLabel("onboarding keyboard");
+            open = onboarding(Stage::keyboard);
+            break;
+        case Page::accessibility:
+            state.SetLabel("onboarding accessibility");
+            open = onboarding(Stage::accessibility);
+            break;
+        case Page::playerName:
+            state.SetLabel("onboarding player name");
+            open = onboarding(Stage::playerName);
+            break;
+        case Page::board:
+            state.SetLabel("leaderboard board");
+            open = [](OpenPanel& panel) { panel.view->showLeaderboard(); };
+            break;
+        case Page::profile:
+            state.SetLabel("leaderboard profile");
+            open = [](OpenPanel& panel) {
+                panel.view->showLeaderboard();
+                panel.queue.drain();
+                panel.view->leaderboardPanel()->showProfile();
+            };
+            break;
+    }
+    OpenPanel panel(static_cast<double>(state.range(0)), open);
+    tickAndRedraw(state, panel);
+}
+BENCHMARK(BM_PageTickAndRedraw)
+    ->ArgsProduct({{1, 2},
+                   {static_cast<long>(Page::settings), static_cast<long>(Page::welcome),
+                    static_cast<long>(Page::keyboard), static_cast<long>(Page::accessibility),
+                    static_cast<long>(Page::playerName), static_cast<long>(Page::board),
+                    static_cast<long>(Page::profile)}})
     ->Unit(benchmark::kMillisecond);
 
 // The runner that is over: the share of ticks that still invalidate the view (counter "redraws" per tick).
