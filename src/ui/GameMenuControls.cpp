@@ -74,6 +74,12 @@ void GameTile::setSelected(bool selected) {
 
 void GameTile::draw(gfx::Context& context, const Rect&) {
     const Rect b = bounds();
+    picture_.draw(context, b, {b.size.width, b.size.height, highlight.progress(), isFavorite_, readyCropCount_},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void GameTile::paint(gfx::Context& context) const {
+    const Rect b = bounds();
     context.fillRoundedRect(b, 10, highlight.highlightColor());
     if (isFavorite_ && readyCropCount_ == 0) {
         if (auto star = loadPhosphorImage("star-fill")) {

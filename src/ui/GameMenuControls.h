@@ -5,6 +5,7 @@
 #include "ui/HighlightAnimator.h"
 #include "games/GameCatalogue.h"
 #include "motion/Motion.h"
+#include "platform/gfx/CachedDrawing.h"
 #include "platform/gfx/SvgIcon.h"
 #include "platform/view/View.h"
 #include "ui/SegmentedControl.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lumetto {
@@ -47,11 +49,14 @@ public:
 
 private:
     std::string baseLabel() const;
+    void paint(gfx::Context& context) const;
 
     int readyCropCount_ = 0;
     bool isFavorite_ = false;
     std::string accessibilityLabel_;
     std::string accessibilityValue_;
+    // Size, highlight, favourite, crop count.
+    gfx::KeyedDrawing<std::tuple<double, double, double, bool, int>> picture_;
 };
 
 class SettingsButton : public View {
