@@ -145,6 +145,12 @@ void SettingsButton::setSelected(bool selected) {
 
 void SettingsButton::draw(gfx::Context& context, const Rect&) {
     const Rect b = bounds();
+    picture_.draw(context, b, {b.size.width, b.size.height, highlight.progress(), showsBadge_},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void SettingsButton::paint(gfx::Context& context) const {
+    const Rect b = bounds();
     const double progress = highlight.progress();
     if (progress > 0) context.fillRoundedRect(b, cornerRadius, gfx::Color::white(0.2, progress));
     if (icon_) {
@@ -271,6 +277,14 @@ void GameCategorySwitch::tick() {
 }
 
 void GameCategorySwitch::draw(gfx::Context& context, const Rect&) {
+    const Rect b = bounds();
+    picture_.draw(context, b,
+                  {b.size.width, b.size.height, segmentWidth(), position_.value(), favorites_.value(),
+                   focusHighlight.progress()},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void GameCategorySwitch::paint(gfx::Context& context) const {
     std::vector<SegmentLabel> labels;
     for (auto tab : allGameMenuTabs) {
         labels.push_back({std::string(toString(tab)), slotOf(tab),
