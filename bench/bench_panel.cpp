@@ -116,13 +116,22 @@ struct OpenPanel {
     }
 };
 
+// One frame; out of line so that a profile can tell the measured frames from the first ones.
+[[gnu::noinline]] void frame(OpenPanel& panel, gfx::ImageSurface& surface) {
+    panel.step();
+    auto context = surface.context();
+    panel.host->displayRoot(context, panel.view->bounds());
+}
+
+[[gnu::noinline]] void warmUp(OpenPanel& panel, gfx::ImageSurface& surface) {
+    for (int i = 0; i < 3; ++i) frame(panel, surface);
+}
+
+// A screen at rest: its first frames, which build what the drawing keeps, come before the measured ones.
 void tickAndRedraw(benchmark::State& state, OpenPanel& panel) {
     gfx::ImageSurface surface(panel.view->bounds().size, panel.host->scale);
-    for (auto _ : state) {
-        panel.step();
-        auto context = surface.context();
-        panel.host->displayRoot(context, panel.view->bounds());
-    }
+    warmUp(panel, surface);
+    for (auto _ : state) frame(panel, surface);
     benchmark::DoNotOptimize(surface.pixel(0, 0));
 }
 
