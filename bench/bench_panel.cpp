@@ -12,6 +12,7 @@
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"
 #include "platform/gfx/ImageSurface.h"
+#include "platform/view/DisplayLink.h"
 #include "support/TestViewHost.h"
 
 #include <filesystem>
@@ -233,6 +234,35 @@ void BM_RunnerOverTicks(benchmark::State& state) {
     state.counters["redraws"] = static_cast<double>(panel.host->dirty.size()) / static_cast<double>(ticks);
 }
 BENCHMARK(BM_RunnerOverTicks);
+
+// Frames the display link still runs in a second of an open screen where nothing moves (counter "frames/s"):
+// the menu, and a runner that is over with its blink.
+void BM_OpenRestFrames(benchmark::State& state) {
+    const auto screen = static_cast<Screen>(state.range(0));
+    state.SetLabel(std::string(toString(screen)));
+    OpenPanel panel(screen, 1);
+    if (screen == Screen::runner) {
+        auto& game = lumetto::testing::runnerOf(*panel.view);
+        game.newGame();
+        game.state = GameState::dead;
+    }
+    ManualDisplayLink link;
+    panel.view->startLoop(link);
+    std::int64_t frames = 0, seconds = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 60; ++i) {
+            panel.clock.advance(1.0 / 60);
+            panel.queue.drain();
+            if (link.fire(panel.clock.monotonicNow())) ++frames;
+        }
+        ++seconds;
+    }
+    state.counters["frames/s"] = static_cast<double>(frames) / static_cast<double>(seconds);
+}
+BENCHMARK(BM_OpenRestFrames)
+    ->Arg(static_cast<long>(Screen::menu))
+    ->Arg(static_cast<long>(Screen::runner))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,6 +10,10 @@
 
 namespace lumetto {
 
+namespace {
+constexpr double firstFrameTime = 1.0 / 60;
+}  // namespace
+
 Rect panelFrame(Point anchor, double scale, double reveal, double notchWidth, double notchHeight, double openWidth,
                 double contentHeight) {
     // A reveal below zero (or not a number) is the closed panel.
@@ -139,7 +143,15 @@ void FocusController::setFocused(bool focused, bool animated, bool playSound) {
     }
     heightSpring_.target = view_->contentHeight();
     widthSpring_.target = view_->contentWidth();
-    if (jump) jumpSizeSprings();
+    if (jump) {
+        jumpSizeSprings();
+    } else if (focused) {
+        // The opening's first frame goes out with the key that asked for it, not a frame later: the loop's
+        // first tick after a rest steps by almost nothing.
+        spring_.step(firstFrameTime);
+        heightSpring_.step(firstFrameTime);
+        widthSpring_.step(firstFrameTime);
+    }
     applyFrame();
 }
 

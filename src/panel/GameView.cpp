@@ -67,6 +67,7 @@ GameView::~GameView() {
     *self_ = nullptr;
     leaderboardPanel_.reset();
     if (ripeningTimer_) MainQueue::shared().cancel(*ripeningTimer_);
+    if (restTimer_) MainQueue::shared().cancel(*restTimer_);
 }
 
 void GameView::installPageViews() {

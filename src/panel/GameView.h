@@ -123,6 +123,8 @@ public:
     void startLoop(DisplayLink& link);
     void tick(double now);
     double idleTime() const { return idleTime_; }
+    // The open panel's loop rests while nothing on screen moves; a game's own rest ends by its timer.
+    bool isResting() const { return resting_; }
     double transition() const { return transition_; }
 
     // Game actions.
@@ -268,6 +270,19 @@ private:
     DisplayLink* displayLink_ = nullptr;
     double last_ = 0;
     double idleTime_ = 0;
+    // A frame of the link: the tick, then a rest where nothing on the open screen moves.
+    void frame(double now);
+    double restingTime() const;
+    // The shown game is being played: its time counts in the usage statistics.
+    bool countsPlayTime() const;
+    void beginRest(double duration, double now);
+    void endRest(bool planned);
+    bool resting_ = false;
+    // The tick after a planned rest steps the games by the whole rest.
+    std::optional<double> carriedRest_;
+    double restStart_ = 0;
+    std::optional<MainQueue::TaskId> restTimer_;
+    bool badgeMoving_ = false;
     bool focused_ = false;
     double notchHeight_ = 32;
     double notchWidth_ = 200;

@@ -1,5 +1,6 @@
-// The host view's frame loop: one tick steps the panel, the fade and every game in table order, and the loop
-// pauses itself once the closed panel has rested for half a second.
+// The host view's frame loop: one tick steps the panel, the fade and every game in table order. The loop pauses
+// itself once the closed panel has rested for half a second, and on the open panel for as long as the shown
+// screen says its picture stays still.
 #include <cmath>
 
 #include "panel/GameView.h"
@@ -11,6 +12,8 @@ namespace {
 constexpr double maximumFrameTime = 0.1;
 constexpr double idlePauseDelay = 0.5;
 constexpr double autosaveInterval = 1.0;
+// A shorter rest saves less than its timer costs.
+constexpr double shortestRest = 0.05;
 }  // namespace
 
 void GameView::startLoop(DisplayLink& link) {
@@ -18,24 +21,33 @@ void GameView::startLoop(DisplayLink& link) {
     for (const auto& entry : roster_.entries()) entry.session->prepareToDraw();
     last_ = mediaTime();
     displayLink_ = &link;
-    link.setCallback([this](double now) { tick(now); });
+    link.setCallback([this](double now) { frame(now); });
     link.setPaused(false);
 }
 
+void GameView::frame(double now) {
+    tick(now);
+    if (!focused_ || !displayLink_ || displayLink_->isPaused()) return;
+    const double rest = restingTime();
+    if (rest > shortestRest) beginRest(rest, now);
+}
+
 void GameView::tick(double now) {
+    // Input, an action or a restore during a rest: the games go on from now, and the loop runs again.
+    if (resting_) endRest(false);
     // The toolkit is asked for the motion wish once in this frame, by whoever asks first.
     const ReduceMotionFrame motionWish;
     double dt = now - last_;
     if (std::isnan(dt)) dt = 0;
-    dt = std::clamp(dt, 0.0, maximumFrameTime);
+    dt = std::clamp(dt, 0.0, carriedRest_ ? *carriedRest_ + maximumFrameTime : maximumFrameTime);
+    carriedRest_.reset();
     if (now >= last_) last_ = now;
 
     const int readyCount = settings_.farmNotifications() ? readyFieldCount_ : 0;
-    if (chrome_.stepHarvestBadge(readyCount, false, dt)) setNeedsDisplay();
+    badgeMoving_ = chrome_.stepHarvestBadge(readyCount, false, dt);
+    if (badgeMoving_) setNeedsDisplay();
 
-    const auto shownGame = currentArcadeGame();
-    const bool countsUsage =
-        focused_ && shownGame && !isIdleGame(*shownGame) && currentGameState() == GameState::running;
+    const bool countsUsage = countsPlayTime();
 
     const bool wasAnimating = panel.isAnimating && panel.isAnimating();
     if (panel.step) panel.step(dt);
@@ -88,6 +100,11 @@ void GameView::tick(double now) {
     updateIdle(dt);
 }
 
+bool GameView::countsPlayTime() const {
+    const auto shownGame = currentArcadeGame();
+    return focused_ && shownGame && !isIdleGame(*shownGame) && currentGameState() == GameState::running;
+}
+
 void GameView::recordUsage(double dt, bool countsTime) {
     if (!focused_ || isPageScreen(screen_)) return;
     auto game = currentArcadeGame();
@@ -107,8 +124,64 @@ void GameView::updateIdle(double dt) {
     if (idleTime_ > idlePauseDelay && displayLink_) displayLink_->setPaused(true);
 }
 
+double GameView::restingTime() const {
+    const bool celebrating = celebration_ && celebration_->isActive();
+    if ((panel.isAnimating && panel.isAnimating()) || transition_ < screenTransitionDuration || scoresCounting_ ||
+        celebrating || badgeMoving_ || !scoreWidthSpring_.isAtRest()) {
+        return 0;
+    }
+    double rest = std::numeric_limits<double>::infinity();
+    for (const auto& entry : roster_.entries()) {
+        const GameSession& session = *entry.session;
+        if (screenOfGame(entry.row->game) == screen_) {
+            rest = std::min(rest, session.needsFrame() ? 0.0 : session.restFor());
+        } else if (session.supportsPause() && session.state() == GameState::running) {
+            return 0;
+        }
+    }
+    return rest;
+}
+
+void GameView::beginRest(double duration, double now) {
+    resting_ = true;
+    restStart_ = now;
+    displayLink_->setPaused(true);
+    if (!std::isfinite(duration)) return;
+    MainQueue* queue = MainQueue::sharedIfAny();
+    if (!queue) return;
+    std::weak_ptr<GameView*> weak = self_;
+    restTimer_ = queue->postAfter(duration, [weak, duration] {
+        auto strong = weak.lock();
+        if (!strong || !*strong) return;
+        GameView& view = **strong;
+        view.restTimer_.reset();
+        if (!view.resting_) return;
+        view.endRest(true);
+        view.carriedRest_ = duration;
+    });
+}
+
+void GameView::endRest(bool planned) {
+    resting_ = false;
+    if (restTimer_) {
+        if (auto* queue = MainQueue::sharedIfAny()) queue->cancel(*restTimer_);
+        restTimer_.reset();
+    }
+    if (!planned) {
+        // The rested time still counts as play; the games themselves go on from now.
+        const double now = mediaTime();
+        recordUsage(std::max(now - restStart_, 0.0), countsPlayTime());
+        last_ = now;
+    }
+    if (displayLink_) displayLink_->setPaused(false);
+}
+
 void GameView::wake() {
     idleTime_ = 0;
+    if (resting_) {
+        endRest(false);
+        return;
+    }
     if (displayLink_ && displayLink_->isPaused()) {
         last_ = mediaTime();
         displayLink_->setPaused(false);

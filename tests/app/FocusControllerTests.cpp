@@ -245,6 +245,11 @@ TEST_F(FocusControllerTest, ClosedStripSitsAtTheTopCentreOfTheChosenScreen) {
 
 TEST_F(FocusControllerTest, OpensWithTheSpringsAndClosesHandingTheKeyboardBack) {
     controller->open();
+    // The first frame of the opening is on the window before any tick.
+    const Rect first = window.frame();
+    EXPECT_GT(first.height(), 32);
+    EXPECT_GT(first.width(), 288);
+    EXPECT_LT(first.width(), 520);
     EXPECT_EQ(sounds, "open ");
     EXPECT_EQ(window.keyRequests, 1);
     EXPECT_TRUE(content.focused_);
@@ -256,7 +261,7 @@ TEST_F(FocusControllerTest, OpensWithTheSpringsAndClosesHandingTheKeyboardBack) 
 
     controller->step(1.0 / 60);
     Rect early = window.frame();
-    EXPECT_GT(early.width(), 288);
+    EXPECT_GT(early.width(), first.width());
     EXPECT_LT(early.width(), 520);
     EXPECT_DOUBLE_EQ(early.midX(), 960);
     EXPECT_GT(settle(), 10);

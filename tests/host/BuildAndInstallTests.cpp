@@ -105,6 +105,10 @@ TEST(Install, HoldsAStrippedProgramAndOnlyTheIconsItNames) {
     const fs::path shared = prefix.path() / "share" / "lumetto";
     EXPECT_TRUE(fs::exists(shared / "GameAssets.pack"));
     EXPECT_TRUE(fs::exists(shared / "Dictionary"));
+    // The tray's icons come rendered: the item's in its sizes, the menu's as symbolic bitmaps GTK recolours.
+    for (const char* icon : {"lumetto-joystick-fill.png", "hicolor/22x22/apps/lumetto-joystick-fill.png",
+                             "lumetto-gear-fill-symbolic.symbolic.png", "lumetto-moon-fill-symbolic.symbolic.png"})
+        EXPECT_TRUE(fs::is_regular_file(shared / "TrayIcons" / icon)) << icon;
     for (const char* folder : {"Phosphor", "Tabler"}) {
         SCOPED_TRACE(folder);
         const auto installed = stemsIn(shared / folder);

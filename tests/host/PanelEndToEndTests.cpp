@@ -400,10 +400,11 @@ protected:
         return waitForSlot(key, [&](const nlohmann::json& payload) { return stringField(payload, "state") == state; });
     }
 
-    std::optional<nlohmann::json> waitForNavigation(const std::string& screen) {
-        return waitForSlot("navigation", [&](const nlohmann::json& payload) {
-            return payload.is_string() && payload.get<std::string>() == screen;
-        });
+    std::optional<nlohmann::json> waitForNavigation(const std::string& screen, std::chrono::milliseconds timeout = 1s) {
+        return waitForSlot(
+            "navigation",
+            [&](const nlohmann::json& payload) { return payload.is_string() && payload.get<std::string>() == screen; },
+            timeout);
     }
 
     static std::string dump(const std::optional<nlohmann::json>& payload) {
@@ -556,36 +557,46 @@ TEST_F(PanelEndToEndTest, UnderAWindowManagerClosingGivesTheKeyboardBackToTheWin
     EXPECT_TRUE(waitForBox(closedBox())) << "after Escape the panel is " << describe(panelBox());
 }
 
-TEST_F(PanelEndToEndTest, ClosedPanelAtRestUsesAlmostNoProcessorTime) {
+// Where nothing moves the program does not run: on the open menu, on a runner waiting for its start (only its
+// blink wakes it, twice in 3.2 s) and with the panel closed.
+TEST_F(PanelEndToEndTest, PanelAtRestUsesAlmostNoProcessorTime) {
     ASSERT_TRUE(startProgram()) << failure_;
+    const pid_t pid = program_->pid();
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    auto expectAtRest = [&](const char* what) {
+        // The springs, the cross-fade and the highlights have long ended by then.
+        std::this_thread::sleep_for(1s);
+        const long ticksBefore = cpuTicks(pid);
+        const auto mainBefore = mainThreadSchedule(pid);
+        std::this_thread::sleep_for(2s);
+        const long ticksAfter = cpuTicks(pid);
+        const auto mainAfter = mainThreadSchedule(pid);
+        ASSERT_GE(ticksBefore, 0);
+        // Measured once here over 2 s: the runner's screen redrawing at 60 frames a second used 4–7 ticks of
+        // 10 ms, the open menu ticking without redrawing 1 tick, the closed panel at rest 0. One tick allows for
+        // a tick boundary falling in the window while any redraw loop clearly exceeds it.
+        EXPECT_LE(ticksAfter - ticksBefore, std::max(1L, hz / 100))
+            << what << " used " << (ticksAfter - ticksBefore) << " ticks of 1/" << hz << " s in 2 s";
+        // Ticks are coarse; how often the main thread ran is not. Any 60 Hz loop wakes it at least 120 times in
+        // 2 s (238 measured for the open menu before it rested, 258–283 for the runner), a panel at rest a few
+        // times; 20 leaves room for stray work such as a bus message.
+        if (mainBefore && mainAfter) {
+            EXPECT_LE(mainAfter->timesRun - mainBefore->timesRun, 20u)
+                << what << ": the main thread ran " << (mainAfter->timesRun - mainBefore->timesRun)
+                << " times and used " << (mainAfter->cpuNanoseconds - mainBefore->cpuNanoseconds) / 1000
+                << " µs in 2 s";
+        }
+    };
+
     ASSERT_TRUE(openPanel(menuBox()));
+    expectAtRest("the open menu");
+    // The runner is the first tile of the Arcade tab, selected when the menu opens.
+    tap(keys::returnKey);
+    ASSERT_EQ(dump(waitForNavigation("runner", 5s)), "\"runner\"") << "Return on the menu did not open the runner";
+    expectAtRest("the runner waiting for its start");
     tap(keys::escape);
     ASSERT_TRUE(waitForBox(closedBox())) << "after Escape the panel is " << describe(panelBox());
-    // The loop pauses half a second after the panel comes to rest.
-    std::this_thread::sleep_for(1s);
-
-    long hz = ::sysconf(_SC_CLK_TCK);
-    pid_t pid = program_->pid();
-    long ticksBefore = cpuTicks(pid);
-    auto mainBefore = mainThreadSchedule(pid);
-    std::this_thread::sleep_for(2s);
-    long ticksAfter = cpuTicks(pid);
-    auto mainAfter = mainThreadSchedule(pid);
-    ASSERT_GE(ticksBefore, 0);
-
-    // Measured once here over 2 s: the runner's screen redrawing at 60 frames a second used 4–7 ticks of 10 ms,
-    // the open menu ticking without redrawing 1 tick, the closed panel at rest 0. One tick allows for a tick
-    // boundary falling in the window while any redraw loop clearly exceeds it.
-    EXPECT_LE(ticksAfter - ticksBefore, std::max(1L, hz / 100))
-        << "the closed panel used " << (ticksAfter - ticksBefore) << " ticks of 1/" << hz << " s in 2 s";
-    // Ticks are coarse; how often the main thread ran is not. Any 60 Hz loop wakes it at least 120 times in
-    // 2 s (238 measured for the open menu, 258–283 for the runner), the closed panel at rest not once; 20
-    // leaves room for stray work such as a bus message.
-    if (mainBefore && mainAfter) {
-        EXPECT_LE(mainAfter->timesRun - mainBefore->timesRun, 20u)
-            << "the main thread ran " << (mainAfter->timesRun - mainBefore->timesRun) << " times and used "
-            << (mainAfter->cpuNanoseconds - mainBefore->cpuNanoseconds) / 1000 << " µs in 2 s";
-    }
+    expectAtRest("the closed panel");
 }
 
 TEST_F(PanelEndToEndTest, RunnerIsPlayedPausedAndLeftFromTheKeyboard) {
@@ -748,7 +759,7 @@ TEST_F(PanelEndToEndTest, EveryGameIsPlayedAndResumesExactlyAfterASigterm) {
         ASSERT_TRUE(openPanel(menuBox()));
         for (auto key : c.menuKeys) tap(key);
         tap(keys::returnKey);
-        ASSERT_EQ(dump(waitForNavigation(c.screen)), std::string("\"") + c.screen + "\"");
+        ASSERT_EQ(dump(waitForNavigation(c.screen, 5s)), std::string("\"") + c.screen + "\"");
         for (auto key : c.playKeys) tap(key);
         std::this_thread::sleep_for(500ms);
         program_->signal(SIGTERM);

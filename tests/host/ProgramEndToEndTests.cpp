@@ -91,6 +91,16 @@ protected:
         return height;
     }
 
+    // Whether a library whose file name starts with `prefix` ("librsvg-2.so") is mapped into the process.
+    static bool maps(pid_t pid, const std::string& prefix) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+        for (std::string line; std::getline(in, line);) {
+            const auto slash = line.rfind('/');
+            if (slash != std::string::npos && line.compare(slash + 1, prefix.size(), prefix) == 0) return true;
+        }
+        return false;
+    }
+
     Display* display_ = nullptr;
     // A bus and keyring of the test's own: the program's keychain lookup must not reach the user's.
     testing::PrivateKeyring keyring_;
@@ -163,6 +173,21 @@ TEST_F(ProgramTest, QuietModeHidesTheClosedStripAndOpenGrowsThePanel) {
     EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight() == 32; })) << "and gives it back";
     watcher_.click(*item, entry(*item, "Open").id);
     EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight().value_or(0) > 100; })) << "the panel opens";
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20), 0);
+}
+
+// A closed program keeps what only an open panel or a sound needs out of memory.
+TEST_F(ProgramTest, ClosedAtRestTheProgramHoldsNoLibraryOnlyASoundOrARequestNeeds) {
+    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
+    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    auto program = start();
+    auto item = watcher_.waitForItem(20);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(testing::pumpUntil(10, [&] { return panelHeight() == 32; })) << "the closed strip is shown";
+    testing::pumpUntil(1, [] { return false; });
+    EXPECT_FALSE(maps(program->pid(), "libSDL2")) << "the sound device's library waits for the first sound";
+    EXPECT_FALSE(maps(program->pid(), "libcurl")) << "the HTTP library waits for the first request";
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20), 0);
 }

@@ -1,6 +1,7 @@
 // The host view: screens and navigation, content sizes, key routing, the frame loop's order and idle rule,
 // game actions with the run end, and the save and restore passes.
 #include "support/HostGames.h"
+#include "games/arcade/runner/RunnerDrawing.h"
 #include "app/AppSettings.h"
 #include "panel/GameView.h"
 #include "platform/keys/OpenShortcut.h"
@@ -11,6 +12,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/Files.h"
+#include "platform/base/MainQueue.h"
 #include "platform/view/DisplayLink.h"
 #include "support/TempDir.h"
 
@@ -445,6 +447,75 @@ TEST_F(GameViewTest, ClosedRunningRunnerWaitsAndLoopPausesAtRest) {
     v.wake();
     EXPECT_FALSE(link.isPaused());
     EXPECT_EQ(v.idleTime(), 0);
+}
+
+// The open panel's loop stops where nothing moves: a runner that is over rests until its next blink, the menu
+// until input; a key ends a rest at once, and play keeps the loop running.
+TEST_F(GameViewTest, OpenScreenRestsUntilItsPictureNextChanges) {
+    ManualQueue queue{clock};
+    MainQueue::setShared(&queue);
+    auto& v = make();
+    ManualDisplayLink link;
+    v.startLoop(link);
+    v.setFocused(true);
+    auto fireUntilPaused = [&](int frames) {
+        for (int i = 0; i < frames && !link.isPaused(); ++i) {
+            clock.advance(1.0 / 60);
+            link.fire(clock.monotonicNow());
+            queue.drain();
+        }
+        return link.isPaused();
+    };
+
+    v.setScreen(Screen::runner);
+    auto& game = runnerOf(v);
+    v.keyDown(key(k::space));
+    EXPECT_FALSE(fireUntilPaused(120)) << "a running runner rests";
+    game.state = GameState::dead;
+    // Past the run's end: the score's count-up and any celebration.
+    ASSERT_TRUE(fireUntilPaused(600)) << "a runner that is over keeps drawing";
+    v.wake();
+    game.blink = 0;
+    ASSERT_TRUE(fireUntilPaused(3)) << "a runner that is over keeps drawing";
+    EXPECT_TRUE(v.isResting());
+    EXPECT_FALSE(eyesClosed(game));
+
+    // Nothing runs until the blink is due; then one frame steps the whole rest and the eyes shut.
+    clock.advance(2.9);
+    EXPECT_EQ(queue.drain(), 0);
+    EXPECT_TRUE(link.isPaused());
+    clock.advance(0.2);
+    queue.drain();
+    ASSERT_FALSE(link.isPaused());
+    link.fire(clock.monotonicNow());
+    EXPECT_TRUE(eyesClosed(game)) << game.blink;
+    ASSERT_TRUE(fireUntilPaused(2));
+    clock.advance(0.25);
+    queue.drain();
+    link.fire(clock.monotonicNow());
+    EXPECT_FALSE(eyesClosed(game)) << game.blink;
+
+    // An action during a rest: the loop runs at once and the new run plays on.
+    ASSERT_TRUE(fireUntilPaused(2));
+    clock.advance(1);
+    v.perform(GameControlAction::start);
+    EXPECT_FALSE(link.isPaused());
+    EXPECT_EQ(game.state, GameState::running);
+    EXPECT_FALSE(fireUntilPaused(60));
+    EXPECT_GT(game.time, 0.9);
+
+    // The menu rests once its cross-fade has ended, with no timer: only input wakes it.
+    v.setScreen(Screen::menu);
+    const auto pendingBefore = queue.pendingCount();
+    EXPECT_TRUE(fireUntilPaused(60));
+    EXPECT_LE(queue.pendingCount(), pendingBefore);
+    clock.advance(60);
+    queue.drain();
+    EXPECT_TRUE(link.isPaused());
+    v.keyDown(key(k::down));
+    EXPECT_FALSE(link.isPaused());
+    view.reset();
+    MainQueue::setShared(nullptr);
 }
 
 TEST_F(GameViewTest, RunnerKeepsRunningWhileOpenAndIsHeldWhileClosed) {

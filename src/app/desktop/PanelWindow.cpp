@@ -54,6 +54,9 @@ PanelWindow::~PanelWindow() {
 
 void PanelWindow::makeKeyAndOrderFront() {
     host_.present(workspace::serverTime(host_.xid()));
+    // The opening is the user's own request (a shortcut seen on the whole desktop, the tray): asked as a pager
+    // asks, a window manager's focus-stealing prevention does not turn it down for the window the user just used.
+    if (host_.isVisible() && host_.xid() != 0) workspace::activateWindow(host_.xid());
     host_.makeFirstResponder(&content_.contentView());
 }
 

@@ -22,6 +22,12 @@ inline constexpr double maximumFrameTime = 0.1;
 // Lets a frame of exactly n steps run n steps despite rounding in the accumulator.
 inline constexpr double stepTolerance = 1e-9;
 inline constexpr double blinkPeriod = 3.2;
+// The eyes are shut for the last 0.2 s of each blink cycle.
+inline constexpr double blinkShutAt = 3.0;
+// Seconds until the eyes next shut or open, a hair past the moment so that the tick then sees the change.
+inline double untilBlinkChange(double blink) {
+    return (blink <= blinkShutAt ? blinkShutAt : blinkPeriod) - blink + 1e-3;
+}
 
 // Only a positive, finite frame time moves anything.
 inline bool isUsableFrameTime(double dt) { return dt > 0 && std::isfinite(dt); }

@@ -1,6 +1,9 @@
 #include "platform/audio/SdlSoundOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <type_traits>
 
 namespace lumetto {
 
@@ -8,14 +11,50 @@ namespace {
 
 constexpr int sampleRate = 44'100;
 
-std::chrono::steady_clock::duration queuedDuration(std::uint32_t device) {
-    const double seconds = SDL_GetQueuedAudioSize(device) / static_cast<double>(sizeof(float)) / sampleRate;
+// SDL and the sound libraries it pulls in are opened at the first cue: a program that never sounds, or has not
+// yet, holds none of them.
+struct Sdl {
+    decltype(&SDL_SetHint) setHint = nullptr;
+    decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+    decltype(&SDL_QueueAudio) queueAudio = nullptr;
+    decltype(&SDL_GetQueuedAudioSize) getQueuedAudioSize = nullptr;
+    decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+
+    // Null when the library cannot be opened: the cues stay silent then.
+    static const Sdl* shared() {
+        static const Sdl library = [] {
+            Sdl loaded;
+            void* module = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!module) return loaded;
+            const auto find = [module](auto& function, const char* name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(module, name));
+                return function != nullptr;
+            };
+            const bool complete = find(loaded.setHint, "SDL_SetHint") &&
+                                  find(loaded.initSubSystem, "SDL_InitSubSystem") &&
+                                  find(loaded.quitSubSystem, "SDL_QuitSubSystem") &&
+                                  find(loaded.openAudioDevice, "SDL_OpenAudioDevice") &&
+                                  find(loaded.pauseAudioDevice, "SDL_PauseAudioDevice") &&
+                                  find(loaded.queueAudio, "SDL_QueueAudio") &&
+                                  find(loaded.getQueuedAudioSize, "SDL_GetQueuedAudioSize") &&
+                                  find(loaded.closeAudioDevice, "SDL_CloseAudioDevice");
+            return complete ? loaded : Sdl{};
+        }();
+        return library.setHint ? &library : nullptr;
+    }
+};
+
+std::chrono::steady_clock::duration queuedDuration(const Sdl& sdl, std::uint32_t device) {
+    const double seconds = sdl.getQueuedAudioSize(device) / static_cast<double>(sizeof(float)) / sampleRate;
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
 
-SdlSoundOutput::SdlSoundOutput() : closer_([this] { closeWhenQuiet(); }) {}
+SdlSoundOutput::SdlSoundOutput() = default;
 
 SdlSoundOutput::~SdlSoundOutput() {
     {
@@ -23,9 +62,11 @@ SdlSoundOutput::~SdlSoundOutput() {
         stopping_ = true;
     }
     wake_.notify_all();
-    closer_.join();
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (closer_.joinable()) closer_.join();
+    if (!initialised_) return;
+    const Sdl& sdl = *Sdl::shared();
+    if (device_ != 0) sdl.closeAudioDevice(device_);
+    sdl.quitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlSoundOutput::start() {
@@ -40,12 +81,15 @@ bool SdlSoundOutput::isOpen() const {
 
 bool SdlSoundOutput::openLocked() {
     if (device_ != 0) return true;
+    const Sdl* sdl = Sdl::shared();
+    if (!sdl) return false;
     if (!initialised_) {
         // The audio subsystem pulls in SDL's events, which would otherwise take SIGINT and SIGTERM from the
         // program's own shut-down.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) return false;
         initialised_ = true;
+        closer_ = std::thread([this] { closeWhenQuiet(); });
     }
     SDL_AudioSpec wanted{};
     wanted.freq = sampleRate;
@@ -55,9 +99,9 @@ bool SdlSoundOutput::openLocked() {
     wanted.samples = 512;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts when the device wants another format.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device_ = sdl->openAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) return false;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl->pauseAudioDevice(device_, 0);
     checkAt_ = std::chrono::steady_clock::now() + idleClose;
     wake_.notify_all();
     return true;
@@ -67,8 +111,9 @@ void SdlSoundOutput::play(const std::vector<float>& samples) {
     std::lock_guard lock(mutex_);
     if (samples.empty() || !openLocked()) return;
     // A device that went away just stays silent: the sounds are a nicety, not worth a log line each.
-    (void)SDL_QueueAudio(device_, samples.data(), static_cast<std::uint32_t>(samples.size() * sizeof(float)));
-    checkAt_ = std::chrono::steady_clock::now() + queuedDuration(device_) + idleClose;
+    const Sdl& sdl = *Sdl::shared();
+    (void)sdl.queueAudio(device_, samples.data(), static_cast<std::uint32_t>(samples.size() * sizeof(float)));
+    checkAt_ = std::chrono::steady_clock::now() + queuedDuration(sdl, device_) + idleClose;
     wake_.notify_all();
 }
 
@@ -83,11 +128,12 @@ void SdlSoundOutput::closeWhenQuiet() {
         if (stopping_ || device_ == 0) continue;
         const auto now = std::chrono::steady_clock::now();
         if (now < checkAt_) continue;
-        if (SDL_GetQueuedAudioSize(device_) == 0) {
-            SDL_CloseAudioDevice(device_);
+        const Sdl& sdl = *Sdl::shared();
+        if (sdl.getQueuedAudioSize(device_) == 0) {
+            sdl.closeAudioDevice(device_);
             device_ = 0;
         } else {
-            checkAt_ = now + queuedDuration(device_) + idleClose;
+            checkAt_ = now + queuedDuration(sdl, device_) + idleClose;
         }
     }
 }

@@ -38,6 +38,7 @@ private:
     std::uint32_t device_ = 0;
     std::chrono::steady_clock::time_point checkAt_;
     bool stopping_ = false;
+    // Started with the device's first opening.
     std::thread closer_;
 };
 

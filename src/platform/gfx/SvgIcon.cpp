@@ -1,5 +1,6 @@
 #include "platform/gfx/SvgIcon.h"
 
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -13,9 +14,43 @@
 
 namespace lumetto::gfx {
 
+namespace {
+
+// The SVG renderer is a large library that a closed program never needs: it is opened at the first parse.
+struct Rsvg {
+    decltype(&rsvg_handle_new_from_file) newFromFile = nullptr;
+    decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+
+    static const Rsvg& shared() {
+        static const Rsvg library = [] {
+            Rsvg loaded;
+            void* module = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+            if (!module) return loaded;
+            loaded.newFromFile = reinterpret_cast<decltype(newFromFile)>(dlsym(module, "rsvg_handle_new_from_file"));
+            loaded.renderDocument =
+                reinterpret_cast<decltype(renderDocument)>(dlsym(module, "rsvg_handle_render_document"));
+            if (!loaded.newFromFile || !loaded.renderDocument) loaded = Rsvg{};
+            return loaded;
+        }();
+        return library;
+    }
+};
+
+RsvgHandle* parse(const std::filesystem::path& file) {
+    const Rsvg& rsvg = Rsvg::shared();
+    if (!rsvg.newFromFile) return nullptr;
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg.newFromFile(file.c_str(), &error);
+    if (error) g_error_free(error);
+    return handle;
+}
+
+}  // namespace
+
 struct SvgIcon::Impl {
     std::filesystem::path file;
     RsvgHandle* handle = nullptr;
+    bool parsed = false;
     std::mutex mutex;
     // Renderings in the picture's own colours, by pixel size; templates use their alpha.
     std::map<std::pair<int, int>, std::shared_ptr<Image>> renderings;
@@ -26,6 +61,15 @@ struct SvgIcon::Impl {
         if (handle) g_object_unref(handle);
     }
 
+    // With the mutex held.
+    bool ensureParsed() {
+        if (!parsed) {
+            handle = parse(file);
+            parsed = true;
+        }
+        return handle != nullptr;
+    }
+
     std::shared_ptr<Image> render(Size size, double scale) {
         if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
         int pw = std::max(1, static_cast<int>(std::lround(size.width * scale)));
@@ -34,12 +78,13 @@ struct SvgIcon::Impl {
         std::lock_guard lock(mutex);
         auto key = std::make_pair(pw, ph);
         if (auto found = renderings.find(key); found != renderings.end()) return found->second;
+        if (!ensureParsed()) return nullptr;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
         cairo_t* cr = cairo_create(surface);
         // The viewport is given explicitly because icon files carry only a viewBox, no size of their own.
         RsvgRectangle viewport{0, 0, static_cast<double>(pw), static_cast<double>(ph)};
         GError* error = nullptr;
-        bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+        bool ok = Rsvg::shared().renderDocument(handle, cr, &viewport, &error);
         if (error) g_error_free(error);
         cairo_destroy(cr);
         if (!ok) {
@@ -63,20 +108,30 @@ std::map<std::filesystem::path, std::shared_ptr<SvgIcon>>& iconCache() {
 
 }  // namespace
 
-std::shared_ptr<SvgIcon> SvgIcon::load(const std::filesystem::path& file) {
+std::shared_ptr<SvgIcon> SvgIcon::loadWhenDrawn(const std::filesystem::path& file) {
     std::lock_guard lock(cacheMutex);
     auto& cache = iconCache();
     if (auto found = cache.find(file); found != cache.end()) return found->second;
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &error);
-    if (error) g_error_free(error);
-    if (!handle) return nullptr;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->file = file;
-    impl->handle = handle;
     auto icon = std::make_shared<SvgIcon>(std::move(impl));
     cache[file] = icon;
     return icon;
+}
+
+std::shared_ptr<SvgIcon> SvgIcon::load(const std::filesystem::path& file) {
+    auto icon = loadWhenDrawn(file);
+    if (!icon) return nullptr;
+    Impl& impl = icon->impl();
+    std::lock_guard lock(impl.mutex);
+    if (impl.ensureParsed()) return icon;
+    // Not an SVG: forgotten, so that a file written again later is read again.
+    std::lock_guard cacheLock(cacheMutex);
+    if (auto found = iconCache().find(file); found != iconCache().end() && found->second == icon)
+        iconCache().erase(found);
+    return nullptr;
 }
 
 void SvgIcon::clearCache() {

@@ -16,6 +16,9 @@ public:
 
     // Parsed once per file and kept; null when the file is missing or not a readable SVG.
     static std::shared_ptr<SvgIcon> load(const std::filesystem::path& file);
+    // The same icon, parsed only when first drawn, so that holding it costs neither the parse nor the SVG
+    // renderer's library; null when the file is missing. A file that does not parse draws nothing.
+    static std::shared_ptr<SvgIcon> loadWhenDrawn(const std::filesystem::path& file);
     // Forgets every loaded icon and rendering (for tests that rewrite a file).
     static void clearCache();
 

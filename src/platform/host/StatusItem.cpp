@@ -17,23 +17,17 @@ namespace lumetto {
 
 namespace {
 
-// The host cannot recolour a bitmap to suit its panel: a light glyph in a dark outline reads on dark and light
-// panels alike.
-constexpr tray::Tint trayTint{0.96, 0.96, 0.96, 1.0};
-constexpr tray::Tint trayOutline{0.08, 0.08, 0.08, 0.85};
-
-std::string themeIconName(const std::string& phosphorName) { return "lumetto-" + phosphorName; }
-
 class DesktopStatusItem final : public StatusItem {
 public:
     explicit DesktopStatusItem(const Options& options) {
-        auto folder = tray::iconFolder();
-        std::string icon = themeIconName(options.iconName);
-        bool rendered = tray::writeThemeIcon(folder, icon, options.iconName, trayTint, trayOutline);
-        addToIconSearchPath(folder);
-        indicator_ = app_indicator_new_with_path(options.identifier.c_str(), rendered ? icon.c_str() : "",
-                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
-        app_indicator_set_icon_full(indicator_, rendered ? icon.c_str() : "", options.title.c_str());
+        // The icons were rendered at build time: the item only points the host at them.
+        iconFolder_ = tray::iconFolder();
+        const std::string icon = tray::themeIconName(iconFolder_, options.iconName);
+        if (!iconFolder_.empty()) addToIconSearchPath(iconFolder_);
+        indicator_ = app_indicator_new_with_path(options.identifier.c_str(), icon.c_str(),
+                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                                 iconFolder_.empty() ? nullptr : iconFolder_.c_str());
+        app_indicator_set_icon_full(indicator_, icon.c_str(), options.title.c_str());
         app_indicator_set_title(indicator_, options.title.c_str());
         g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&onConnectionChanged), this);
         app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
@@ -146,9 +140,8 @@ private:
         if (entry.checkable) return gtk_check_menu_item_new_with_label(entry.title.c_str());
         if (!entry.iconName.empty()) {
             // A symbolic icon: the menu, ours or the tray host's, draws it in its own text colour.
-            const std::string symbolic = tray::writeSymbolicIcon(tray::iconFolder(), entry.iconName);
+            const std::string symbolic = tray::symbolicIconName(iconFolder_, entry.iconName);
             if (!symbolic.empty()) {
-                gtk_icon_theme_rescan_if_needed(gtk_icon_theme_get_default());
                 GtkWidget* image = gtk_image_new_from_icon_name(symbolic.c_str(), GTK_ICON_SIZE_MENU);
                 // The exported menu takes an item's picture only from an image menu item.
                 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -254,6 +247,7 @@ private:
         if (self->onHostChange) self->onHostChange(connected);
     }
 
+    std::filesystem::path iconFolder_;
     AppIndicator* indicator_ = nullptr;
     GtkWidget* menu_ = nullptr;
     DbusmenuMenuitem* root_ = nullptr;

@@ -10,7 +10,8 @@ std::shared_ptr<gfx::SvgIcon> loadTemplateIcon(const std::string& folder, const 
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
     auto resources = paths::resourceDirectory();
     if (resources.empty()) return nullptr;
-    return gfx::SvgIcon::load(resources / folder / (name + ".svg"));
+    // Views hold their icons from the start; the SVG is read when first drawn.
+    return gfx::SvgIcon::loadWhenDrawn(resources / folder / (name + ".svg"));
 }
 
 std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name) { return loadTemplateIcon("Phosphor", name); }

@@ -21,8 +21,6 @@ constexpr double runnerX = 40;
 constexpr double closedEyeHeight = 1.0;
 constexpr double openEyeHeight = 5.22;
 constexpr double eyeWidth = 2.88;
-// The last 0.2 s of each 3.2 s blink cycle.
-constexpr double blinkStart = 3.0;
 
 // A sprite's picture and clip outline as the drawing needs them, made once per sprite table.
 struct DrawableSprite {
@@ -173,7 +171,7 @@ gfx::Path streetSpriteOutline(const SpriteBitmap& image) {
     return path;
 }
 
-bool eyesClosed(const Game& game) { return game.blink > blinkStart; }
+bool eyesClosed(const Game& game) { return game.blink > arcade::blinkShutAt; }
 
 void warmStreetSprites(const StreetSprites* table) { (void)drawable(table ? *table : sharedSprites()); }
 

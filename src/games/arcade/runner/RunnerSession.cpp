@@ -97,6 +97,12 @@ void RunnerSession::tick(double dt, bool panelOpen) {
     needsFrame_ = picture() != before;
 }
 
+double RunnerSession::restFor() const {
+    // Out of play only the blink moves the picture.
+    if (game_.state == GameState::running) return 0;
+    return arcade::untilBlinkChange(game_.blink);
+}
+
 void RunnerSession::draw(gfx::Context& context, Size size) const {
     drawRunnerCourt(context, Rect(0, 0, size.width, courtHeight), game_, appearance);
 }

@@ -45,6 +45,7 @@ public:
     Size preferredSize() const override { return {layoutWidth_, courtHeight}; }
     void tick(double dt, bool panelOpen) override;
     bool needsFrame() const override { return needsFrame_; }
+    double restFor() const override;
     void draw(gfx::Context& context, Size size) const override;
     void prepareToDraw() override;
     void setAppearance(const RunnerAppearance& look) override { appearance = look; }
