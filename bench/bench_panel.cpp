@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace lumetto;
 
@@ -161,61 +162,44 @@ BENCHMARK(BM_ScreenTickAndRedraw)
 
 // The page screens as they open at scales 1 and 2: settings, each onboarding stage, the leaderboard's board and
 // the player's profile.
-enum class Page : long { settings, welcome, keyboard, accessibility, playerName, board, profile };
+struct PageCase {
+    const char* label;
+    std::function<void(OpenPanel&)> open;
+};
 
-void BM_PageTickAndRedraw(benchmark::State& state) {
+const std::vector<PageCase>& pageCases() {
     using Stage = OnboardingView::Stage;
-    const auto page = static_cast<Page>(state.range(1));
     const auto onboarding = [](Stage stage) {
         return [stage](OpenPanel& panel) {
             panel.view->showOnboarding();
             panel.view->setOnboardingStage(stage);
         };
     };
-    std::function<void(OpenPanel&)> open;
-    switch (page) {
-        case Page::settings:
-            state.SetLabel("settings");
-            open = [](OpenPanel& panel) { panel.view->setScreen(Screen::settings); };
-            break;
-        case Page::welcome:
-            state.SetLabel("onboarding welcome");
-            open = onboarding(Stage::welcome);
-            break;
-        case Page::keyboard:
-            state.SetLabel("onboarding keyboard");
-            open = onboarding(Stage::keyboard);
-            break;
-        case Page::accessibility:
-            state.SetLabel("onboarding accessibility");
-            open = onboarding(Stage::accessibility);
-            break;
-        case Page::playerName:
-            state.SetLabel("onboarding player name");
-            open = onboarding(Stage::playerName);
-            break;
-        case Page::board:
-            state.SetLabel("leaderboard board");
-            open = [](OpenPanel& panel) { panel.view->showLeaderboard(); };
-            break;
-        case Page::profile:
-            state.SetLabel("leaderboard profile");
-            open = [](OpenPanel& panel) {
-                panel.view->showLeaderboard();
-                panel.queue.drain();
-                panel.view->leaderboardPanel()->showProfile();
-            };
-            break;
-    }
-    OpenPanel panel(static_cast<double>(state.range(0)), open);
+    static const std::vector<PageCase> cases{
+        {"settings", [](OpenPanel& panel) { panel.view->setScreen(Screen::settings); }},
+        {"onboarding welcome", onboarding(Stage::welcome)},
+        {"onboarding keyboard", onboarding(Stage::keyboard)},
+        {"onboarding accessibility", onboarding(Stage::accessibility)},
+        {"onboarding player name", onboarding(Stage::playerName)},
+        {"leaderboard board", [](OpenPanel& panel) { panel.view->showLeaderboard(); }},
+        {"leaderboard profile",
+         [](OpenPanel& panel) {
+             panel.view->showLeaderboard();
+             panel.queue.drain();
+             panel.view->leaderboardPanel()->showProfile();
+         }},
+    };
+    return cases;
+}
+
+void BM_PageTickAndRedraw(benchmark::State& state) {
+    const PageCase& page = pageCases()[static_cast<std::size_t>(state.range(1))];
+    state.SetLabel(page.label);
+    OpenPanel panel(static_cast<double>(state.range(0)), page.open);
     tickAndRedraw(state, panel);
 }
 BENCHMARK(BM_PageTickAndRedraw)
-    ->ArgsProduct({{1, 2},
-                   {static_cast<long>(Page::settings), static_cast<long>(Page::welcome),
-                    static_cast<long>(Page::keyboard), static_cast<long>(Page::accessibility),
-                    static_cast<long>(Page::playerName), static_cast<long>(Page::board),
-                    static_cast<long>(Page::profile)}})
+    ->ArgsProduct({{1, 2}, benchmark::CreateDenseRange(0, static_cast<long>(pageCases().size()) - 1, 1)})
     ->Unit(benchmark::kMillisecond);
 
 // The runner that is over: the share of ticks that still invalidate the view (counter "redraws" per tick).
