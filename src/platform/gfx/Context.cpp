@@ -597,16 +597,13 @@ void Context::drawTextCentered(std::string_view text, const Font& font, Color co
 void Context::drawTextTruncated(std::string_view text, const Font& font, Color color, Point origin,
                                 double maxWidth) {
     if (text.empty() || maxWidth <= 0) return;
-    LayoutPtr layout = makeLayout(text, font);
-    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-    pango_layout_set_width(layout.get(), static_cast<int>(maxWidth * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    PangoLayout* layout = truncatedLayout(text, font, maxWidth);
     PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    pango_layout_get_extents(layout, nullptr, &logical);
     double height = static_cast<double>(logical.height) / PANGO_SCALE;
     double top = impl_->topOf(origin.y, height);
     Rect extents(origin.x, origin.y, maxWidth, height);
-    impl_->showLayout(layout.get(), color, origin.x, top, extents);
+    impl_->showLayout(layout, color, origin.x, top, extents);
 }
 
 void Context::drawWrappedText(std::string_view text, const Font& font, Color color, const Rect& rect,

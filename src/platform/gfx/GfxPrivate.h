@@ -36,6 +36,8 @@ LayoutPtr makeLayout(std::string_view text, const Font& font);
 // The same layout in single-paragraph mode, kept per thread for its text and font so that a label drawn every
 // frame is laid out once; callers must not change it.
 PangoLayout* singleLineLayout(std::string_view text, const Font& font);
+// A single line cut with an ellipsis at `maxWidth`, kept the same way.
+PangoLayout* truncatedLayout(std::string_view text, const Font& font, double maxWidth);
 
 // Where an area of the current coordinates lands on the device pixels of the context's target, for a kept
 // copy that is the same as painting: whole pixels, an upright translation at the device scale, alpha 1, no
