@@ -1,8 +1,10 @@
-// Per-frame drawing costs: the panel glow (a blurred shadow over the whole panel), text, the buddy's fill.
+// Per-frame drawing costs: the panel glow (a blurred shadow over the whole panel), text, the buddy's fill, and a
+// board of rounded cells painted against copied from a kept picture.
 #include <benchmark/benchmark.h>
 
 #include "games/arcade/BuddyShape.h"
 #include "platform/gfx/ImageSurface.h"
+#include "platform/gfx/KeptPicture.h"
 
 using namespace lumetto;
 using namespace lumetto::gfx;
@@ -55,6 +57,26 @@ void BM_BuddyFill(benchmark::State& state) {
     for (auto _ : state) fillShadedPath(c, buddyBodyPath(body), orange, body, 0.22, 0.23);
 }
 BENCHMARK(BM_BuddyFill)->Unit(benchmark::kMicrosecond);
+
+void paintCells(Context& c) {
+    c.fillRoundedRect(Rect(8, 8, 270, 270), 10, Color::white(0.1));
+    for (int i = 0; i < 16; ++i) c.fillRoundedRect(Rect(12 + 67 * (i % 4), 12 + 67 * (i / 4), 61, 61), 6, Color::white(0.14));
+}
+
+// range(0): pixels per point; range(1): whether the board is copied from a kept picture.
+void BM_CellBoard(benchmark::State& state) {
+    ImageSurface surface(Size{288, 288}, static_cast<double>(state.range(0)));
+    Context c = surface.context();
+    KeptPictures<int> kept;
+    for (auto _ : state) {
+        if (state.range(1)) {
+            kept.draw(c, Rect(8, 8, 270, 270), 0, paintCells);
+        } else {
+            paintCells(c);
+        }
+    }
+}
+BENCHMARK(BM_CellBoard)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
-// One frame of the open panel on each screen, the pages too: the host view's tick followed by a full redraw, and
-// how many ticks of a screen where nothing moves still ask for a redraw.
+// One frame of the open panel on each screen, the pages too: the host view's tick followed by a full redraw, the
+// puzzle screens also in play, and how many ticks of a screen where nothing moves still ask for a redraw.
 #include <benchmark/benchmark.h>
 
 #include "support/HostGames.h"
+#include "games/PuzzleKeys.h"
 #include "app/AppSettings.h"
 #include "leaderboard/LeaderboardAvatar.h"
 #include "leaderboard/LeaderboardModel.h"
@@ -15,6 +16,7 @@
 #include "platform/view/DisplayLink.h"
 #include "support/TestViewHost.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -202,6 +204,46 @@ BENCHMARK(BM_PageTickAndRedraw)
     ->ArgsProduct({{1, 2}, benchmark::CreateDenseRange(0, static_cast<long>(pageCases().size()) - 1, 1)})
     ->Unit(benchmark::kMillisecond);
 
+// A puzzle screen in play, after two seconds of it: a key every ten frames (a 2048 move, a step of the solitaire
+// cursor, a letter typed or taken back), and a new run whenever one ends.
+void BM_PuzzlePlayTickAndRedraw(benchmark::State& state) {
+    using puzzletest::key;
+    const auto screen = static_cast<Screen>(state.range(1));
+    state.SetLabel(std::string(toString(screen)));
+    struct Play {
+        Screen screen;
+        ArcadeGame game;
+        std::vector<KeyEvent> keys;
+    };
+    const std::array<Play, 3> plays{{
+        {Screen::twenty48, ArcadeGame::twenty48, {key(keys::left), key(keys::up), key(keys::right), key(keys::down)}},
+        {Screen::solitaire, ArcadeGame::solitaire, {key(keys::right), key(keys::down), key(keys::left), key(keys::up)}},
+        {Screen::wordScramble, ArcadeGame::wordScramble, {key(keys::a, "a"), key(keys::deleteKey)}},
+    }};
+    const Play& play = *std::find_if(plays.begin(), plays.end(), [&](const Play& p) { return p.screen == screen; });
+    OpenPanel panel(screen, static_cast<double>(state.range(0)));
+    GameSession& session = *panel.view->roster().session(play.game);
+    std::size_t frame = 0;
+    const auto next = [&] {
+        if (session.state() != GameState::running) session.perform(GameControlAction::start);
+        if (frame % 10 == 0) (void)session.keyDown(play.keys[(frame / 10) % play.keys.size()]);
+        ++frame;
+        panel.step();
+    };
+    for (int i = 0; i < 120; ++i) next();
+    gfx::ImageSurface surface(panel.view->bounds().size, panel.host->scale);
+    for (auto _ : state) {
+        next();
+        auto context = surface.context();
+        panel.host->displayRoot(context, panel.view->bounds());
+    }
+    benchmark::DoNotOptimize(surface.pixel(0, 0));
+}
+BENCHMARK(BM_PuzzlePlayTickAndRedraw)
+    ->ArgsProduct({{1, 2}, {static_cast<long>(Screen::twenty48), static_cast<long>(Screen::solitaire),
+                            static_cast<long>(Screen::wordScramble)}})
+    ->Unit(benchmark::kMillisecond);
+
 // The runner that is over: the share of ticks that still invalidate the view (counter "redraws" per tick).
 void BM_RunnerOverTicks(benchmark::State& state) {
     OpenPanel panel(Screen::runner, 1);
@@ -220,7 +262,7 @@ void BM_RunnerOverTicks(benchmark::State& state) {
 BENCHMARK(BM_RunnerOverTicks);
 
 // Frames the display link still runs in a second of an open screen where nothing moves (counter "frames/s"):
-// the menu, and a runner that is over with its blink.
+// the menu, a runner that is over with its blink, and the court games ready to start.
 void BM_OpenRestFrames(benchmark::State& state) {
     const auto screen = static_cast<Screen>(state.range(0));
     state.SetLabel(std::string(toString(screen)));
@@ -246,6 +288,9 @@ void BM_OpenRestFrames(benchmark::State& state) {
 BENCHMARK(BM_OpenRestFrames)
     ->Arg(static_cast<long>(Screen::menu))
     ->Arg(static_cast<long>(Screen::runner))
+    ->Arg(static_cast<long>(Screen::pong))
+    ->Arg(static_cast<long>(Screen::breakout))
+    ->Arg(static_cast<long>(Screen::blocks))
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,7 @@ struct RunnerAppearance {
     gfx::Color eyeColor = gfx::Color::white();
     double highlight = 0.22;
     double shade = 0.23;
+    friend bool operator==(const RunnerAppearance&, const RunnerAppearance&) = default;
 };
 
 }  // namespace lumetto

@@ -93,9 +93,19 @@ void GameView::tick(double now) {
     celebrationStep(dt);
 
     const bool nowAnimating = panel.isAnimating && panel.isAnimating();
-    if ((!isPageScreen(screen_) && (shownChanged || stateChanged)) || oldTransition < screenTransitionDuration || wasAnimating || scoresCounting_ ||
-        transition_ < screenTransitionDuration || nowAnimating) {
+    const bool chromeMoves = oldTransition < screenTransitionDuration || wasAnimating || scoresCounting_ ||
+                             transition_ < screenTransitionDuration || nowAnimating;
+    if (chromeMoves || (!isPageScreen(screen_) && stateChanged)) {
         setNeedsDisplay();
+    } else if (!isPageScreen(screen_) && shownChanged) {
+        // Only the game's own picture moved, and a game draws below the notch band: the header and the bar
+        // repaint themselves when they change, and a glow runs along the whole outline.
+        const GameSession* shown = currentSession();
+        if (shown && !shown->dangerGlow()) {
+            setNeedsDisplayInRect(Rect(0, 0, bounds().width(), std::max(bounds().height() - notchHeight_, 0.0)));
+        } else {
+            setNeedsDisplay();
+        }
     }
     updateIdle(dt);
 }

@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "games/RunnerAppearance.h"
 #include "games/arcade/shooter/ShooterDrawing.h"
 #include "games/arcade/snake/SnakeDrawing.h"
+#include "games/arcade/shooter/ShooterSession.h"
 #include "games/arcade/snake/SnakeSession.h"
 #include "platform/gfx/ImageSurface.h"
 #include "support/Fonts.h"
+#include "support/SurfaceDifference.h"
 
 namespace lumetto {
 namespace {
@@ -147,6 +153,122 @@ TEST_F(ShooterSnakeDrawing, EnemyFramesAndFlashes) {
     EXPECT_TRUE(isWhite(s.at(110.5, 107.5))) << "a fresh enemy flash is opaque white";
     const gfx::Pixel saucer = s.at(246.5, 120.5);
     EXPECT_NEAR(saucer.alpha, 128, 3) << "half faded";
+}
+
+// Where a session's screen is drawn: the device scale, the area's width (401 centres the court half a point off
+// the pixel grid) and a zoom of the whole drawing (which takes it off the grid altogether).
+struct Placing {
+    double scale;
+    double width;
+    double zoom;
+};
+constexpr Placing placings[] = {{1, 400, 1}, {2, 400, 1}, {1, 401, 1}, {2, 401, 1}, {1, 400, 1.25}};
+
+template <class Session>
+using Changes = std::vector<std::pair<const char*, std::function<void(Session&)>>>;
+
+// Makes the changes in turn at each placing; after each, drawing through the session's kept pictures (a second
+// time, so the copy is the one kept from the first) agrees with painting the same model afresh.
+template <class Session, class Make, class PaintFresh>
+void expectKeptPicturesFollow(const Changes<Session>& changes, double height, Make make, PaintFresh paintFresh) {
+    for (const Placing& placing : placings) {
+        const auto session = make();
+        const Size area{placing.width, height};
+        auto drawInto = [&](Screen& screen, auto&& body) {
+            gfx::Context context = screen.surface.context();
+            context.scale(placing.zoom, placing.zoom);
+            body(context);
+        };
+        for (const auto& [name, change] : changes) {
+            change(*session);
+            Screen first(placing.scale, area), kept(placing.scale, area), fresh(placing.scale, area);
+            drawInto(first, [&](gfx::Context& c) { session->draw(c, area); });
+            drawInto(kept, [&](gfx::Context& c) { session->draw(c, area); });
+            drawInto(fresh, [&](gfx::Context& c) { paintFresh(*session, c, area); });
+            EXPECT_LE(testing::largestDifference(kept.surface, fresh.surface), 1)
+                << name << " at scale " << placing.scale << ", width " << placing.width << ", zoom " << placing.zoom;
+        }
+    }
+}
+
+TEST_F(ShooterSnakeDrawing, ShooterKeptPicturesFollowEveryChange) {
+    const Changes<ShooterSession> changes{
+        {"ready", [](ShooterSession&) {}},
+        {"blinking", [](ShooterSession& s) { s.game().blink = 3.1; }},
+        {"eyes open", [](ShooterSession& s) { s.game().blink = 0.5; }},
+        {"an enemy shot down", [](ShooterSession& s) { s.game().enemies.erase(s.game().enemies.begin()); }},
+        {"the other march frame", [](ShooterSession& s) { s.game().marchFrame = 1; }},
+        {"a march step", [](ShooterSession& s) { s.game().formationOffset.x += 6; }},
+        {"a march down", [](ShooterSession& s) { s.game().formationOffset.y -= 8; }},
+        {"a bunker hit", [](ShooterSession& s) { s.game().bunkerCells.erase(s.game().bunkerCells.begin()); }},
+        // Two steps within a pixel: the second picture is as wide as the first but must not be its copy.
+        {"the ship a quarter point on", [](ShooterSession& s) { s.game().shipX += 0.25; }},
+        {"the ship another quarter point on", [](ShooterSession& s) { s.game().shipX += 0.25; }},
+        {"squashed", [](ShooterSession& s) { s.game().buddySquash = 0.2; }},
+        {"hopping", [](ShooterSession& s) { s.game().buddyHop = 0.1; }},
+        {"running, opaque", [](ShooterSession& s) {
+             s.perform(GameControlAction::start);
+             s.game().spawnTimer = 0;
+         }},
+        {"a shot to look at", [](ShooterSession& s) {
+             s.game().enemyShots = {ShooterGame::Shot{Rect(20, 50, 2, 5), -100}};
+         }},
+        {"a dive clear of the rest", [](ShooterSession& s) {
+             s.game().dive = ShooterGame::Dive{ShooterGame::Enemy{3, 0}, 30, 40, 0.9};
+         }},
+        {"a dive across a neighbour", [](ShooterSession& s) {
+             s.game().dive = ShooterGame::Dive{ShooterGame::Enemy{3, 0}, 17.5, 0, 0.9};
+         }},
+        {"another body colour", [](ShooterSession& s) { s.appearance.bodyColor = gfx::Color::rgb(0.2, 0.5, 0.9); }},
+        {"another layout width", [](ShooterSession& s) {
+             s.setLayoutWidth(288);
+             s.tick(0, true);
+         }},
+    };
+    expectKeptPicturesFollow(
+        changes, ShooterSession::contentHeight,
+        [] {
+            auto session = std::make_unique<ShooterSession>(3);
+            session->setLayoutWidth(300);
+            session->tick(1.0 / 60, true);
+            return session;
+        },
+        [](const ShooterSession& s, gfx::Context& c, Size area) { drawShooter(c, area, s.game(), s.appearance); });
+}
+
+TEST_F(ShooterSnakeDrawing, SnakeKeptPicturesFollowEveryChange) {
+    const Changes<SnakeSession> changes{
+        {"ready", [](SnakeSession&) {}},
+        {"blinking", [](SnakeSession& s) { s.game().blink = 3.1; }},
+        {"eyes open", [](SnakeSession& s) { s.game().blink = 0.5; }},
+        {"food elsewhere", [](SnakeSession& s) { s.game().food = Cell{2, 8}; }},
+        {"squashed", [](SnakeSession& s) { s.game().buddySquash = 0.3; }},
+        {"hopping", [](SnakeSession& s) { s.game().buddyHop = 0.1; }},
+        {"running, pulsing", [](SnakeSession& s) {
+             s.perform(GameControlAction::start);
+             s.tick(0.1, true);
+         }},
+        {"moving between cells", [](SnakeSession& s) {
+             s.game().holdTimer = 0;
+             for (int i = 0; i < 7; ++i) s.tick(1.0 / 60, true);
+         }},
+        {"turned", [](SnakeSession& s) {
+             s.game().turn(Dir::up);
+             s.tick(1.0 / 60, true);
+         }},
+        {"over", [](SnakeSession& s) { s.game().state = GameState::dead; }},
+        {"another body colour", [](SnakeSession& s) { s.appearance.bodyColor = gfx::Color::rgb(0.2, 0.5, 0.9); }},
+    };
+    expectKeptPicturesFollow(
+        changes, SnakeSession::contentHeight,
+        [] {
+            auto session = std::make_unique<SnakeSession>(3);
+            session->tick(1.0 / 60, true);
+            return session;
+        },
+        [](const SnakeSession& s, gfx::Context& c, Size area) {
+            drawSnake(c, area, s.game(), s.appearance, s.headCatchUp().offset);
+        });
 }
 
 // A ready snake on a 400-wide area: the board starts 50 points in and 6 up.

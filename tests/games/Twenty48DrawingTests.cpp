@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "motion/Motion.h"
 #include "games/puzzle/twenty48/Twenty48Drawing.h"
 #include "games/puzzle/twenty48/Twenty48Game.h"
 #include "platform/gfx/ImageSurface.h"
 #include "support/Fonts.h"
+#include "support/SamePicture.h"
 
 namespace lumetto {
 namespace {
@@ -230,6 +233,92 @@ TEST_F(Twenty48Drawing, LabelsAreSizedByTheCellAndCentredOnWholePoints) {
         }
         EXPECT_EQ(differing, 0) << c.width << " " << c.label;
     }
+}
+
+// The pictures a game keeps from frame to frame never show an older state: every frame of a game drawn all along
+// matches a fresh game brought to the same state and drawn once, while tiles slide, merge, pop, change colour
+// as a new highest arrives, rest, and as the area changes size.
+TEST_F(Twenty48Drawing, EveryFrameLooksAsAFreshGameInTheSameStateDoes) {
+    using Step = std::function<void(Twenty48Game&)>;
+    const auto move = [](Twenty48Game::Direction d) { return Step([d](Twenty48Game& g) { (void)g.move(d); }); };
+    const auto ticks = [](int n) {
+        return Step([n](Twenty48Game& g) {
+            for (int i = 0; i < n; ++i) g.tick(1.0 / 60);
+        });
+    };
+    const Step reduce = [](Twenty48Game& g) { g.reducesMotion = [] { return true; }; };
+    const auto loaded = [](const Board& board) { return Step([board](Twenty48Game& g) { load(g, board); }); };
+    const std::vector<std::pair<Size, Step>> steps{
+        // A 2 slides as the highest tile and then beside a 4; a 4 stays put as the highest and then beside an 8.
+        {area, loaded({0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0})},
+        {area, move(Twenty48Game::Direction::left)},
+        {area, ticks(3)},
+        {area, loaded({0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0})},
+        {area, move(Twenty48Game::Direction::left)},
+        {area, ticks(3)},
+        {area, loaded({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2})},
+        {area, move(Twenty48Game::Direction::left)},
+        {area, ticks(3)},
+        {area, loaded({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8})},
+        {area, move(Twenty48Game::Direction::left)},
+        {area, ticks(3)},
+        {area, loaded({2, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0})},
+        {area, move(Twenty48Game::Direction::left)},
+        {area, ticks(3)},
+        {area, ticks(4)},
+        {area, ticks(60)},
+        {area, move(Twenty48Game::Direction::left)},  // 4 and 4 make the 8s: two tiles share the highest
+        {area, ticks(8)},
+        {area, ticks(60)},
+        {area, move(Twenty48Game::Direction::up)},  // the 8s make a 16, the new highest
+        {area, ticks(2)},
+        {area, ticks(60)},
+        {Size{200, 198}, ticks(1)},
+        {Size{200, 198}, move(Twenty48Game::Direction::right)},
+        {Size{200, 198}, ticks(5)},
+        {area, reduce},
+        {area, move(Twenty48Game::Direction::down)},
+        {area, ticks(1)},
+        {area, ticks(60)},
+    };
+    for (double scale : {1.0, 2.0}) {
+        Twenty48Game kept(9);
+        kept.reducesMotion = [] { return false; };
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", step " << k);
+            const Size size = steps[k].first;
+            kept.setLayoutWidth(size.width);
+            steps[k].second(kept);
+            Twenty48Game fresh(9);
+            fresh.reducesMotion = [] { return false; };
+            for (std::size_t i = 0; i <= k; ++i) steps[i].second(fresh);
+            const auto draw = [&](const Twenty48Game& game) {
+                gfx::ImageSurface surface(size, scale);
+                gfx::Context context = surface.context();
+                game.draw(context, size);
+                return surface;
+            };
+            EXPECT_TRUE(lumetto::testing::samePicture(draw(kept), draw(fresh), 0));
+        }
+    }
+}
+
+// Frames during a move build no text layout for a label already shown.
+TEST_F(Twenty48Drawing, AMoveBuildsNoLayoutForALabelAlreadyShown) {
+    Twenty48Game game(3);
+    game.reducesMotion = [] { return false; };
+    // The merge makes a 4 and the new tile is a 2 or a 4: every label of the move is on the board already.
+    load(game, {2, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    (void)render(game);
+    const std::size_t before = gfx::textLayoutsBuilt();
+    ASSERT_TRUE(game.move(Twenty48Game::Direction::left));
+    for (int frame = 0; frame < 40; ++frame) {
+        game.tick(1.0 / 60);
+        (void)render(game);
+        (void)render(game, 2);
+    }
+    EXPECT_TRUE(game.motion().isSettled());
+    EXPECT_EQ(gfx::textLayoutsBuilt(), before);
 }
 
 TEST_F(Twenty48Drawing, LabelsAndPalette) {

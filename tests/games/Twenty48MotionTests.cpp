@@ -281,5 +281,78 @@ TEST(Twenty48Motion, TheGameReportsItsMovesToTheMotion) {
     EXPECT_EQ(game.motion().allTiles().size(), 2u);
 }
 
+// Ticks of one frame until the tiles rest; the number of ticks that changed the picture.
+int ticksUntilRest(Twenty48Game& game, int limit = 240) {
+    int changing = 0;
+    for (int i = 0; i < limit && game.restFor() == 0; ++i) {
+        game.tick(1.0 / 60);
+        if (game.needsFrame()) ++changing;
+    }
+    return changing;
+}
+
+TEST(Twenty48Frames, TilesAtRestNeedNoFrameAndRestUntilAMove) {
+    Twenty48Game game(0);
+    int asked = 0;
+    game.reducesMotion = [&] { return ++asked, false; };
+    game.start();
+    game.tick(1.0 / 60);
+    EXPECT_FALSE(game.needsFrame());
+    EXPECT_EQ(game.restFor(), std::numeric_limits<double>::infinity());
+
+    ASSERT_TRUE(game.move(Twenty48Game::Direction::left));
+    EXPECT_EQ(game.restFor(), 0);
+    game.tick(1.0 / 60);
+    EXPECT_TRUE(game.needsFrame());
+    const int changing = ticksUntilRest(game);
+    EXPECT_GT(changing, 5);
+    EXPECT_LT(changing, 60);
+    EXPECT_TRUE(game.motion().isSettled());
+    EXPECT_EQ(game.restFor(), std::numeric_limits<double>::infinity());
+    game.tick(1.0 / 60);
+    EXPECT_FALSE(game.needsFrame());
+
+    // At rest neither ticks nor the picture ask for the motion wish.
+    asked = 0;
+    for (int i = 0; i < 30; ++i) game.tick(1.0 / 60);
+    EXPECT_EQ(asked, 0);
+}
+
+// A wake by input ticks with no time: the slide it began goes on afterwards.
+TEST(Twenty48Frames, ATickOfNoTimeRightAfterAMoveDoesNotStopTheSlide) {
+    Twenty48Game game(0);
+    game.reducesMotion = [] { return false; };
+    game.start();
+    ASSERT_TRUE(game.move(Twenty48Game::Direction::left));
+    game.tick(0);
+    EXPECT_FALSE(game.needsFrame());
+    EXPECT_EQ(game.restFor(), 0);
+    EXPECT_GT(ticksUntilRest(game), 5);
+    EXPECT_TRUE(game.motion().isSettled());
+    for (const auto& group : game.motion().groups) {
+        EXPECT_EQ(group.tiles[0].x.value, static_cast<double>(group.index % 4));
+        EXPECT_EQ(group.tiles[0].y.value, static_cast<double>(group.index / 4));
+    }
+}
+
+TEST(Twenty48Frames, ALongRestLandsWhereFrameByFrameTicksDo) {
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Twenty48Game rested(5), stepped(5);
+        for (auto* game : {&rested, &stepped}) {
+            game->reducesMotion = [reduced] { return reduced; };
+            game->start();
+            ASSERT_TRUE(game->move(Twenty48Game::Direction::up));
+            ticksUntilRest(*game);
+            ASSERT_EQ(game->restFor(), std::numeric_limits<double>::infinity());
+        }
+        rested.tick(3600);
+        for (int i = 0; i < 60; ++i) stepped.tick(1.0 / 60);
+        EXPECT_FALSE(rested.needsFrame());
+        EXPECT_TRUE(sameMotion(rested.motion(), stepped.motion()));
+        EXPECT_EQ(rested.board(), stepped.board());
+    }
+}
+
 }  // namespace
 }  // namespace lumetto

@@ -10,8 +10,11 @@
 
 #include "games/puzzle/wordScramble/WordLists.h"
 #include "games/puzzle/wordScramble/WordScrambleGame.h"
+#include "platform/gfx/ImageSurface.h"
 #include "platform/keys/KeyCodes.h"
 #include "platform/keys/KeyEvent.h"
+#include "support/Fonts.h"
+#include "support/SamePicture.h"
 
 namespace lumetto {
 namespace {
@@ -377,6 +380,88 @@ TEST(WordScrambleSave, WithoutTheResourcesASaveOnAFileRackIsKeptForLater) {
     WordScrambleGame complete(1, std::make_shared<const WordScrambleLexicon>(sources), [] { return false; });
     EXPECT_THROW(complete.restore(saved), WordScrambleGame::SaveError);
     EXPECT_FALSE(complete.holdsSave());
+}
+
+TEST(WordScrambleFrames, ARunNeedsEveryFrameAndOnlyOutsideARunDoesThePictureRest) {
+    constexpr double endless = std::numeric_limits<double>::infinity();
+    Fixture f;
+    f.game.tick(1.0 / 60);
+    EXPECT_FALSE(f.game.needsFrame());
+    EXPECT_EQ(f.game.restFor(), endless);
+
+    f.play(0, "PLANET", {{"remaining", 1.0}});
+    EXPECT_EQ(f.game.restFor(), 0);
+    f.game.tick(1.0 / 60);
+    EXPECT_TRUE(f.game.needsFrame());
+    // A frame of no time, as after a wake by input, still keeps the run's clock ticking where it is not shown.
+    f.game.tick(0);
+    EXPECT_TRUE(f.game.needsFrame());
+
+    f.game.pause();
+    const double remaining = f.game.remaining();
+    for (double dt : {1.0 / 60, 3600.0}) {
+        f.game.tick(dt);
+        EXPECT_FALSE(f.game.needsFrame());
+        EXPECT_EQ(f.game.restFor(), endless);
+    }
+    EXPECT_EQ(f.game.remaining(), remaining);
+
+    // The tick that ends the run empties the time bar; after it nothing moves.
+    f.game.resume();
+    f.game.tick(2);
+    EXPECT_EQ(f.game.state(), State::dead);
+    EXPECT_TRUE(f.game.needsFrame());
+    EXPECT_EQ(f.game.restFor(), endless);
+    f.game.tick(1.0 / 60);
+    EXPECT_FALSE(f.game.needsFrame());
+}
+
+// Each frame of a game drawn all along matches a fresh game brought to the same state and drawn once: typing,
+// deleting, a refused word while the field shakes and after, found words, a new round and another size.
+TEST(WordScrambleFrames, EveryFrameLooksAsAFreshGameInTheSameStateDoes) {
+    lumetto::testing::pinFonts();
+    using Step = std::function<void(Fixture&)>;
+    const auto ticks = [](int n) {
+        return Step([n](Fixture& f) {
+            for (int i = 0; i < n; ++i) f.game.tick(1.0 / 60);
+        });
+    };
+    const Size wide{305, WordScrambleGame::height}, narrow{250, WordScrambleGame::height};
+    const std::vector<std::pair<Size, Step>> steps{
+        {wide, [](Fixture&) {}},
+        {wide, [](Fixture& f) { f.play(0, "PLANET", {{"round", 4}, {"remaining", 50.0}}); }},
+        {wide, [](Fixture& f) { f.game.type("PLA"); }},
+        {wide, [](Fixture& f) { f.game.backspace(); }},
+        {wide, [](Fixture& f) { f.game.type("T"); }},
+        {wide, [](Fixture& f) { (void)f.game.submit(); }},  // PLT is no word
+        {wide, ticks(2)},
+        {wide, ticks(120)},
+        {wide, [](Fixture& f) { (void)f.enter("ANT"); }},
+        {wide, [](Fixture& f) { (void)f.enter("PLANE"); }},
+        {narrow, ticks(1)},
+        {narrow, [](Fixture& f) { f.game.type("PLANET"); }},
+        {narrow, [](Fixture& f) { (void)f.game.submit(); }},
+        {wide, [](Fixture& f) { (void)f.enter("LATE"); }},  // the round's last word: a new rack
+        {wide, [](Fixture& f) { f.game.pause(); }},
+    };
+    for (double scale : {1.0, 2.0}) {
+        Fixture kept;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", step " << k);
+            steps[k].second(kept);
+            Fixture fresh;
+            for (std::size_t i = 0; i <= k; ++i) steps[i].second(fresh);
+            const Size size = steps[k].first;
+            const auto draw = [&](const WordScrambleGame& game) {
+                gfx::ImageSurface surface(size, scale);
+                gfx::Context context = surface.context();
+                game.draw(context, size);
+                return surface;
+            };
+            EXPECT_TRUE(lumetto::testing::samePicture(draw(kept.game), draw(fresh.game), 0));
+        }
+        EXPECT_EQ(kept.game.round(), 5);
+    }
 }
 
 }  // namespace

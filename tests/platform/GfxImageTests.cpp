@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 using namespace lumetto;
 using namespace lumetto::gfx;
@@ -155,4 +156,37 @@ TEST_P(GfxImageDrawing, SnapshotIsACopy) {
     }
     EXPECT_EQ(target.pixelAt({0.2, 0.2}), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(target.pixelAt({9.8, 9.8}), (Pixel{255, 0, 0, 255}));
+}
+
+TEST_P(GfxImageDrawing, SnapshotOfARectangleKeepsItsPixelsAndRefusesOneOutside) {
+    const double scale = GetParam();
+    ImageSurface surface(Size{10, 10}, scale);
+    {
+        Context c = surface.context();
+        // A red top-left quarter (y up: the upper half of the drawing space) and a half-transparent blue rest.
+        c.fillRect(Rect(0, 0, 10, 10), Color::rgb(0, 0, 1, 0.5));
+        c.fillRect(Rect(0, 5, 5, 5), Color::rgb(1, 0, 0));
+    }
+    const int half = static_cast<int>(5 * scale);
+    auto corner = surface.toImage(half - 1, half - 2, 3, 4);
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->pixelWidth(), 3);
+    EXPECT_EQ(corner->pixelHeight(), 4);
+    EXPECT_EQ(corner->scale(), scale);
+    const auto whole = surface.toImage()->premultipliedRgba();
+    const auto part = corner->premultipliedRgba();
+    const int width = surface.pixelWidth();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(part[(y * 3 + x) * 4 + k], whole[((half - 2 + y) * width + half - 1 + x) * 4 + k])
+                    << x << "," << y;
+    EXPECT_EQ(corner->alphaAt(0, 0), 255);
+    EXPECT_NEAR(corner->alphaAt(2, 3), 128, 1);
+
+    const int side = surface.pixelWidth();
+    EXPECT_TRUE(surface.toImage(0, 0, side, side));
+    for (const auto& [x, y, w, h] : {std::tuple{-1, 0, 2, 2}, std::tuple{0, -1, 2, 2}, std::tuple{side - 1, 0, 2, 1},
+                                     std::tuple{0, side - 1, 1, 2}, std::tuple{0, 0, 0, 1}, std::tuple{0, 0, 1, 0}})
+        EXPECT_FALSE(surface.toImage(x, y, w, h)) << x << "," << y << " " << w << "x" << h;
 }

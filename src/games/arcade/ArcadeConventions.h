@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,29 @@ inline constexpr double phaseBannerDuration = 1.4;
 inline double phaseBannerOpacity(double age) {
     auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
     return std::min(clamp01((phaseBannerDuration - age) / 0.45), clamp01(age / 0.15));
+}
+
+// The buddy's eyes are nearly shut while it squints and for the last part of the blink cycle.
+inline bool buddyEyesShut(double blink, double squint) { return squint > 0 || blink > blinkShutAt; }
+
+// Seconds until the buddy's eyes may next open or shut by themselves, a hair past the moment: the blink's change
+// or the squint running out (within the blink's shut part the eyes stay shut then, and the rest starts again).
+inline double buddyEyesRestFor(double blink, double squint) {
+    const double untilBlink = untilBlinkChange(blink);
+    return squint > 0 ? std::min(untilBlink, squint + 1e-3) : untilBlink;
+}
+
+// Seconds until a banner of that age next changes by itself: 0 while it fades in or out, a hair past the start
+// of its fade while it holds, infinity when none shows.
+inline double phaseBannerRestFor(std::optional<double> age) {
+    if (!age || !(*age < phaseBannerDuration)) return std::numeric_limits<double>::infinity();
+    const double holdEnd = phaseBannerDuration - 0.45;
+    return *age >= 0.15 && *age < holdEnd ? holdEnd - *age + 1e-3 : 0.0;
+}
+
+// The banner's age while it shows; none before it comes and once it has gone.
+inline std::optional<double> shownBannerAge(std::optional<double> age) {
+    return age && *age < phaseBannerDuration ? age : std::nullopt;
 }
 
 }  // namespace arcade

@@ -22,4 +22,13 @@ gfx::Path buddyBodyPath(const Rect& rect);
 void fillShadedPath(gfx::Context& context, const gfx::Path& path, gfx::Color color, const Rect& rect,
                     double highlight, double shade);
 
+// Everything a drawing of the buddy is made of apart from where it stands: its body's size, where its eyes look
+// and how open they are, and its colours; the key of its kept picture.
+struct BuddyLook {
+    double width = 0, height = 0, lookX = 0, lookY = 0, eyeHeight = 0;
+    gfx::Color body, eyes;
+    double highlight = 0, shade = 0;
+    friend bool operator==(const BuddyLook&, const BuddyLook&) = default;
+};
+
 }  // namespace lumetto

@@ -29,7 +29,13 @@ void drawLine(gfx::Context& context, std::string_view text, const gfx::Font& fon
     double x = rect.minX();
     if (alignment == gfx::TextAlignment::center) x = rect.midX() - width / 2;
     if (alignment == gfx::TextAlignment::right) x = rect.maxX() - width;
-    context.drawTextTruncated(text, font, color, Point{x, rect.midY() - metrics.height / 2}, rect.width());
+    const Point origin{x, rect.midY() - metrics.height / 2};
+    // A line that fits draws from the shared layout instead of laying itself out again.
+    if (metrics.width <= rect.width()) {
+        context.drawText(text, font, color, origin);
+    } else {
+        context.drawTextTruncated(text, font, color, origin, rect.width());
+    }
 }
 
 void drawCoinAmount(gfx::Context& context, const gfx::Image* coin, std::string_view text, gfx::Color color,

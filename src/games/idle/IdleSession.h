@@ -2,6 +2,8 @@
 // environment's clock; play stepped only while the screen is shown.
 #pragma once
 
+#include <limits>
+
 #include "games/GameSession.h"
 
 namespace lumetto {
@@ -22,14 +24,16 @@ public:
     void setLayoutWidth(double) override {}
     void setAppearance(const RunnerAppearance& look) override { appearance = look; }
     void setShown(bool shown) override { shown_ = shown; }
-    // A hidden idle game steps nothing.
-    bool needsFrame() const override { return shown_; }
-    void tick(double dt, bool) override {
-        if (shown_) update(environment_.now(), dt);
-    }
+    // A hidden idle game steps nothing and shows nothing.
+    bool needsFrame() const override { return shown_ && pictureChanged_; }
+    double restFor() const override { return shown_ ? stillFor() : std::numeric_limits<double>::infinity(); }
+    void tick(double dt, bool) override { pictureChanged_ = shown_ && update(environment_.now(), dt); }
 
-    // The per-frame step while the screen is shown: the economy's clock and the game's animations.
-    virtual void update(Date now, double dt) = 0;
+    // The per-frame step while the screen is shown: the economy's clock and the game's animations; true when it
+    // changed what `draw` shows.
+    virtual bool update(Date now, double dt) = 0;
+    // After the last update, how long the picture stays as it is without input (see `restFor`).
+    virtual double stillFor() const = 0;
     bool reducesMotion() const { return environment_.reducesMotion && environment_.reducesMotion(); }
 
     RunnerAppearance appearance;
@@ -41,6 +45,7 @@ protected:
 private:
     GameEnvironment environment_;
     bool shown_ = true;
+    bool pictureChanged_ = true;
 };
 
 }  // namespace lumetto

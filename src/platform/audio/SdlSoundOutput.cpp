@@ -1,9 +1,8 @@
 #include "platform/audio/SdlSoundOutput.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
-#include <type_traits>
+#include "platform/base/SharedLibrary.h"
 
 namespace lumetto {
 
@@ -27,12 +26,9 @@ struct Sdl {
     static const Sdl* shared() {
         static const Sdl library = [] {
             Sdl loaded;
-            void* module = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-            if (!module) return loaded;
-            const auto find = [module](auto& function, const char* name) {
-                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(module, name));
-                return function != nullptr;
-            };
+            const SharedLibrary module("libSDL2-2.0.so.0");
+            if (!module.isOpen()) return loaded;
+            const auto find = [&module](auto& function, const char* name) { return module.find(function, name); };
             const bool complete = find(loaded.setHint, "SDL_SetHint") &&
                                   find(loaded.initSubSystem, "SDL_InitSubSystem") &&
                                   find(loaded.quitSubSystem, "SDL_QuitSubSystem") &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/GfxPrivate.h"
@@ -81,6 +82,28 @@ std::shared_ptr<Image> ImageSurface::toImage() const {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
+    return imageFromSurface(copy, impl_->scale);
+}
+
+std::shared_ptr<Image> ImageSurface::toImage(int x, int y, int width, int height) const {
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x > pixelWidth() - width || y > pixelHeight() - height)
+        return nullptr;
+    cairo_surface_flush(impl_->surface);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    const unsigned char* from = cairo_image_surface_get_data(impl_->surface);
+    unsigned char* to = cairo_image_surface_get_data(copy);
+    const int fromStride = cairo_image_surface_get_stride(impl_->surface);
+    const int toStride = cairo_image_surface_get_stride(copy);
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(to + static_cast<std::size_t>(row) * toStride,
+                    from + static_cast<std::size_t>(y + row) * fromStride + static_cast<std::size_t>(x) * 4,
+                    static_cast<std::size_t>(width) * 4);
+    }
+    cairo_surface_mark_dirty(copy);
     return imageFromSurface(copy, impl_->scale);
 }
 

@@ -45,6 +45,9 @@ public:
 
     // A copy of the current pixels.
     std::shared_ptr<Image> toImage() const;
+    // A copy of the pixels of a rectangle in device pixels (column x, row y from the top); null when the
+    // rectangle is empty or reaches outside the surface.
+    std::shared_ptr<Image> toImage(int x, int y, int width, int height) const;
     // False when the file cannot be written.
     bool writePng(const std::filesystem::path& path) const;
 

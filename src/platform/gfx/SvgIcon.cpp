@@ -1,6 +1,5 @@
 #include "platform/gfx/SvgIcon.h"
 
-#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/base/SharedLibrary.h"
 #include "platform/gfx/GfxPrivate.h"
 
 namespace lumetto::gfx {
@@ -24,13 +24,10 @@ struct Rsvg {
     static const Rsvg& shared() {
         static const Rsvg library = [] {
             Rsvg loaded;
-            void* module = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-            if (!module) return loaded;
-            loaded.newFromFile = reinterpret_cast<decltype(newFromFile)>(dlsym(module, "rsvg_handle_new_from_file"));
-            loaded.renderDocument =
-                reinterpret_cast<decltype(renderDocument)>(dlsym(module, "rsvg_handle_render_document"));
-            if (!loaded.newFromFile || !loaded.renderDocument) loaded = Rsvg{};
-            return loaded;
+            const SharedLibrary module("librsvg-2.so.2");
+            const bool complete = module.find(loaded.newFromFile, "rsvg_handle_new_from_file") &&
+                                  module.find(loaded.renderDocument, "rsvg_handle_render_document");
+            return complete ? loaded : Rsvg{};
         }();
         return library;
     }

@@ -48,9 +48,14 @@ std::string validUtf8(std::string_view text) {
 
 double units(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
 
+thread_local std::size_t layoutsBuilt = 0;
+
 }  // namespace
 
+std::size_t textLayoutsBuilt() { return layoutsBuilt; }
+
 LayoutPtr makeLayout(std::string_view text, const Font& font) {
+    ++layoutsBuilt;
     LayoutPtr layout(pango_layout_new(measuringContext()));
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, font.family.c_str());

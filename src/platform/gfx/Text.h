@@ -47,6 +47,9 @@ TextMetrics measureText(std::string_view text, const Font& font);
 // The size of text wrapped at word boundaries into lines no wider than `width`.
 Size measureWrappedText(std::string_view text, const Font& font, double width, double lineSpacing = 0);
 
+// How many text layouts this thread has built, for checks that frames reuse theirs.
+std::size_t textLayoutsBuilt();
+
 // For single-line editing: the x offset of the caret before the byte at `byteIndex` (UTF-8), and the byte index
 // of the caret position nearest to x.
 double caretOffset(std::string_view text, const Font& font, std::size_t byteIndex);

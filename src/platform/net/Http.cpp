@@ -1,14 +1,13 @@
 #include "platform/net/Http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 
+#include "platform/base/SharedLibrary.h"
 #include "platform/net/Url.h"
 
 namespace lumetto::net {
@@ -34,12 +33,9 @@ struct Curl {
     static const Curl* shared() {
         static const Curl library = [] {
             Curl loaded;
-            void* module = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-            if (!module) return loaded;
-            const auto find = [module](auto& function, const char* name) {
-                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(module, name));
-                return function != nullptr;
-            };
+            const SharedLibrary module("libcurl.so.4");
+            if (!module.isOpen()) return loaded;
+            const auto find = [&module](auto& function, const char* name) { return module.find(function, name); };
             const bool complete =
                 find(loaded.global_init, "curl_global_init") && find(loaded.share_init, "curl_share_init") &&
                 find(loaded.share_setopt, "curl_share_setopt") && find(loaded.easy_init, "curl_easy_init") &&

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "games/arcade/HeldKeys.h"
-#include "games/arcade/blocks/BlocksDrawing.h"
 
 namespace lumetto {
 
@@ -76,10 +75,28 @@ void BlocksSession::mouseDown(Point point, Size size) {
     }
 }
 
-void BlocksSession::tick(double dt, bool) { advance(dt); }
+void BlocksSession::tick(double dt, bool) {
+    advance(dt);
+    needsFrame_ = shownPicture_.update(picture());
+}
+
+BlocksSession::Picture BlocksSession::picture() const {
+    const BlocksGame& g = game_;
+    const bool banner = g.phaseBannerAge && *g.phaseBannerAge < arcade::phaseBannerDuration;
+    return {g.next,
+            headerInset(),
+            settledCells(g),
+            g.piece,
+            g.holdTimer > 0 ? g.time : -1,
+            g.pops,
+            banner ? arcade::phaseBannerOpacity(*g.phaseBannerAge) : -1,
+            g.level()};
+}
+
+double BlocksSession::restFor() const { return arcade::restUntilBannerChanges(game_); }
 
 void BlocksSession::draw(gfx::Context& context, Size size) const {
-    drawBlocks(context, game_, size.width, headerInset());
+    drawBlocks(context, game_, size.width, headerInset(), &pictures_);
 }
 
 std::string BlocksSession::accessibilitySummary() const {

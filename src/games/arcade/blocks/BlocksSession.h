@@ -2,8 +2,12 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "games/arcade/ArcadeSession.h"
+#include "games/arcade/PictureRest.h"
+#include "games/arcade/blocks/BlocksDrawing.h"
 #include "games/arcade/blocks/BlocksGame.h"
 
 namespace lumetto {
@@ -22,15 +26,34 @@ public:
     Size preferredSize() const override { return {layoutWidth_, contentHeight}; }
     void setNotchHeight(double height) override { notchHeight_ = height; }
     void tick(double dt, bool panelOpen) override;
+    bool needsFrame() const override { return needsFrame_; }
+    double restFor() const override;
     void draw(gfx::Context& context, Size size) const override;
     std::int64_t phase() const override { return std::max<std::int64_t>(game_.lines / 10, 0); }
     std::string accessibilitySummary() const override;
 
 private:
+    // What the picture is made of, as the drawing reads it; −1 for what does not show.
+    struct Picture {
+        Tetromino next = Tetromino::i;
+        double previewInset = 0;
+        std::vector<BlocksPictures::SettledCell> well;
+        std::optional<BlocksGame::Piece> piece;
+        double holdPulseTime = -1;
+        std::vector<BlocksGame::Pop> pops;
+        double bannerOpacity = -1;
+        std::int64_t level = 0;
+        friend bool operator==(const Picture&, const Picture&) = default;
+    };
+    Picture picture() const;
+
     void updateHeldInputs() override;
 
     double layoutWidth_ = 320;
     double notchHeight_ = 32;
+    arcade::ShownPicture<Picture> shownPicture_;
+    bool needsFrame_ = true;
+    mutable BlocksPictures pictures_;
 };
 
 }  // namespace lumetto

@@ -1,10 +1,12 @@
 #include "games/arcade/pong/PongDrawing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <string_view>
 
+#include "games/arcade/ArcadeConventions.h"
 #include "games/arcade/BuddyShape.h"
 #include "games/arcade/PhaseBanner.h"
 
@@ -50,8 +52,7 @@ void drawBuddy(gfx::Context& context, const PongGame& game, const PongScene& sce
     const Rect body(cx - bw / 2, y - bh / 2, bw, bh);
     if (bw > 0 && bh > 0 && std::isfinite(bw) && std::isfinite(bh) && std::isfinite(y))
         fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
-    // Nearly closed while squinting and in the last 0.2 s of the 3.2 s blink cycle.
-    const double e = game.buddySquint > 0 || game.blink > 3.0 ? 1 : 4.06;
+    const double e = arcade::buddyEyesShut(game.blink, game.buddySquint) ? 1 : 4.06;
     const double gx = (game.ballCenter.x - body.midX()) / W;
     const double gy = (game.ballCenter.y - body.midY()) / (H / 2);
     // The eyes follow the ball to the right, never to the left.
@@ -88,7 +89,8 @@ double pongBuddyCentreX(const PongScene& scene, double courtWidth) {
     return (nh - ih) / 2 + 2 + iw / 2 - (scene.viewWidth - courtWidth) / 2;
 }
 
-void drawPong(gfx::Context& context, const PongGame& game, const PongScene& scene, const RunnerAppearance& look) {
+void drawPong(gfx::Context& context, const PongGame& game, const PongScene& scene, const RunnerAppearance& look,
+              PongPictures* pictures) {
     gfx::SavedState outer(context);
     const double W = game.court.width, H = game.court.height;
     context.translate((scene.viewWidth - W) / 2, 6);
@@ -99,7 +101,15 @@ void drawPong(gfx::Context& context, const PongGame& game, const PongScene& scen
         context.setLineDash({3, 3}, 0);
         context.strokeLine(Point{W / 2, 2}, Point{W / 2, H - 2}, gfx::Color::white(0.22));
     }
-    drawLifeHearts(context, game.court, game.lives, look.bodyColor);
+    if (pictures) {
+        // The hearts, with a point to spare.
+        const double x0 = std::floor((W - 42) / 2) - 1, x1 = std::ceil((W + 42) / 2) + 1;
+        pictures->hearts.draw(context, Rect(x0, std::floor(H + 2), x1 - x0, 10),
+                              PongPictures::HeartsKey{game.court, game.lives, look.bodyColor},
+                              [&](gfx::Context& c) { drawLifeHearts(c, game.court, game.lives, look.bodyColor); });
+    } else {
+        drawLifeHearts(context, game.court, game.lives, look.bodyColor);
+    }
     context.fill(gfx::Path::roundedRect(game.playerPaddleRect(), 1.5), gfx::Color::white(0.92));
     context.fill(gfx::Path::roundedRect(game.opponentPaddleRect(), 1.5), gfx::Color::white(0.62));
     const double ballAlpha = waitingBallOpacity(game.serveTimer, game.time);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "games/RunnerAppearance.h"
+#include "games/arcade/CachedPicture.h"
 #include "games/arcade/pong/PongGame.h"
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Color.h"
@@ -23,9 +24,22 @@ struct PongScene {
     double buddyY = 48;
 };
 
+// What the pong picture keeps between frames: the hearts, which change only with the lives, the court and the
+// buddy's colour.
+struct PongPictures {
+    struct HeartsKey {
+        Size court;
+        std::int64_t lives = 0;
+        gfx::Color lit;
+        friend bool operator==(const HeartsKey&, const HeartsKey&) = default;
+    };
+    CachedPicture<HeartsKey> hearts;
+};
+
 // The whole screen from the bottom-left corner of its content area (142 points high). Changes nothing in the
-// model.
-void drawPong(gfx::Context& context, const PongGame& game, const PongScene& scene, const RunnerAppearance& look);
+// model; `pictures`, when given, keeps the unchanging parts between frames.
+void drawPong(gfx::Context& context, const PongGame& game, const PongScene& scene, const RunnerAppearance& look,
+              PongPictures* pictures = nullptr);
 
 // The x of the buddy's centre in court coordinates: under the cabinet icon of the fully open panel.
 double pongBuddyCentreX(const PongScene& scene, double courtWidth);

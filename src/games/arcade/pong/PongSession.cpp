@@ -1,8 +1,7 @@
 #include "games/arcade/pong/PongSession.h"
 
 #include <algorithm>
-
-#include "games/arcade/pong/PongDrawing.h"
+#include <cmath>
 
 namespace lumetto {
 
@@ -26,11 +25,45 @@ void PongSession::mouseMoved(Point point, Size) {
 void PongSession::tick(double dt, bool) {
     game_.court = Size{layoutWidth_, courtHeight};
     advance(dt);
-    buddyY_ += std::min(18 * dt, 1.0) * (game_.playerY - buddyY_);
+    if (arcade::isUsableFrameTime(dt)) buddyY_ += std::min(18 * dt, 1.0) * (game_.playerY - buddyY_);
+    // A hundredth of a pixel at scale 2 from the paddle, the buddy stands with it, so the picture can rest.
+    if (std::abs(game_.playerY - buddyY_) < 0.005) buddyY_ = game_.playerY;
+    needsFrame_ = shownPicture_.update(picture());
+}
+
+PongSession::Picture PongSession::picture() const {
+    const PongGame& g = game_;
+    const bool banner = g.phaseBannerAge && *g.phaseBannerAge < arcade::phaseBannerDuration;
+    const std::optional<DangerGlow> glow = dangerGlow();
+    return {g.court,
+            g.lives,
+            appearance,
+            notchHeight_,
+            g.playerPaddleRect(),
+            g.opponentPaddleRect(),
+            g.ballRect(),
+            g.serveTimer > 0 ? g.time : -1,
+            g.showsServeHint(),
+            g.serveDirection,
+            g.buddySquash,
+            g.buddyHop.value_or(-1),
+            buddyY_,
+            arcade::buddyEyesShut(g.blink, g.buddySquint),
+            banner ? arcade::phaseBannerOpacity(*g.phaseBannerAge) : -1,
+            g.phase(),
+            g.showsRallyBanner() ? std::min(*g.longRallyAge / 0.15, 1.0) : -1,
+            glow ? glow->color : gfx::Color::clear(),
+            glow ? glow->strength : -1};
+}
+
+double PongSession::restFor() const {
+    const PongGame& g = game_;
+    if (g.state == GameState::running || g.buddyHop || g.buddySquash != 0 || buddyY_ != g.playerY) return 0;
+    return std::min(arcade::buddyEyesRestFor(g.blink, g.buddySquint), arcade::phaseBannerRestFor(g.phaseBannerAge));
 }
 
 void PongSession::draw(gfx::Context& context, Size size) const {
-    drawPong(context, game_, PongScene{size.width, notchHeight_, buddyY_}, appearance);
+    drawPong(context, game_, PongScene{size.width, notchHeight_, buddyY_}, appearance, &pictures_);
 }
 
 std::optional<DangerGlow> PongSession::dangerGlow() const {

@@ -2,10 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <optional>
+#include <set>
 #include <string_view>
 
+#include "games/arcade/ArcadeConventions.h"
 #include "games/arcade/BuddyShape.h"
+#include "games/arcade/GridPicture.h"
 #include "games/RunnerAppearance.h"
 #include "games/arcade/PhaseBanner.h"
 #include "platform/gfx/Path.h"
@@ -18,8 +23,6 @@ constexpr gfx::Color bunkerColor = gfx::Color::rgb(0.42, 0.62, 0.42);
 constexpr gfx::Color saucerColor = gfx::Color::rgb(0.95, 0.55, 0.85);
 constexpr gfx::Color playerShotColor = gfx::Color::white(0.92);
 constexpr gfx::Color enemyShotColor = gfx::Color::rgb(0.95, 0.4, 0.35);
-// The last 0.2 s of each 3.2 s blink cycle.
-constexpr double blinkStart = 3.0;
 
 const std::array<gfx::Color, 5>& rowPalette() {
     static const std::array<gfx::Color, 5> palette{
@@ -85,34 +88,95 @@ Rect wholePoints(const Rect& r) {
     return Rect(x0, y0, std::ceil(r.maxX()) - x0, std::ceil(r.maxY()) - y0);
 }
 
-void drawShip(gfx::Context& context, const ShooterGame& game, const RunnerAppearance& look) {
+struct Ship {
+    BuddyLook look;
+    Rect body, cannon;
+    Rect area;
+    double opacity = 1;
+};
+
+Ship placeShip(const ShooterGame& game, const RunnerAppearance& look) {
     const Rect ship = ShooterGame::shipRect(game.shipX);
     const double s = game.buddySquash;
     const double lift = game.buddyHop ? 5 * std::sin(std::numbers::pi * *game.buddyHop / 0.36) : 0;
     const double w = 14 * (1 + s / 2), h = 12 * (1 - s);
-    const Rect body(ship.midX() - w / 2, 4 + lift, w, h);
-    double opacity = 1;
+    Ship out;
+    out.body = Rect(ship.midX() - w / 2, 4 + lift, w, h);
     if (game.state == ShooterGame::State::idle || game.spawnTimer > 0)
-        opacity = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(6 * std::numbers::pi * game.time));
+        out.opacity = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(6 * std::numbers::pi * game.time));
     const Point target = shooterLookTarget(game);
+    const double W = game.court.width, H = game.court.height;
+    const double dx = 0.08 * std::clamp((target.x - out.body.midX()) / (W / 2), -1.0, 1.0);
+    const double dy = 0.06 * std::clamp((target.y - out.body.midY()) / H, -1.0, 1.0);
+    const double eyeHeight = arcade::buddyEyesShut(game.blink, game.buddySquint) ? 1.0 : 12 * 0.29;
+    out.look = BuddyLook{w, h, dx, dy, eyeHeight, look.bodyColor, look.eyeColor, look.highlight, look.shade};
+    // The cannon, the body and the eyes (which look at most 1 point out of the body).
+    out.cannon = Rect(ship.midX() - 1.5, out.body.maxY() - 1, 3, 4);
+    out.area = out.body.unionWith(out.cannon).insetBy(-2, -2);
+    return out;
+}
 
-    // One layer, so the shading bands and eyes fade with the body instead of showing through it.
-    context.beginTransparencyLayer(opacity);
-    context.fillRect(Rect(ship.midX() - 1.5, body.maxY() - 1, 3, 4), look.bodyColor.blended(0.35, gfx::Color::black()));
+void paintShip(gfx::Context& context, const Ship& ship, const RunnerAppearance& look) {
+    const Rect& body = ship.body;
+    const double w = ship.look.width, h = ship.look.height;
+    context.fillRect(ship.cannon, look.bodyColor.blended(0.35, gfx::Color::black()));
     if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))
         fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
-
-    const double W = game.court.width, H = game.court.height;
-    const double dx = 0.08 * std::clamp((target.x - body.midX()) / (W / 2), -1.0, 1.0);
-    const double dy = 0.06 * std::clamp((target.y - body.midY()) / H, -1.0, 1.0);
     const double eyeWidth = 12 * 0.16;
-    const double eyeHeight = (game.buddySquint > 0 || game.blink > blinkStart) ? 1.0 : 12 * 0.29;
-    const double eyeY = body.minY() + 0.54 * h + 12 * dy - eyeHeight / 2;
+    const double eyeHeight = ship.look.eyeHeight;
+    const double eyeY = body.minY() + 0.54 * h + 12 * ship.look.lookY - eyeHeight / 2;
     for (double across : {0.36, 0.67}) {
-        const Rect eye(body.minX() + across * w - eyeWidth / 2 + 12 * dx, eyeY, eyeWidth, eyeHeight);
+        const Rect eye(body.minX() + across * w - eyeWidth / 2 + 12 * ship.look.lookX, eyeY, eyeWidth, eyeHeight);
         context.fill(gfx::Path::roundedRect(eye, eyeWidth / 2), look.eyeColor, gfx::FillRule::nonZero);
     }
-    context.endTransparencyLayer();
+}
+
+std::optional<std::uint64_t> slotBit(const ShooterGame::Enemy& e) {
+    if (e.column < 0 || e.column > 7 || e.row < 0 || e.row > 7) return std::nullopt;
+    return std::uint64_t{1} << (8 * e.row + e.column);
+}
+
+void paintEnemy(gfx::Context& context, const ShooterGame& game, const ShooterGame::Enemy& e, const Sprite& sprite) {
+    sprite.draw(context, game.displayedRect(e), rowPalette()[static_cast<std::size_t>(((e.row % 5) + 5) % 5)]);
+}
+
+// Whether the diver's picture comes near another enemy's, where the order they are drawn in shows.
+bool diverTouchesFormation(const ShooterGame& game) {
+    if (!game.dive || !game.enemies.contains(game.dive->enemy)) return false;
+    const Rect diver = game.displayedRect(game.dive->enemy).insetBy(-1, -1);
+    return std::any_of(game.enemies.begin(), game.enemies.end(), [&](const ShooterGame::Enemy& e) {
+        return !(e == game.dive->enemy) && game.enemyRect(e).intersects(diver);
+    });
+}
+
+void drawEnemies(gfx::Context& context, const ShooterGame& game, gridpicture::Cache<ShooterFormationLook>* cache) {
+    const Sprite& sprite = enemySprite(game.marchFrame);
+    if (!cache || diverTouchesFormation(game)) {
+        for (const ShooterGame::Enemy& e : game.enemies) paintEnemy(context, game, e, sprite);
+        return;
+    }
+    const std::optional<ShooterGame::Enemy> diver =
+        game.dive && game.enemies.contains(game.dive->enemy) ? std::optional(game.dive->enemy) : std::nullopt;
+    auto inFormation = [&](const ShooterGame::Enemy& e) { return !(diver && *diver == e); };
+    ShooterFormationLook look{0, ((game.marchFrame % 2) + 2) % 2};
+    Rect area;
+    for (const ShooterGame::Enemy& e : game.enemies) {
+        if (!inFormation(e)) continue;
+        const std::optional<std::uint64_t> bit = slotBit(e);
+        if (!bit) {
+            for (const ShooterGame::Enemy& each : game.enemies) paintEnemy(context, game, each, sprite);
+            return;
+        }
+        look.alive |= *bit;
+        area = area.unionWith(game.enemyRect(e));
+    }
+    if (!area.isEmpty()) {
+        cache->draw(context, area.insetBy(-1, -1), look, [&](gfx::Context& c) {
+            for (const ShooterGame::Enemy& e : game.enemies)
+                if (inFormation(e)) paintEnemy(c, game, e, sprite);
+        });
+    }
+    if (diver) paintEnemy(context, game, *diver, sprite);
 }
 
 }  // namespace
@@ -137,20 +201,28 @@ Point shooterLookTarget(const ShooterGame& game) {
     return Point{game.court.width / 2, 0.8 * game.court.height};
 }
 
-void drawShooter(gfx::Context& context, Size bounds, const ShooterGame& game, const RunnerAppearance& look) {
+void drawShooter(gfx::Context& context, Size bounds, const ShooterGame& game, const RunnerAppearance& look,
+                 ShooterPictures* pictures) {
     const double W = game.court.width;
     gfx::SavedState saved(context);
     context.translate((bounds.width - W) / 2, 6);
 
-    gfx::Path cells;
-    for (const ShooterGame::Cell& c : game.bunkerCells) cells.addRect(ShooterGame::cellRect(c));
-    context.fill(cells, bunkerColor, gfx::FillRule::nonZero);
+    auto paintBunkers = [&](gfx::Context& c) {
+        gfx::Path cells;
+        for (const ShooterGame::Cell& cell : game.bunkerCells) cells.addRect(ShooterGame::cellRect(cell));
+        c.fill(cells, bunkerColor, gfx::FillRule::nonZero);
+    };
+    if (pictures && !game.bunkerCells.empty()) {
+        Rect area;
+        for (const ShooterGame::Cell& cell : game.bunkerCells) area = area.unionWith(ShooterGame::cellRect(cell));
+        pictures->bunkers.draw(context, area, game.bunkerCells, paintBunkers);
+    } else {
+        paintBunkers(context);
+    }
 
     if (game.saucer) saucerSprite().draw(context, *game.saucer, saucerColor);
+    drawEnemies(context, game, pictures ? &pictures->formation : nullptr);
     const Sprite& enemy = enemySprite(game.marchFrame);
-    const auto& palette = rowPalette();
-    for (const ShooterGame::Enemy& e : game.enemies)
-        enemy.draw(context, game.displayedRect(e), palette[static_cast<std::size_t>(((e.row % 5) + 5) % 5)]);
     for (const ShooterGame::Pop& pop : game.pops) {
         const double alpha = 1 - pop.age / 0.12;
         if (pop.row >= 0) {
@@ -162,7 +234,14 @@ void drawShooter(gfx::Context& context, Size bounds, const ShooterGame& game, co
     for (const ShooterGame::Shot& shot : game.playerShots) context.fillRect(wholePoints(shot.rect), playerShotColor);
     for (const ShooterGame::Shot& shot : game.enemyShots) context.fillRect(wholePoints(shot.rect), enemyShotColor);
 
-    drawShip(context, game, look);
+    // One layer, so the shading bands and eyes fade with the body instead of showing through it.
+    const Ship ship = placeShip(game, look);
+    auto paint = [&](gfx::Context& c) { paintShip(c, ship, look); };
+    if (pictures) {
+        pictures->ship.draw(context, ship.area, ship.look, ship.opacity, paint);
+    } else {
+        gridpicture::paintDirectly(context, ship.area, ship.opacity, paint);
+    }
     drawPhaseBanner(context, game.phaseBannerAge, game.wave() + 1, Point{W / 2, 0.4 * game.court.height});
 }
 

@@ -1,5 +1,7 @@
 #include "games/arcade/shooter/ShooterSession.h"
 
+#include <tuple>
+
 #include "games/arcade/ArcadeModel.h"
 #include "games/arcade/ArcadeSnapshot.h"
 #include "games/arcade/shooter/ShooterDrawing.h"
@@ -13,6 +15,12 @@ bool isRight(keys::KeyCode k) { return k == keys::right || k == keys::d; }
 bool isFire(keys::KeyCode k) { return k == keys::space || k == keys::up || k == keys::w; }
 // The strip under the notch band holds the control bar, so clicks there are not the game's.
 constexpr double headerStrip = 26;
+
+// What the picture is made of beyond the play, which moves only with the play time.
+auto picture(const ShooterGame& g) {
+    return std::make_tuple(g.state, g.time, g.court, arcade::buddyEyesShut(g.blink, g.buddySquint), g.buddySquash,
+                           g.buddyHop, arcade::shownBannerAge(g.phaseBannerAge), g.pops);
+}
 
 }  // namespace
 
@@ -97,11 +105,22 @@ void ShooterSession::mouseMoved(Point point, Size size) {
 }
 
 void ShooterSession::tick(double dt, bool) {
+    const auto before = picture(game_);
     game_.court = Size{layoutWidth_, courtHeight};
     game_.advance(dt);
+    needsFrame_ = picture(game_) != before;
 }
 
-void ShooterSession::draw(gfx::Context& context, Size size) const { drawShooter(context, size, game_, appearance); }
+double ShooterSession::restFor() const {
+    const ShooterGame& g = game_;
+    const bool moving = g.state == GameState::running || g.buddySquash != 0 || g.buddyHop || !g.pops.empty() ||
+                        arcade::shownBannerAge(g.phaseBannerAge);
+    return moving ? 0 : arcade::buddyEyesRestFor(g.blink, g.buddySquint);
+}
+
+void ShooterSession::draw(gfx::Context& context, Size size) const {
+    drawShooter(context, size, game_, appearance, &pictures_);
+}
 
 files::Bytes ShooterSession::saveData() const { return encodeArcadeSave(game_); }
 

@@ -7,6 +7,7 @@
 #include "games/GameSession.h"
 #include "games/arcade/ArcadeSnapshot.h"
 #include "games/RunnerAppearance.h"
+#include "games/arcade/shooter/ShooterDrawing.h"
 #include "games/arcade/shooter/ShooterGame.h"
 
 namespace lumetto {
@@ -38,6 +39,8 @@ public:
     void setLayoutWidth(double width) override { layoutWidth_ = width; }
     Size preferredSize() const override { return {layoutWidth_, contentHeight}; }
     void tick(double dt, bool panelOpen) override;
+    bool needsFrame() const override { return needsFrame_; }
+    double restFor() const override;
     void draw(gfx::Context& context, Size size) const override;
     void setAppearance(const RunnerAppearance& look) override { appearance = look; }
     [[nodiscard]] files::Bytes saveData() const override;
@@ -55,6 +58,8 @@ private:
     ShooterGame game_;
     std::set<keys::KeyCode> heldKeys_;
     double layoutWidth_ = 320;
+    bool needsFrame_ = true;
+    mutable ShooterPictures pictures_;
 };
 
 }  // namespace lumetto

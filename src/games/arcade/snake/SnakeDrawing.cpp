@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "games/arcade/ArcadeConventions.h"
 #include "games/arcade/BuddyShape.h"
 #include "games/RunnerAppearance.h"
 #include "games/arcade/PhaseBanner.h"
@@ -17,7 +18,6 @@ constexpr double boardWidth = SnakeGame::columns * SnakeGame::cellSize;
 constexpr double boardHeight = SnakeGame::rows * SnakeGame::cellSize;
 constexpr gfx::Color foodColor = gfx::Color::rgb(0.9, 0.3, 0.25);
 constexpr gfx::Color goldColor = gfx::Color::rgb(0.98, 0.78, 0.25);
-constexpr double blinkStart = 3.0;
 constexpr int curvePoints = 7;
 
 Point operator+(Point a, Point b) { return Point{a.x + b.x, a.y + b.y}; }
@@ -51,7 +51,7 @@ std::vector<Point> centreLine(const SnakeGame& game) {
 double pulse(double time, double perSecond) { return 0.5 + 0.5 * std::sin(2 * perSecond * std::numbers::pi * time); }
 
 void drawHead(gfx::Context& context, const SnakeGame& game, const RunnerAppearance& look, Point position,
-              double opacity) {
+              double opacity, gridpicture::Cache<BuddyLook>* cache) {
     const double s = game.buddySquash;
     const double lift = game.buddyHop ? 4 * std::sin(std::numbers::pi * *game.buddyHop / 0.36) : 0;
     const double w = 10 * (1 + s), h = 10 * (1 - s);
@@ -62,17 +62,26 @@ void drawHead(gfx::Context& context, const SnakeGame& game, const RunnerAppearan
         dx = 0.9 * std::clamp((f.x - body.midX()) / 150, -1.0, 1.0);
         dy = 0.6 * std::clamp((f.y - body.midY()) / 50, -1.0, 1.0);
     }
-    const double eyeHeight = (game.buddySquint > 0 || game.blink > blinkStart) ? 1.0 : 2.9;
-    // One layer, so the shading bands and eyes fade with the body instead of showing through it.
-    context.beginTransparencyLayer(opacity);
-    if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))
-        fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
-    const double eyeY = body.minY() + 0.54 * h + dy - eyeHeight / 2;
-    for (double across : {0.36, 0.67}) {
-        const Rect eye(body.minX() + across * w - 0.8 + dx, eyeY, 1.6, eyeHeight);
-        context.fill(gfx::Path::roundedRect(eye, 0.8), look.eyeColor, gfx::FillRule::nonZero);
+    const double eyeHeight = arcade::buddyEyesShut(game.blink, game.buddySquint) ? 1.0 : 2.9;
+    auto paint = [&](gfx::Context& c) {
+        if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))
+            fillShadedPath(c, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
+        const double eyeY = body.minY() + 0.54 * h + dy - eyeHeight / 2;
+        for (double across : {0.36, 0.67}) {
+            const Rect eye(body.minX() + across * w - 0.8 + dx, eyeY, 1.6, eyeHeight);
+            c.fill(gfx::Path::roundedRect(eye, 0.8), look.eyeColor, gfx::FillRule::nonZero);
+        }
+    };
+    // One layer, so the shading bands and eyes fade with the body instead of showing through it. The eyes
+    // look at most a point out of the body.
+    const Rect area = body.insetBy(-2, -2);
+    if (cache) {
+        cache->draw(context, area, BuddyLook{w, h, dx, dy, eyeHeight, look.bodyColor, look.eyeColor, look.highlight,
+                                            look.shade},
+                    opacity, paint);
+    } else {
+        gridpicture::paintDirectly(context, area, opacity, paint);
     }
-    context.endTransparencyLayer();
 }
 
 }  // namespace
@@ -113,10 +122,12 @@ void SnakeHeadCatchUp::update(const SnakeGame& game, double dt) {
     lastNext = next;
     lastCell = cell;
     offset = offset * std::exp(-dt / 0.045);
+    // Lands on 0 once the head is within a two-hundredth of a point of its place, so the picture can rest.
+    if (std::hypot(offset.x, offset.y) < settledOffset) offset = Point{};
 }
 
 void drawSnake(gfx::Context& context, Size bounds, const SnakeGame& game, const RunnerAppearance& look,
-               Point headCatchUp) {
+               Point headCatchUp, SnakePictures* pictures) {
     gfx::SavedState saved(context);
     context.translate(std::round((bounds.width - boardWidth) / 2), 6);
 
@@ -156,7 +167,8 @@ void drawSnake(gfx::Context& context, Size bounds, const SnakeGame& game, const 
             look.bodyColor.blended(0.25 + 0.35 * static_cast<double>(i) / d, gfx::Color::black()).multipliedAlpha(bodyOpacity);
         context.fill(gfx::Path::roundedRect(Rect(at.x - 4, at.y - 4, 8, 8), 2.5), color, gfx::FillRule::nonZero);
     }
-    drawHead(context, game, look, positions.front() + headCatchUp, bodyOpacity);
+    drawHead(context, game, look, positions.front() + headCatchUp, bodyOpacity,
+             pictures ? &pictures->head : nullptr);
     drawPhaseBanner(context, game.phaseBannerAge, game.level() + 1, Point{150, 68});
 }
 

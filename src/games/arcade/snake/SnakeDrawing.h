@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "games/arcade/BuddyShape.h"
+#include "games/arcade/GridPicture.h"
 #include "games/arcade/snake/SnakeGame.h"
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Context.h"
@@ -19,6 +21,8 @@ std::vector<Point> snakeSegmentPositions(const SnakeGame& game);
 // Keeps the drawn head from jumping when a queued turn re-routes the interpolated head within its cell: the
 // jump is taken into an offset that fades with a 45 ms time constant.
 struct SnakeHeadCatchUp {
+    static constexpr double settledOffset = 0.005;
+
     Point offset;
     std::optional<Point> lastTarget;
     std::optional<SnakeGame::Direction> lastNext;
@@ -28,9 +32,16 @@ struct SnakeHeadCatchUp {
     void update(const SnakeGame& game, double dt);
 };
 
+// The pictures the drawing keeps between frames, held by the session.
+struct SnakePictures {
+    // The head blinks and squashes: a few pictures, so the usual ones stay.
+    gridpicture::Cache<BuddyLook> head{4};
+};
+
 // The content area's bottom-left corner is the origin, y up; the board is centred across `bounds` and stands
-// 6 points above its bottom. Changes nothing in the model.
+// 6 points above its bottom. Changes nothing in the model; with `pictures`, what did not change since an
+// earlier frame is copied from there.
 void drawSnake(gfx::Context& context, Size bounds, const SnakeGame& game, const RunnerAppearance& appearance,
-               Point headCatchUp);
+               Point headCatchUp, SnakePictures* pictures = nullptr);
 
 }  // namespace lumetto

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "games/arcade/ArcadeModel.h"
 #include "games/arcade/ArcadeSnapshot.h"
@@ -19,6 +20,12 @@ std::optional<SnakeGame::Direction> directionOf(keys::KeyCode key) {
     if (key == keys::left || key == keys::a) return D::left;
     if (key == keys::right || key == keys::d) return D::right;
     return std::nullopt;
+}
+
+// What the picture is made of beyond the play, which moves only with the play time.
+auto picture(const SnakeGame& g, const SnakeHeadCatchUp& catchUp) {
+    return std::make_tuple(g.state, g.time, arcade::buddyEyesShut(g.blink, g.buddySquint), g.buddySquash, g.buddyHop,
+                           arcade::shownBannerAge(g.phaseBannerAge), catchUp.offset);
 }
 
 }  // namespace
@@ -76,12 +83,21 @@ void SnakeSession::mouseDown(Point point, Size size) {
 }
 
 void SnakeSession::tick(double dt, bool) {
+    const auto before = picture(game_, catchUp_);
     game_.advance(dt);
     catchUp_.update(game_, dt);
+    needsFrame_ = picture(game_, catchUp_) != before;
+}
+
+double SnakeSession::restFor() const {
+    const SnakeGame& g = game_;
+    const bool moving = g.state == GameState::running || g.buddySquash != 0 || g.buddyHop ||
+                        arcade::shownBannerAge(g.phaseBannerAge) || catchUp_.offset != Point{};
+    return moving ? 0 : arcade::buddyEyesRestFor(g.blink, g.buddySquint);
 }
 
 void SnakeSession::draw(gfx::Context& context, Size size) const {
-    drawSnake(context, size, game_, appearance, catchUp_.offset);
+    drawSnake(context, size, game_, appearance, catchUp_.offset, &pictures_);
 }
 
 files::Bytes SnakeSession::saveData() const { return encodeArcadeSave(game_); }

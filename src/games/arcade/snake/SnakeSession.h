@@ -36,6 +36,8 @@ public:
     void setLayoutWidth(double width) override { layoutWidth_ = width; }
     Size preferredSize() const override { return {layoutWidth_, contentHeight}; }
     void tick(double dt, bool panelOpen) override;
+    bool needsFrame() const override { return needsFrame_; }
+    double restFor() const override;
     void draw(gfx::Context& context, Size size) const override;
     void setAppearance(const RunnerAppearance& look) override { appearance = look; }
     [[nodiscard]] files::Bytes saveData() const override;
@@ -49,6 +51,8 @@ private:
     SnakeGame game_;
     SnakeHeadCatchUp catchUp_;
     double layoutWidth_ = 320;
+    bool needsFrame_ = true;
+    mutable SnakePictures pictures_;
 };
 
 }  // namespace lumetto

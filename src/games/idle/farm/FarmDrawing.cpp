@@ -1,8 +1,10 @@
 #include "games/idle/farm/FarmDrawing.h"
 
+#include <array>
 #include <cmath>
 
 #include "games/idle/IdleDrawing.h"
+#include "games/idle/PictureCache.h"
 #include "games/idle/farm/FarmGame.h"
 #include "platform/gfx/ImageSurface.h"
 
@@ -14,6 +16,7 @@ using gfx::Color;
 using gfx::Font;
 using gfx::FontWeight;
 using Kind = FarmGame::Interaction::Kind;
+using Painter = idledrawing::PictureCache::Painter;
 
 constexpr Color cream = Color::rgb(0.97, 0.91, 0.79);
 constexpr Color accent = Color::fromRgb255(224, 85, 39);
@@ -72,9 +75,12 @@ void drawFence(gfx::Context& context, const FarmGame& game, const Rect& map, Poi
     }
 }
 
+double bob(const FarmGame& game) { return game.reducesMotion() ? 0 : std::abs(std::sin(game.walkPhase)) * 1.5; }
+
+// Inside the design-unit drawing of the map, on top of the terrain.
 void drawPlayer(gfx::Context& context, const FarmGame& game, const Rect& map) {
     const Point p = designCenter(map, game.playerPosition);
-    const double bob = game.reducesMotion() ? 0 : std::abs(std::sin(game.walkPhase)) * 1.5;
+    const double bob = farmdrawing::bob(game);
     const Color body = game.appearance.bodyColor;
     context.fillRoundedRect(Rect(p.x - 10, p.y - 10, 20, 7), 4, Color::black(0.25));
     const Rect P(p.x - 10, p.y - 6 + bob, 20, 19);
@@ -246,69 +252,139 @@ void drawTerrain(gfx::Context& context, const FarmGame& game, Size size) {
     }
 }
 
+namespace {
+
+// The terrain picture for the map's size, built again when what it shows changes.
+const gfx::Image* terrainPicture(const FarmGame& game, Size size, const std::string& key) {
+    if (!game.terrainCache || game.terrainCacheKey != key) {
+        gfx::ImageSurface surface(size, 2);
+        {
+            gfx::Context terrain = surface.context();
+            drawTerrain(terrain, game, size);
+        }
+        if (auto picture = surface.toImage()) {
+            game.terrainCache = picture;
+            game.terrainCacheKey = key;
+        }
+    }
+    return game.terrainCache.get();
+}
+
+void magnify(gfx::Context& context, const Rect& map) {
+    context.translate(map.midX(), map.midY());
+    context.scale(magnification, magnification);
+    context.translate(-map.midX(), -map.midY());
+}
+
+// Where a rectangle of the map's design units lands once magnified.
+Rect magnified(const Rect& map, const Rect& r) {
+    return Rect(map.midX() + (r.minX() - map.midX()) * magnification,
+                map.midY() + (r.minY() - map.midY()) * magnification, r.width() * magnification,
+                r.height() * magnification)
+        .insetBy(-1, -1);
+}
+
+// The outline of the selected bed, and its growth (`progress` 0…1) while a crop grows there.
+void drawSelection(gfx::Context& context, const Rect& body, double progress) {
+    context.setLineWidth(1);
+    gfx::Path inner, outer;
+    inner.addRoundedRect(body.insetBy(-2, -2), 5);
+    outer.addRoundedRect(body.insetBy(-3, -3), 6);
+    context.stroke(inner, accent);
+    context.stroke(outer, accent);
+    if (progress < 0) return;
+    context.fillRoundedRect(Rect(body.minX(), body.minY() - 5, 36, 3), 1.5, Color::black(0.55));
+    context.fillRoundedRect(Rect(body.minX(), body.minY() - 5, 36 * progress, 3), 1.5, cream);
+}
+
+void clipToMap(gfx::Context& context, const Rect& map) {
+    gfx::Path frame;
+    frame.addRoundedRect(map, 14);
+    context.clip(frame);
+}
+
+// The map without what moves on it: the magnified terrain inside its rounded frame, and the frame's edge.
+void drawMapBackdrop(gfx::Context& context, const FarmGame& game, Size size, const Rect& map, const std::string& key) {
+    {
+        gfx::SavedState clip(context);
+        context.setInterpolation(gfx::Interpolation::none);
+        clipToMap(context, map);
+        magnify(context, map);
+        if (const gfx::Image* terrain = terrainPicture(game, size, key))
+            context.drawImage(*terrain, Rect(0, 0, size.width, size.height));
+    }
+    strokeRounded(context, map, 14, Color::white(1, 0.08));
+}
+
+}  // namespace
+
 void draw(gfx::Context& context, const FarmGame& game, Size size) {
     gfx::SavedState saved(context);
     context.setInterpolation(gfx::Interpolation::none);
     const FarmGame::Layout layout = game.layout(size);
     const std::vector<FarmGame::BarItem> items = game.barItems();
     const Rect& map = layout.map;
-    {
-        gfx::SavedState clip(context);
-        gfx::Path frame;
-        frame.addRoundedRect(map, 14);
-        context.clip(frame);
-        context.translate(map.midX(), map.midY());
-        context.scale(magnification, magnification);
-        context.translate(-map.midX(), -map.midY());
-        const std::string key = terrainKey(game, size);
-        if (!game.terrainCache || game.terrainCacheKey != key) {
-            gfx::ImageSurface surface(size, 2);
-            {
-                gfx::Context terrain = surface.context();
-                drawTerrain(terrain, game, size);
-            }
-            if (auto picture = surface.toImage()) {
-                game.terrainCache = picture;
-                game.terrainCacheKey = key;
-            }
-        }
-        if (game.terrainCache) context.drawImage(*game.terrainCache, Rect(0, 0, size.width, size.height));
-        if (game.interaction.kind == Kind::plot) {
-            const int i = game.interaction.plot;
-            const Rect body = bedBody(map, i);
-            context.setLineWidth(1);
-            gfx::Path inner, outer;
-            inner.addRoundedRect(body.insetBy(-2, -2), 5);
-            outer.addRoundedRect(body.insetBy(-3, -3), 6);
-            context.stroke(inner, accent);
-            context.stroke(outer, accent);
-            const FarmEconomy& economy = game.economy;
-            if (economy.isOwned(i) && economy.plots[i].cropIndex && !economy.isReady(i)) {
-                context.fillRoundedRect(Rect(body.minX(), body.minY() - 5, 36, 3), 1.5, Color::black(0.55));
-                context.fillRoundedRect(Rect(body.minX(), body.minY() - 5, 36 * economy.growthProgress(i), 3), 1.5,
-                                        cream);
-            }
-        }
-        drawPlayer(context, game, map);
+    const std::string terrain = terrainKey(game, size);
+    idledrawing::PartKey backdropKey;
+    backdropKey << terrain;
+    // The frame's edge lies outside everything that moves on the map, so it may come first.
+    game.pictureCache.draw(context, "the map", map.insetBy(-1, -1), backdropKey,
+                           [&](gfx::Context& into) { drawMapBackdrop(into, game, size, map, terrain); });
+    // The selected bed's outline and growth, and the buddy, each kept until it changes or moves.
+    const auto onMap = [&](const Painter& paint) {
+        return [&map, paint](gfx::Context& into) {
+            clipToMap(into, map);
+            magnify(into, map);
+            paint(into);
+        };
+    };
+    if (game.interaction.kind == Kind::plot) {
+        const int i = game.interaction.plot;
+        const Rect body = bedBody(map, i);
+        const FarmEconomy& economy = game.economy;
+        const bool growing = economy.isOwned(i) && economy.plots[i].cropIndex && !economy.isReady(i);
+        const double progress = growing ? economy.growthProgress(i) : -1;
+        idledrawing::PartKey key;
+        key << map << i << progress;
+        game.pictureCache.draw(context, "the selected bed",
+                               magnified(map, Rect(body.minX() - 4, body.minY() - 7, 44, 43)), key,
+                               onMap([&](gfx::Context& into) { drawSelection(into, body, progress); }));
     }
+    const Point p = designCenter(map, game.playerPosition);
+    idledrawing::PartKey walker;
+    walker << map << p.x << p.y << bob(game) << game.appearance.bodyColor;
+    game.pictureCache.draw(context, "the buddy", magnified(map, Rect(p.x - 18, p.y - 12, 36, 39)), walker,
+                           onMap([&](gfx::Context& into) { drawPlayer(into, game, map); }));
 
     const std::string balance = game.economy.balance.formatted();
     const double pillWidth = std::min(
         std::ceil(gfx::measureText(balance, Font::monospacedDigitSystem(15, FontWeight::semibold)).width) + 29, 156.0);
     const Rect pill(map.maxX() - pillWidth - 8, map.maxY() - 31, pillWidth, 23);
-    context.fillRoundedRect(pill, 9, Color::black(0.64));
-    idledrawing::drawCoinAmount(context, image(game, "coin"), balance, cream, idledrawing::Alignment::right,
-                                pill.insetBy(5, 2), 15, FontWeight::semibold);
-    strokeRounded(context, map, 14, Color::white(1, 0.08));
+    idledrawing::PartKey pillKey;
+    pillKey << balance;
+    game.pictureCache.draw(context, "the balance", pill.insetBy(-2, -2), pillKey, [&](gfx::Context& into) {
+        into.fillRoundedRect(pill, 9, Color::black(0.64));
+        idledrawing::drawCoinAmount(into, image(game, "coin"), balance, cream, idledrawing::Alignment::right,
+                                    pill.insetBy(5, 2), 15, FontWeight::semibold);
+    });
 
     if (!layout.items.empty()) {
         const double step = layout.items.size() > 1 ? layout.items[1].minX() - layout.items[0].minX() : 0;
-        gfx::SavedState clip(context);
-        context.clipToRect(layout.strip);
         for (int k = 0; k < static_cast<int>(items.size()); ++k) {
             const Rect card = layout.items[0].offsetBy(step * (k - 3 * game.pageSpring.value), 0);
             if (!card.intersects(layout.strip)) continue;
-            drawCard(context, game, items[k], card, game.barFocused && k == game.selectedItem);
+            const FarmGame::BarItem& item = items[k];
+            const bool focused = game.barFocused && k == game.selectedItem;
+            idledrawing::PartKey key;
+            key << card << layout.strip << focused << item.title << item.subtitle << item.iconName << item.isEnabled
+                << item.detail << item.showsCoin << (item.level ? *item.level : -1)
+                << (item.ownedSeeds ? *item.ownedSeeds : -1);
+            // The strip's clip goes into the kept pixels: clipping them again later would soften its edges.
+            game.pictureCache.draw(context, "bar card " + std::to_string(k), card.insetBy(-2, -2), key,
+                                   [&](gfx::Context& into) {
+                                       into.clipToRect(layout.strip);
+                                       drawCard(into, game, item, card, focused);
+                                   });
         }
     }
     if (items.size() > 3) {

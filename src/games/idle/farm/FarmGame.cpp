@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "games/arcade/ArcadeJson.h"
+#include "games/idle/PictureCache.h"
 #include "games/idle/farm/FarmDrawing.h"
 #include "platform/assets/GameAssets.h"
 #include "platform/base/Base64.h"
@@ -93,9 +95,58 @@ FarmGame::Layout FarmGame::layout(Size size) const {
 
 void FarmGame::advanceEconomy() { economy.advance(now()); }
 
-void FarmGame::update(Date now, double dt) {
+bool FarmGame::update(Date now, double dt) {
+    const std::string before = movingPicture();
+    step(now, dt);
+    return movingPicture() != before;
+}
+
+double FarmGame::feedbackOpacity() const {
+    if (feedback.empty() || !(feedbackAge < feedbackDuration)) return 0;
+    return std::min((feedbackDuration - feedbackAge) * 3, 1.0);
+}
+
+std::string FarmGame::movingPicture() const {
+    idledrawing::PartKey key;
+    key << playerPosition.x << playerPosition.y << walkPhase << pageSpring.value << feedbackOpacity()
+        << static_cast<int>(interaction.kind) << interaction.plot << selectedItem;
+    for (int i = 0; i < FarmEconomy::plotCount; ++i) key << (economy.isReady(i) ? 2 : economy.growthProgress(i) > 0.5);
+    if (interaction.kind == Kind::plot && economy.plots[interaction.plot].cropIndex)
+        key << economy.growthProgress(interaction.plot) << durationText(economy.remainingTime(interaction.plot));
+    return key.text();
+}
+
+double FarmGame::stillFor() const {
+    const bool walking = !heldKeys.empty() || destination || !(playerPosition == targetPosition) || walkPhase != 0;
+    if (walking || !pageSpring.isAtRest() || pageSpring.target != selectedItem / 3) return 0;
+    double rest = std::numeric_limits<double>::infinity();
+    if (feedbackOpacity() > 0) {
+        // The feedback stays whole until its last third of a second.
+        const double fade = feedbackDuration - 1.0 / 3 - feedbackAge;
+        if (!(fade > 0)) return 0;
+        rest = fade;
+    }
+    // The selected bed's growth bar moves while its crop grows.
+    const int selected = interaction.kind == Kind::plot ? interaction.plot : -1;
+    for (int i = 0; i < FarmEconomy::plotCount; ++i) {
+        const FarmEconomy::Plot& bed = economy.plots[i];
+        if (!bed.cropIndex || !bed.plantedAt || !bed.readyAt || economy.isReady(i)) continue;
+        if (i == selected) return 0;
+        // Each growing bed changes its picture halfway and when it ripens.
+        const double planted = bed.plantedAt->sinceReference, ready = bed.readyAt->sinceReference;
+        const double halfway = planted + (ready - planted) / 2;
+        const double next = economy.now.sinceReference < halfway ? halfway : ready;
+        rest = std::min(rest, std::max(next - economy.now.sinceReference, 0.0));
+    }
+    return rest;
+}
+
+void FarmGame::step(Date now, double dt) {
     economy.advance(now);
     if (!std::isfinite(dt) || !(dt > 0)) return;
+    // The feedback and the checkpoint keep wall-clock time; motion takes short steps.
+    feedbackAge += dt;
+    checkpointElapsed += dt;
     dt = std::min(dt, 0.1);
     pageSpring.target = selectedItem / 3;
     if (reducesMotion()) {
@@ -104,7 +155,6 @@ void FarmGame::update(Date now, double dt) {
     } else {
         pageSpring.step(dt);
     }
-    feedbackAge += dt;
 
     if (barFocused || backFocused_ || (heldKeys.empty() && !destination)) {
         stepElapsed = 0;
@@ -131,9 +181,11 @@ void FarmGame::update(Date now, double dt) {
     const double ease = reducesMotion() ? 1 : 1 - std::exp(-24 * dt);
     playerPosition.x += (targetPosition.x - playerPosition.x) * ease;
     playerPosition.y += (targetPosition.y - playerPosition.y) * ease;
+    // The easing lands on the tile instead of creeping towards it by ever smaller steps.
+    if (std::hypot(targetPosition.x - playerPosition.x, targetPosition.y - playerPosition.y) < 1e-4)
+        playerPosition = targetPosition;
     walkPhase = distance > 0.01 ? walkPhase + 12 * dt : 0;
     updateInteraction();
-    checkpointElapsed += dt;
     if (checkpointElapsed >= checkpointInterval) {
         checkpointElapsed = 0;
         changed();

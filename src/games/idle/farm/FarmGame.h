@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "games/idle/IdleSession.h"
+#include "games/idle/PictureCache.h"
 #include "games/idle/farm/FarmEconomy.h"
 #include "motion/Motion.h"
 
@@ -87,7 +88,8 @@ public:
     std::optional<Date> nextRipeningTime() const override { return economy.nextRipeningDate(); }
 
     void advanceEconomy();
-    void update(Date now, double dt) override;
+    bool update(Date now, double dt) override;
+    double stillFor() const override;
     void restore(const files::Bytes& payload, Date now);
     void stopWalking();
     void step(keys::KeyCode direction);
@@ -110,6 +112,8 @@ public:
     // The terrain picture of the drawing and its key, rebuilt when what it shows changes.
     mutable std::shared_ptr<gfx::Image> terrainCache;
     mutable std::string terrainCacheKey;
+    // The drawing's parts kept between frames.
+    mutable idledrawing::PictureCache pictureCache;
     Point playerPosition{3, 4};
     Point targetPosition{3, 4};
     std::optional<Point> destination;
@@ -129,6 +133,11 @@ public:
     Spring pageSpring;
 
 private:
+    void step(Date now, double dt);
+    // What of the picture changes by itself: the buddy, the bar's page, the beds' stages, the selected bed's
+    // growth and time left, and the feedback's fade.
+    std::string movingPicture() const;
+    double feedbackOpacity() const;
     void setBackFocused(bool focused);
     void setFeedback(std::string sentence, bool notify);
     void jumpPage();

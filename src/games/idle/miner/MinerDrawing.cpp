@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "games/idle/IdleDrawing.h"
+#include "games/idle/PictureCache.h"
 #include "games/idle/miner/MinerGame.h"
 #include "games/idle/miner/MinerLayout.h"
 
@@ -19,6 +20,9 @@ using idledrawing::Alignment;
 constexpr Color cream = Color::rgb(0.97, 0.91, 0.79);
 constexpr Color grey = Color::white(0.56);
 constexpr Color accent = Color::fromRgb255(224, 85, 39);
+constexpr std::array<const char*, 3> cardParts{"upgrade card 0", "upgrade card 1", "upgrade card 2"};
+constexpr std::array<const char*, 4> equipmentParts{"equipment row 0", "equipment row 1", "equipment row 2",
+                                                    "equipment row 3"};
 
 struct BuddySprite {
     Color body;
@@ -92,20 +96,31 @@ void drawCardBackground(gfx::Context& context, const Rect& r, bool selected, boo
     context.stroke(outline, border);
 }
 
-void drawMineScene(gfx::Context& context, const MinerGame& game, const Rect& m) {
+Rect buddyRect(const MinerGame& game, const Rect& m, double floor) {
+    return proportional(game, "buddy", m.midX() - 65, floor - 2, 44);
+}
+
+double floorOf(const MinerGame& game, const Rect& m) {
+    return m.minY() + proportional(game, "ground", m.minX(), m.minY(), m.width()).height() - 5;
+}
+
+// Everything of the mine but the swinging pickaxe.
+void drawMineBackdrop(gfx::Context& context, const MinerGame& game, const Rect& m) {
     gfx::SavedState saved(context);
     context.clipToRect(m);
-    const Rect ground = proportional(game, "ground", m.minX(), m.minY(), m.width());
-    drawSprite(context, game, "ground", ground);
-    const double floor = m.minY() + ground.height() - 5;
+    const double floor = floorOf(game, m);
+    drawSprite(context, game, "ground", proportional(game, "ground", m.minX(), m.minY(), m.width()));
     drawSprite(context, game, "support", proportional(game, "support", m.minX() + 4, floor - 2, 0.72 * m.width()));
     drawSprite(context, game, "crate", proportional(game, "crate", m.minX() + 6, floor, 24));
     drawSprite(context, game, "cart", proportional(game, "cart", m.maxX() - 34, floor, 30));
     drawSprite(context, game, "ore", proportional(game, "ore", m.midX() + 4, floor, 0.45 * m.width()));
-    const Rect buddy = proportional(game, "buddy", m.midX() - 65, floor - 2, 44);
-    drawSprite(context, game, "buddy", buddy);
+    drawSprite(context, game, "buddy", buddyRect(game, m, floor));
+}
 
-    gfx::SavedState swing(context);
+void drawPickaxe(gfx::Context& context, const MinerGame& game, const Rect& m) {
+    gfx::SavedState saved(context);
+    context.clipToRect(m);
+    const Rect buddy = buddyRect(game, m, floorOf(game, m));
     context.translate(buddy.maxX() - 3, buddy.midY() - 3);
     context.rotate(game.pickaxeSway());
     if (drawSprite(context, game, "pickaxe", Rect(-3, -3, 44, 44))) return;
@@ -123,6 +138,35 @@ void drawMineScene(gfx::Context& context, const MinerGame& game, const Rect& m) 
     context.stroke(head, Color::white(0.8));
 }
 
+// The sprite a name stands for, as the picture's key: the buddy's follows its colour.
+std::string_view spriteName(const MinerGame& game, std::string_view name) {
+    return name == "buddy" ? buddySpriteName(game.appearance.bodyColor) : name;
+}
+
+void drawUpgradeCard(gfx::Context& context, const MinerGame& game, const Rect& c, const MinerGame::ShopRow& row,
+                     bool selected, std::int64_t level) {
+    drawCardBackground(context, c, selected, row.isAffordable);
+    context.beginTransparencyLayer(row.isAffordable ? 1 : 0.5);
+    Rect icon(c.midX() - 10, c.maxY() - 26, 20, 20);
+    if (row.iconName == std::string("pickaxe")) icon = icon.offsetBy(2.5, -1.5);
+    if (!drawSprite(context, game, row.iconName, icon)) drawStar(context, icon.insetBy(2, 2), accent);
+    if (level >= 1) {
+        const std::string badge = "+" + std::to_string(level);
+        const Font badgeFont = Font::system(10, FontWeight::semibold);
+        const double b = std::max(gfx::measureText(badge, badgeFont).width + 8, 20.0);
+        const Rect pill = Rect(c.maxX() - b - 5, c.maxY() - 18, b, 14).insetBy(0.5, 0.5);
+        context.fillRoundedRect(pill, 5, accent);
+        idledrawing::drawLine(context, badge, badgeFont, Color::white(), pill.insetBy(2, 1),
+                              gfx::TextAlignment::center);
+    }
+    idledrawing::drawLine(context, row.title, Font::system(10, FontWeight::semibold), cream,
+                          Rect(c.minX() + 5, c.minY() + 21, c.width() - 10, 16), gfx::TextAlignment::center);
+    idledrawing::drawCoinAmount(context, sprite(game, "coin"), row.price, row.isAffordable ? Color::white() : cream,
+                                Alignment::center, Rect(c.minX() + 5, c.minY() + 7, c.width() - 10, 14), 10,
+                                FontWeight::medium);
+    context.endTransparencyLayer();
+}
+
 void drawUpgradeCards(gfx::Context& context, const MinerGame& game, Size size,
                       const std::vector<MinerGame::ShopRow>& rows) {
     const auto cards = minerlayout::upgradeCardRects(size);
@@ -132,27 +176,11 @@ void drawUpgradeCards(gfx::Context& context, const MinerGame& game, Size size,
         const Rect& c = cards[k];
         const MinerGame::ShopRow& row = rows[i];
         const bool selected = game.focus == MinerGame::Focus::upgrades && game.selectedUpgrade == i;
-        drawCardBackground(context, c, selected, row.isAffordable);
-        context.beginTransparencyLayer(row.isAffordable ? 1 : 0.5);
-        Rect icon(c.midX() - 10, c.maxY() - 26, 20, 20);
-        if (row.iconName == std::string("pickaxe")) icon = icon.offsetBy(2.5, -1.5);
-        if (!drawSprite(context, game, row.iconName, icon)) drawStar(context, icon.insetBy(2, 2), accent);
         const std::int64_t level = game.economy.upgradeLevels[i];
-        if (level >= 1) {
-            const std::string badge = "+" + std::to_string(level);
-            const Font badgeFont = Font::system(10, FontWeight::semibold);
-            const double b = std::max(gfx::measureText(badge, badgeFont).width + 8, 20.0);
-            const Rect pill = Rect(c.maxX() - b - 5, c.maxY() - 18, b, 14).insetBy(0.5, 0.5);
-            context.fillRoundedRect(pill, 5, accent);
-            idledrawing::drawLine(context, badge, badgeFont, Color::white(), pill.insetBy(2, 1),
-                                  gfx::TextAlignment::center);
-        }
-        idledrawing::drawLine(context, row.title, Font::system(10, FontWeight::semibold), cream,
-                              Rect(c.minX() + 5, c.minY() + 21, c.width() - 10, 16), gfx::TextAlignment::center);
-        idledrawing::drawCoinAmount(context, sprite(game, "coin"), row.price, row.isAffordable ? Color::white() : cream,
-                                    Alignment::center, Rect(c.minX() + 5, c.minY() + 7, c.width() - 10, 14), 10,
-                                    FontWeight::medium);
-        context.endTransparencyLayer();
+        idledrawing::PartKey key;
+        key << row.title << row.price << spriteName(game, row.iconName) << row.isAffordable << selected << level;
+        game.pictureCache.draw(context, cardParts[k], c.insetBy(-2, -2), key,
+                               [&](gfx::Context& into) { drawUpgradeCard(into, game, c, row, selected, level); });
     }
 }
 
@@ -160,19 +188,39 @@ void drawQuantity(gfx::Context& context, const MinerGame& game, Size size) {
     const auto segments = minerlayout::quantitySegmentRects(size);
     const Rect track(segments[0].minX() - 1, size.height - 146, 98, 20);
     const bool focused = game.focus == MinerGame::Focus::quantity;
-    context.fillRoundedRect(track, track.height() / 2, Color::white(1, focused ? 0.25 : 0.15));
     const double knob = game.bulkSpring.value;
-    context.fillRoundedRect(Rect(track.minX() + 1 + 32 * knob, track.minY() + 1, 32, track.height() - 2),
-                            (track.height() - 2) / 2, Color::white(1, 0.9));
-    constexpr std::array<const char*, 3> labels{"1", "10", "Max"};
-    for (int k = 0; k < 3; ++k) {
-        // Labels darken as the knob comes over them.
-        const double near = std::clamp(1 - std::abs(knob - k), 0.0, 1.0);
-        const Color color = Color::white(0.85).blended(near, Color::black(0.85));
-        idledrawing::drawLine(context, labels[k], Font::system(10, FontWeight::semibold), color,
-                              Rect(track.minX() + 1 + 32 * k, track.minY(), 32, track.height()),
-                              gfx::TextAlignment::center);
-    }
+    idledrawing::PartKey key;
+    key << focused << knob;
+    game.pictureCache.draw(context, "the quantity", track.insetBy(-2, -2), key, [&](gfx::Context& into) {
+        into.fillRoundedRect(track, track.height() / 2, Color::white(1, focused ? 0.25 : 0.15));
+        into.fillRoundedRect(Rect(track.minX() + 1 + 32 * knob, track.minY() + 1, 32, track.height() - 2),
+                             (track.height() - 2) / 2, Color::white(1, 0.9));
+        constexpr std::array<const char*, 3> labels{"1", "10", "Max"};
+        for (int k = 0; k < 3; ++k) {
+            // Labels darken as the knob comes over them.
+            const double near = std::clamp(1 - std::abs(knob - k), 0.0, 1.0);
+            const Color color = Color::white(0.85).blended(near, Color::black(0.85));
+            idledrawing::drawLine(into, labels[k], Font::system(10, FontWeight::semibold), color,
+                                  Rect(track.minX() + 1 + 32 * k, track.minY(), 32, track.height()),
+                                  gfx::TextAlignment::center);
+        }
+    });
+}
+
+void drawEquipmentRow(gfx::Context& context, const MinerGame& game, const Rect& e, const MinerGame::ShopRow& row,
+                      bool selected) {
+    drawCardBackground(context, e, selected, row.isAffordable);
+    context.beginTransparencyLayer(row.isAffordable ? 1 : 0.5);
+    const Color ink = row.isAffordable ? Color::white() : cream;
+    const Rect icon(e.minX() + 8, e.midY() - 11, 22, 22);
+    if (!drawSprite(context, game, row.iconName, icon)) drawCube(context, icon.insetBy(3, 3), ink);
+    idledrawing::drawLine(context, row.title, Font::system(11, FontWeight::semibold), cream,
+                          Rect(e.minX() + 37, e.midY(), e.width() - 82, 14));
+    idledrawing::drawCoinAmount(context, sprite(game, "coin"), row.price, ink, Alignment::left,
+                                Rect(e.minX() + 37, e.midY() - 14, e.width() - 75, 13), 10, FontWeight::medium);
+    idledrawing::drawLine(context, row.ownedText, Font::monospacedDigitSystem(12, FontWeight::semibold), cream,
+                          Rect(e.maxX() - 43, e.midY() - 8, 34, 16), gfx::TextAlignment::right);
+    context.endTransparencyLayer();
 }
 
 void drawEquipment(gfx::Context& context, const MinerGame& game, Size size,
@@ -184,19 +232,31 @@ void drawEquipment(gfx::Context& context, const MinerGame& game, Size size,
         const Rect& e = rects[k];
         const MinerGame::ShopRow& row = rows[i];
         const bool selected = game.focus == MinerGame::Focus::equipment && game.selectedProducer == i;
-        drawCardBackground(context, e, selected, row.isAffordable);
-        context.beginTransparencyLayer(row.isAffordable ? 1 : 0.5);
-        const Color ink = row.isAffordable ? Color::white() : cream;
-        const Rect icon(e.minX() + 8, e.midY() - 11, 22, 22);
-        if (!drawSprite(context, game, row.iconName, icon)) drawCube(context, icon.insetBy(3, 3), ink);
-        idledrawing::drawLine(context, row.title, Font::system(11, FontWeight::semibold), cream,
-                              Rect(e.minX() + 37, e.midY(), e.width() - 82, 14));
-        idledrawing::drawCoinAmount(context, sprite(game, "coin"), row.price, ink, Alignment::left,
-                                    Rect(e.minX() + 37, e.midY() - 14, e.width() - 75, 13), 10, FontWeight::medium);
-        idledrawing::drawLine(context, row.ownedText, Font::monospacedDigitSystem(12, FontWeight::semibold), cream,
-                              Rect(e.maxX() - 43, e.midY() - 8, 34, 16), gfx::TextAlignment::right);
-        context.endTransparencyLayer();
+        idledrawing::PartKey key;
+        key << row.title << row.price << spriteName(game, row.iconName) << row.isAffordable << selected
+            << row.ownedText;
+        game.pictureCache.draw(context, equipmentParts[k], e.insetBy(-2, -2), key,
+                               [&](gfx::Context& into) { drawEquipmentRow(into, game, e, row, selected); });
     }
+}
+
+// One line of text, kept as pixels until it changes.
+void drawKeptLine(gfx::Context& context, const MinerGame& game, std::string_view part, std::string_view text,
+                  const Font& font, Color color, const Rect& rect) {
+    idledrawing::PartKey key;
+    key << text << color;
+    game.pictureCache.draw(context, part, rect.insetBy(-2, -6), key,
+                           [&](gfx::Context& into) { idledrawing::drawLine(into, text, font, color, rect); });
+}
+
+// A coin and an amount, kept as pixels until the amount changes.
+void drawKeptAmount(gfx::Context& context, const MinerGame& game, std::string_view part, std::string_view text,
+                    Color color, const Rect& rect, double size, FontWeight weight) {
+    idledrawing::PartKey key;
+    key << text << color;
+    game.pictureCache.draw(context, part, rect.insetBy(-2, -6), key, [&](gfx::Context& into) {
+        idledrawing::drawCoinAmount(into, sprite(game, "coin"), text, color, Alignment::center, rect, size, weight);
+    });
 }
 
 }  // namespace
@@ -224,12 +284,16 @@ void draw(gfx::Context& context, const MinerGame& game, Size size) {
     const Rect shop = minerlayout::shopRect(size);
     const gfx::Image* coin = sprite(game, "coin");
 
-    idledrawing::drawCoinAmount(context, coin, game.balanceText(), cream, Alignment::center,
-                                Rect(left.minX(), size.height - 36, left.width(), 28), 24, FontWeight::bold);
-    idledrawing::drawCoinAmount(context, coin, game.rateText() + "/s", grey, Alignment::center,
-                                Rect(left.minX(), size.height - 52, left.width(), 15), 11, FontWeight::medium);
+    drawKeptAmount(context, game, "the balance", game.balanceText(), cream,
+                   Rect(left.minX(), size.height - 36, left.width(), 28), 24, FontWeight::bold);
+    drawKeptAmount(context, game, "the rate", game.rateText() + "/s", grey,
+                   Rect(left.minX(), size.height - 52, left.width(), 15), 11, FontWeight::medium);
     const Rect mine = minerlayout::miningRect(size);
-    drawMineScene(context, game, mine);
+    idledrawing::PartKey backdrop;
+    backdrop << spriteName(game, "buddy");
+    game.pictureCache.draw(context, "the mine", mine, backdrop,
+                           [&](gfx::Context& into) { drawMineBackdrop(into, game, mine); });
+    drawPickaxe(context, game, mine);
     for (const MinerGame::ClickIndicator& indicator : game.clickIndicators) {
         // Fully visible for 0.3 s, then fading; rising unless motion is reduced.
         const double alpha = std::clamp((0.9 - indicator.age) / 0.6, 0.0, 1.0);
@@ -238,13 +302,14 @@ void draw(gfx::Context& context, const MinerGame& game, Size size) {
                                     Rect(mine.maxX() - 58, mine.maxY() - 86 + rise, 54, 16), 12, FontWeight::bold);
     }
 
-    idledrawing::drawLine(context, "Upgrades", Font::system(11, FontWeight::medium), Color::white(),
-                          Rect(shop.minX() + 1, size.height - 23, shop.width() - 28, 15));
+    drawKeptLine(context, game, "the upgrades title", "Upgrades", Font::system(11, FontWeight::medium), Color::white(),
+                 Rect(shop.minX() + 1, size.height - 23, shop.width() - 28, 15));
     drawUpgradeCards(context, game, size, upgradeRows);
-    idledrawing::drawLine(context, upgradeRows[game.selectedUpgrade].detail, Font::system(10, FontWeight::medium), grey,
-                          Rect(shop.minX() + 1, size.height - 120, shop.width() - 2, 14));
-    idledrawing::drawLine(context, "Equipment", Font::system(11, FontWeight::medium), Color::white(),
-                          Rect(shop.minX() + 1, size.height - 144, 95, 15));
+    drawKeptLine(context, game, "the upgrade detail", upgradeRows[game.selectedUpgrade].detail,
+                 Font::system(10, FontWeight::medium), grey,
+                 Rect(shop.minX() + 1, size.height - 120, shop.width() - 2, 14));
+    drawKeptLine(context, game, "the equipment title", "Equipment", Font::system(11, FontWeight::medium),
+                 Color::white(), Rect(shop.minX() + 1, size.height - 144, 95, 15));
     drawQuantity(context, game, size);
     drawEquipment(context, game, size, equipmentRows);
 }

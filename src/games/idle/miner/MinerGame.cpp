@@ -1,8 +1,10 @@
 #include "games/idle/miner/MinerGame.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
+#include "games/idle/PictureCache.h"
 #include "games/idle/miner/MinerDrawing.h"
 #include "games/idle/miner/MinerLayout.h"
 #include "platform/assets/GameAssets.h"
@@ -46,7 +48,13 @@ MinerGame::MinerGame(const GameEnvironment& environment) : IdleSession(environme
 
 void MinerGame::advanceEconomy() { economy.advance(now()); }
 
-void MinerGame::update(Date now, double dt) {
+bool MinerGame::update(Date now, double dt) {
+    const std::string before = movingPicture();
+    step(now, dt);
+    return movingPicture() != before;
+}
+
+void MinerGame::step(Date now, double dt) {
     economy.advance(now);
     if (!std::isfinite(dt) || !(dt > 0)) return;
     balanceDisplayElapsed += dt;
@@ -80,6 +88,57 @@ void MinerGame::update(Date now, double dt) {
         sinceCheckpoint = 0;
         changed();
     }
+}
+
+std::string MinerGame::movingPicture() const {
+    idledrawing::PartKey key;
+    key << balanceText() << economy.unlockedProducerCount() << pickaxeSway() << bulkSpring.value;
+    const int page = 3 * (selectedUpgrade / 3);
+    for (int i = page; i < page + 3; ++i) {
+        const MinerNumber price = economy.upgradeCost(i);
+        key << (price.isZero() || price.isAtMost(economy.balance));
+    }
+    const std::int64_t quantity = bulkQuantities[bulkIndex];
+    const int unlocked = economy.unlockedProducerCount();
+    for (int i = producerOffset; i < std::min(producerOffset + 4, unlocked); ++i) {
+        const std::int64_t n = quantity == 0 ? std::max<std::int64_t>(economy.maxAffordable(i), 1) : quantity;
+        const MinerNumber price = economy.producerCost(i, n);
+        key << n << (price.isZero() || price.isAtMost(economy.balance));
+    }
+    for (const ClickIndicator& indicator : clickIndicators) key << indicator.age;
+    return key.text();
+}
+
+namespace {
+
+// Seconds until an amount growing at `rate` a second reaches `target`: never when it has, 0 when it cannot be
+// told.
+double secondsUntil(const MinerNumber& target, const MinerNumber& amount, double rate) {
+    if (target <= amount) return std::numeric_limits<double>::infinity();
+    const double seconds = (target.value() - amount.value()) / rate;
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
+
+}  // namespace
+
+double MinerGame::stillFor() const {
+    const MinerNumber income = economy.incomePerSecond();
+    const bool swings = !reducesMotion() && (!income.isZero() || strikeAge < strikeSwingTime || pickaxePhase != 0);
+    if (swings || !clickIndicators.empty() || bulkSpring.value != bulkIndex || bulkSpring.velocity != 0) return 0;
+    if (income.isZero()) return std::numeric_limits<double>::infinity();
+    // Earning with a still pickaxe: the picture changes when the balance shown reaches its next whole unit (prices
+    // are whole amounts, so a price shown turns affordable and a Max count grows only then) and when a machine
+    // kind unlocks.
+    const MinerNumber& balance = economy.balance;
+    const double rate = income.value();
+    if (!(rate > 0) || !std::isfinite(rate) || !(balance.value() < 1e15)) return 0;
+    if (balanceText() != balance.floored().formatted()) return std::max(balanceRefresh - balanceDisplayElapsed, 0.0);
+    double rest = secondsUntil(MinerNumber(std::floor(balance.value()) + 1), balance, rate);
+    // The list grows by one kind once the ore earned reaches the price of the last kind it shows.
+    const int next = economy.unlockedProducerCount() - 1;
+    if (next + 1 < MinerEconomy::producerCount)
+        rest = std::min(rest, secondsUntil(MinerEconomy::producers()[next].cost, economy.lifetime, rate));
+    return rest;
 }
 
 bool MinerGame::keyDown(const KeyEvent& event) {

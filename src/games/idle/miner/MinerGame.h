@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "games/idle/IdleSession.h"
+#include "games/idle/PictureCache.h"
 #include "games/idle/miner/MinerEconomy.h"
 #include "motion/Motion.h"
 
@@ -63,7 +64,8 @@ public:
 
     void advanceEconomy();
     // The per-frame step while the miner is shown.
-    void update(Date now, double dt) override;
+    bool update(Date now, double dt) override;
+    double stillFor() const override;
     void activate();
     void strike();
     void focusDidChange();
@@ -93,8 +95,14 @@ public:
     double sinceCheckpoint = 0;
     std::optional<std::string> displayedBalance;
     double balanceDisplayElapsed = 0;
+    // The drawing's parts kept between frames.
+    mutable idledrawing::PictureCache pictureCache;
 
 private:
+    void step(Date now, double dt);
+    // What of the picture changes by itself: the shown balance, the shown prices and whether they are affordable,
+    // the unlocked machines, the pickaxe, the quantity knob and the strike indicators.
+    std::string movingPicture() const;
     void setFocus(Focus next);
     void moveEquipmentSelection(int delta);
     void refreshDisplayedBalance() { displayedBalance = economy.balance.floored().formatted(); }

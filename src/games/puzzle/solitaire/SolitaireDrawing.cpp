@@ -112,7 +112,21 @@ void SolitaireGame::handleClick(Point point, Size size) {
     }
 }
 
+std::vector<std::int64_t> SolitaireGame::pictureKey() const {
+    std::vector<std::int64_t> key{cursor_.pile, cursor_.index, held_ ? held_->pile : -1, held_ ? held_->index : -1};
+    for (const auto& pile : board_.piles) {
+        key.push_back(static_cast<std::int64_t>(pile.size()));
+        for (const Card& card : pile) key.push_back(card.suit + 4 * card.rank + (card.faceUp ? 64 : 0));
+    }
+    return key;
+}
+
 void SolitaireGame::draw(gfx::Context& context, Size size) const {
+    table_.draw(context, Rect(0, 0, size.width, size.height), pictureKey(),
+                [&](gfx::Context& c) { paintTable(c, size); });
+}
+
+void SolitaireGame::paintTable(gfx::Context& context, Size size) const {
     gfx::SavedState saved(context);
     const Layout layout(size);
     for (std::int64_t pile = stock; pile < pileCount; ++pile) {

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "games/puzzle/PuzzleSession.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -68,6 +70,9 @@ public:
     void resume() override;
     void reset() override;
     void tick(double) override {}
+    // Nothing on the table moves by itself: only input changes it.
+    bool needsFrame() const override { return false; }
+    double restFor() const override { return std::numeric_limits<double>::infinity(); }
     [[nodiscard]] bool handleKey(const KeyEvent& event) override;
     void handleClick(Point point, Size size) override;
     void draw(gfx::Context& context, Size size) const override;
@@ -114,6 +119,9 @@ private:
     void changed() {
         if (onChange) onChange();
     }
+    void paintTable(gfx::Context& context, Size size) const;
+    // Everything the table's picture is made of.
+    std::vector<std::int64_t> pictureKey() const;
 
     GameState state_ = GameState::idle;
     Board board_;
@@ -123,6 +131,7 @@ private:
     std::int64_t best_ = 0;
     bool didBeatBest_ = false;
     std::string message_;
+    mutable gfx::KeptPictures<std::vector<std::int64_t>> table_;
 };
 
 }  // namespace lumetto

@@ -8,6 +8,7 @@
 #include "motion/Motion.h"
 #include "games/puzzle/twenty48/Twenty48Game.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -47,9 +48,8 @@ struct Layout {
     }
 };
 
-void drawTile(gfx::Context& context, std::int64_t value, const Rect& rect, bool isHighest) {
-    if (value < 1) return;
-    context.fillRoundedRect(rect, cellRadius, twenty48::tileColor(value, isHighest));
+void paintLabel(gfx::Context& context, std::int64_t value, const Rect& rect, bool isHighest,
+                gfx::KeptPictures<Twenty48Game::TileKey>* labels) {
     const std::string label = twenty48::tileLabel(value);
     const double cell = rect.width();
     const double size = std::min({28.0, 0.42 * cell, 1.5 * cell / static_cast<double>(label.size())});
@@ -57,7 +57,33 @@ void drawTile(gfx::Context& context, std::int64_t value, const Rect& rect, bool 
     const gfx::TextMetrics metrics = gfx::measureText(label, font);
     // Whole points keep the digits crisp while the tile slides.
     const Point origin{std::round(rect.midX() - metrics.width / 2), std::round(rect.midY() - metrics.height / 2)};
-    context.drawText(label, font, twenty48::labelColor(isHighest), origin);
+    const auto paint = [&](gfx::Context& c) { c.drawText(label, font, twenty48::labelColor(isHighest), origin); };
+    if (!labels) {
+        paint(context);
+        return;
+    }
+    // The ink may reach beyond the line box.
+    const Rect lineBox(origin.x, origin.y, metrics.width, metrics.height);
+    const Rect& ink = metrics.inkBounds;
+    const Rect area = lineBox.unionWith(
+        Rect(origin.x + ink.minX(), origin.y + metrics.descent + ink.minY(), ink.width(), ink.height()));
+    labels->draw(context, area, Twenty48Game::TileKey{value, isHighest, cell}, paint);
+}
+
+// With `pictures`, a tile at rest in its cell is copied whole and a moving one has its label copied.
+void drawTile(gfx::Context& context, std::int64_t value, const Rect& rect, bool isHighest,
+              Twenty48Game::TilePictures* pictures = nullptr, bool still = false) {
+    if (value < 1) return;
+    const auto paint = [&](gfx::Context& c) {
+        c.fillRoundedRect(rect, cellRadius, twenty48::tileColor(value, isHighest));
+        paintLabel(c, value, rect, isHighest, nullptr);
+    };
+    if (pictures && still) {
+        pictures->tiles.draw(context, rect, Twenty48Game::TileKey{value, isHighest, rect.width()}, paint);
+        return;
+    }
+    context.fillRoundedRect(rect, cellRadius, twenty48::tileColor(value, isHighest));
+    paintLabel(context, value, rect, isHighest, pictures ? &pictures->labels : nullptr);
 }
 
 }  // namespace
@@ -79,26 +105,30 @@ std::string tileLabel(std::int64_t value) {
 
 }  // namespace twenty48
 
-void Twenty48Game::draw(gfx::Context& context, Size size) const {
-    gfx::SavedState saved(context);
-    const Layout layout(size.width);
+namespace {
+
+void paintBoard(gfx::Context& context, const Layout& layout) {
     context.fillRoundedRect(layout.board(), boardRadius, boardColor);
     // A board too narrow for its gaps has no room for cells.
     if (!(layout.cell > 0)) return;
     for (int i = 0; i < 16; ++i) {
         context.fillRoundedRect(layout.cellRect(i % 4, i / 4), cellRadius, emptyCellColor);
     }
+}
 
-    if (state_ == GameState::idle) {
+void paintTiles(gfx::Context& context, const Layout& layout, const Twenty48Game& game, bool reducingMotion,
+                Twenty48Game::TilePictures* pictures = nullptr) {
+    if (!(layout.cell > 0)) return;
+    if (game.state() == GameState::idle) {
         for (int index : {0, 10}) drawTile(context, 2, layout.cellRect(index % 4, index / 4), true);
         return;
     }
 
-    const std::int64_t highest = score();
+    const std::int64_t highest = game.score();
     // Tile opacities multiply whatever fade the host is drawing the game with.
     const double baseAlpha = context.globalAlpha();
-    if (reducingMotion()) {
-        for (const auto& group : motion_.groups) {
+    if (reducingMotion) {
+        for (const auto& group : game.motion().groups) {
             double alpha = 1;
             if (!group.tiles.empty()) {
                 alpha = std::min_element(group.tiles.begin(), group.tiles.end(), [](const auto& a, const auto& b) {
@@ -110,19 +140,46 @@ void Twenty48Game::draw(gfx::Context& context, Size size) const {
             const auto index = group.index;
             drawTile(context, group.value,
                      layout.cellRect(static_cast<double>(index % 4), static_cast<double>(index / 4)),
-                     group.value == highest);
+                     group.value == highest, pictures, true);
         }
         return;
     }
-    for (const auto& tile : motion_.allTiles()) {
+    for (const auto& tile : game.motion().allTiles()) {
         gfx::SavedState tileState(context);
         context.setGlobalAlpha(baseAlpha * tile.opacity);
         const Rect rect = layout.cellRect(tile.x.value, tile.y.value);
-        context.translate(rect.midX(), rect.midY());
-        context.scale(tile.scale.value, tile.scale.value);
-        context.translate(-rect.midX(), -rect.midY());
-        drawTile(context, tile.value, rect, tile.value == highest);
+        if (tile.scale.value != 1) {
+            context.translate(rect.midX(), rect.midY());
+            context.scale(tile.scale.value, tile.scale.value);
+            context.translate(-rect.midX(), -rect.midY());
+        }
+        const bool still = tile.x.value == tile.x.target && tile.y.value == tile.y.target;
+        drawTile(context, tile.value, rect, tile.value == highest, pictures, still);
     }
+}
+
+}  // namespace
+
+std::vector<std::int64_t> Twenty48Game::restingPictureKey() const {
+    std::vector<std::int64_t> key{state_ == GameState::idle, score()};
+    for (const auto& group : motion_.groups) key.insert(key.end(), {group.index, group.tiles.front().value});
+    return key;
+}
+
+void Twenty48Game::draw(gfx::Context& context, Size size) const {
+    gfx::SavedState saved(context);
+    const Layout layout(size.width);
+    // Resting tiles sit in their cells at full size and opacity, with or without the motion wish: the picture
+    // depends only on their values.
+    if (motion_.isSettled()) {
+        restingPicture_.draw(context, layout.board(), restingPictureKey(), [&](gfx::Context& c) {
+            paintBoard(c, layout);
+            paintTiles(c, layout, *this, false);
+        });
+        return;
+    }
+    boardPicture_.draw(context, layout.board(), 0, [&](gfx::Context& c) { paintBoard(c, layout); });
+    paintTiles(context, layout, *this, reducingMotion(), &tilePictures_);
 }
 
 }  // namespace lumetto

@@ -280,8 +280,11 @@ std::vector<double> tilePicture(const Twenty48Motion& motion) {
 }  // namespace
 
 void Twenty48Game::tick(double dt) {
-    // Tiles at rest stay at rest until a change sets them moving: the motion wish is not even asked for.
-    if (!needsFrame_) return;
+    // Tiles at rest stay at rest until a move sets them going: the motion wish is not even asked for.
+    if (motion_.isSettled()) {
+        needsFrame_ = false;
+        return;
+    }
     const std::vector<double> before = tilePicture(motion_);
     motion_.step(reducingMotion(), dt);
     needsFrame_ = tilePicture(motion_) != before;

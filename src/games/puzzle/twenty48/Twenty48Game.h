@@ -4,12 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "games/puzzle/PuzzleSession.h"
 #include "games/puzzle/twenty48/Twenty48Motion.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -60,6 +63,10 @@ public:
     void reset() override;
     void tick(double dt) override;
     bool needsFrame() const override { return needsFrame_; }
+    // Only a move sets the tiles going again.
+    double restFor() const override {
+        return motion_.isSettled() ? std::numeric_limits<double>::infinity() : 0;
+    }
     [[nodiscard]] bool handleKey(const KeyEvent& event) override;
     void handleClick(Point point, Size size) override;
     void draw(gfx::Context& context, Size size) const override;
@@ -83,6 +90,13 @@ public:
     std::function<bool()> reducesMotion;
     bool reducingMotion() const { return reducesMotion && reducesMotion(); }
 
+    // A tile's picture: its value, whether it is the highest and the cell's side.
+    using TileKey = std::tuple<std::int64_t, bool, double>;
+    struct TilePictures {
+        gfx::KeptPictures<TileKey> tiles{24};
+        gfx::KeptPictures<TileKey> labels{24};
+    };
+
     // One line slid towards its first entry: equal neighbours merge once, pairs taken from the leading edge.
     static std::array<std::int64_t, 4> slideLine(const std::array<std::int64_t, 4>& line);
     static bool canMove(const Board& board);
@@ -92,6 +106,8 @@ private:
     std::uint32_t nextRandom();
     void spawnTile();
     void updateBest();
+    // What the picture of resting tiles is made of.
+    std::vector<std::int64_t> restingPictureKey() const;
     void changed() {
         needsFrame_ = true;
         if (onChange) onChange();
@@ -104,6 +120,10 @@ private:
     std::uint64_t randomState_;
     Twenty48Motion motion_;
     bool needsFrame_ = true;
+    // The empty board under moving tiles, and the whole board while its tiles rest.
+    mutable gfx::KeptPictures<int> boardPicture_;
+    mutable gfx::KeptPictures<std::vector<std::int64_t>> restingPicture_;
+    mutable TilePictures tilePictures_;
 };
 
 }  // namespace lumetto

@@ -123,6 +123,15 @@ void Twenty48Motion::step(bool reduceMotion, double dt) {
     }
 }
 
+bool Twenty48Motion::isSettled() const {
+    const auto still = [](const ResponseSpring& s) { return s.value == s.target && s.velocity == 0; };
+    return std::all_of(groups.begin(), groups.end(), [&](const Group& g) {
+        return g.tiles.size() == 1 && still(g.tiles.front().x) &&
+               still(g.tiles.front().y) && still(g.tiles.front().scale) && g.tiles.front().scale.target == 1 &&
+               g.tiles.front().opacity == 1;
+    });
+}
+
 std::vector<Twenty48Motion::Tile> Twenty48Motion::allTiles() const {
     std::vector<Tile> tiles;
     for (const Group& g : groups) tiles.insert(tiles.end(), g.tiles.begin(), g.tiles.end());

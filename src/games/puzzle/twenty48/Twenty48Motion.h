@@ -44,6 +44,9 @@ struct Twenty48Motion {
     void update(const std::vector<Move>& moves, const std::array<std::int64_t, 16>& board);
     // Advances the animation; nothing unless dt is positive and finite.
     void step(bool reduceMotion, double dt);
+    // Whether every tile sits still in its cell at full size and opacity, its merge completed: nothing moves
+    // until the next update.
+    bool isSettled() const;
     // The tiles of all groups, in group order then tile order.
     std::vector<Tile> allTiles() const;
 

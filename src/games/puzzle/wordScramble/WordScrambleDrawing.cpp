@@ -109,17 +109,7 @@ void WordScrambleGame::handleClick(Point point, Size size) {
     if (submitButtonFrame(size).contains(point)) (void)submit();
 }
 
-void WordScrambleGame::draw(gfx::Context& context, Size size) const {
-    gfx::SavedState saved(context);
-
-    const Rect track = trackFrame(size);
-    context.fillRoundedRect(track.insetBy(inset, inset), 1.5, gfx::Color::white(0.15));
-    const double fraction = std::min(remaining_ / roundTime(), 1.0);
-    if (fraction > 0) {
-        context.fillRoundedRect(Rect(track.x(), track.y(), track.width() * fraction, track.height()).insetBy(inset, inset),
-                                1.5, accent);
-    }
-
+void WordScrambleGame::paintLetters(gfx::Context& context, Size size) const {
     const auto tiles = tileFrames(size);
     const auto taken = takenTiles(letters_, input_);
     const gfx::Font tileFont = gfx::Font::system(25, gfx::FontWeight::semibold);
@@ -128,23 +118,6 @@ void WordScrambleGame::draw(gfx::Context& context, Size size) const {
                 gfx::Color::white(taken[i] ? 0.17 : 0.25));
         context.drawTextCentered(std::string(1, letters_[i]), tileFont, taken[i] ? gfx::Color::white(0.5) : cream,
                                  tiles[i]);
-    }
-
-    {
-        gfx::SavedState shaken(context);
-        context.translate(wobbleOffset(), 0);
-        const Rect field = inputFrame(size);
-        drawBox(context, field, 10, gfx::Color::white(0.105), feedbackIsError_ ? accent : gfx::Color::white(0.23));
-        const Rect textArea(18, field.y(), size.width - 62, field.height());
-        const bool empty = input_.empty();
-        const gfx::Font font = gfx::Font::system(empty ? 12 : 17, gfx::FontWeight::semibold);
-        const std::string text = empty ? "Type a word" : input_;
-        const double textHeight = gfx::measureText(text, font).height;
-        context.drawTextTruncated(text, font, empty ? gfx::Color::white(0.5) : cream,
-                                  {textArea.x(), textArea.midY() - textHeight / 2}, textArea.width());
-        const Rect button = submitButtonFrame(size);
-        context.fillRoundedRect(button.insetBy(inset, inset), 6, accent);
-        drawReturnGlyph(context, button);
     }
 
     const auto slots = wordSlotFrames(size.width);
@@ -159,6 +132,47 @@ void WordScrambleGame::draw(gfx::Context& context, Size size) const {
             context.drawTextCentered("\u2014", slotFont, gfx::Color::white(0.26), slots[k]);
         }
     }
+}
+
+void WordScrambleGame::paintField(gfx::Context& context, Size size) const {
+    const Rect field = inputFrame(size);
+    drawBox(context, field, 10, gfx::Color::white(0.105), feedbackIsError_ ? accent : gfx::Color::white(0.23));
+    const Rect textArea(18, field.y(), size.width - 62, field.height());
+    const bool empty = input_.empty();
+    const gfx::Font font = gfx::Font::system(empty ? 12 : 17, gfx::FontWeight::semibold);
+    const std::string text = empty ? "Type a word" : input_;
+    const double textHeight = gfx::measureText(text, font).height;
+    context.drawTextTruncated(text, font, empty ? gfx::Color::white(0.5) : cream,
+                              {textArea.x(), textArea.midY() - textHeight / 2}, textArea.width());
+    const Rect button = submitButtonFrame(size);
+    context.fillRoundedRect(button.insetBy(inset, inset), 6, accent);
+    drawReturnGlyph(context, button);
+}
+
+void WordScrambleGame::draw(gfx::Context& context, Size size) const {
+    gfx::SavedState saved(context);
+
+    const Rect track = trackFrame(size);
+    context.fillRoundedRect(track.insetBy(inset, inset), 1.5, gfx::Color::white(0.15));
+    const double fraction = std::min(remaining_ / roundTime(), 1.0);
+    if (fraction > 0) {
+        context.fillRoundedRect(Rect(track.x(), track.y(), track.width() * fraction, track.height()).insetBy(inset, inset),
+                                1.5, accent);
+    }
+
+    // The tiles, the slots and the field do not overlap, and only the time bar moves by itself.
+    lettersPicture_.draw(context, Rect(0, 0, size.width, size.height),
+                         LettersKey{letters_, input_, found_, targetWordCount()},
+                         [&](gfx::Context& c) { paintLetters(c, size); });
+    const double wobble = wobbleOffset();
+    if (wobble != 0) {
+        gfx::SavedState shaken(context);
+        context.translate(wobble, 0);
+        paintField(context, size);
+        return;
+    }
+    fieldPicture_.draw(context, inputFrame(size), FieldKey{input_, feedbackIsError_},
+                       [&](gfx::Context& c) { paintField(c, size); });
 }
 
 }  // namespace lumetto

@@ -162,6 +162,13 @@ void WordScrambleGame::reset() {
 }
 
 void WordScrambleGame::tick(double dt) {
+    const auto picture = [this] { return std::make_tuple(state_, remaining_, wobbleOffset()); };
+    const auto before = picture();
+    step(dt);
+    needsFrame_ = state_ == GameState::running || picture() != before;
+}
+
+void WordScrambleGame::step(double dt) {
     if (state_ != GameState::running || !(dt > 0) || !std::isfinite(dt)) return;
     if (reducingMotion()) {
         restWobble();

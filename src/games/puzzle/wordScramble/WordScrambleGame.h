@@ -5,16 +5,19 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "motion/Motion.h"
 #include "games/puzzle/PuzzleSession.h"
 #include "games/puzzle/wordScramble/WordScrambleLexicon.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -64,6 +67,12 @@ public:
     void resume() override;
     void reset() override;
     void tick(double dt) override;
+    // True all through a run, so that its clock keeps going; the time bar moves with every frame of it.
+    bool needsFrame() const override { return needsFrame_; }
+    // Outside a run nothing moves by itself.
+    double restFor() const override {
+        return state_ == GameState::running ? 0 : std::numeric_limits<double>::infinity();
+    }
     [[nodiscard]] bool handleKey(const KeyEvent& event) override;
     void handleClick(Point point, Size size) override;
     void draw(gfx::Context& context, Size size) const override;
@@ -113,10 +122,13 @@ private:
     std::uint64_t nextRandom();
     void chooseRack();
     void restWobble();
+    void step(double dt);
     bool reducingMotion() const { return reduceMotion_ && reduceMotion_(); }
     void changed() {
         if (onChange) onChange();
     }
+    void paintLetters(gfx::Context& context, Size size) const;
+    void paintField(gfx::Context& context, Size size) const;
 
     std::shared_ptr<const WordScrambleLexicon> lexicon_;
     std::function<bool()> reduceMotion_;
@@ -137,6 +149,12 @@ private:
     double saveAccumulator_ = 0;
     ResponseSpring errorWobble_;
     std::optional<files::Bytes> heldSave_;
+    bool needsFrame_ = true;
+    // The tiles and word slots, and the input field while it stands still.
+    using LettersKey = std::tuple<std::string, std::string, std::vector<std::string>, std::int64_t>;
+    using FieldKey = std::tuple<std::string, bool>;
+    mutable gfx::KeptPictures<LettersKey> lettersPicture_;
+    mutable gfx::KeptPictures<FieldKey> fieldPicture_;
 };
 
 }  // namespace lumetto

@@ -1,0 +1,58 @@
+#include "platform/gfx/KeptPicture.h"
+
+#include <cmath>
+
+#include "platform/gfx/ImageSurface.h"
+
+namespace lumetto::gfx {
+
+namespace {
+
+bool isWhole(double v) { return std::isfinite(v) && v == std::round(v); }
+
+}  // namespace
+
+std::optional<PicturePlacement> placementOnPixels(const Context& context, const Rect& area) {
+    const Transform t = context.currentTransform();
+    const double s = context.deviceScale();
+    if (t.a != 1 || t.d != 1 || t.b != 0 || t.c != 0 || !isWhole(s) || s < 1) return std::nullopt;
+    // The drawing's y-up origin sits on a pixel edge only when its height covers whole pixels.
+    if (!isWhole(context.size().height * s) || context.isFlipped() || context.globalAlpha() != 1) return std::nullopt;
+    if (!(area.width() > 0) || !(area.height() > 0) || !std::isfinite(t.tx) || !std::isfinite(t.ty)) return std::nullopt;
+    // Rounding noise of the transforms (a translation undone by its opposite) is not a new offset.
+    const auto snapped = [](double v) { return std::round(v * 1048576) / 1048576; };
+    const double deviceX = snapped((area.minX() + t.tx) * s), deviceY = snapped((area.minY() + t.ty) * s);
+    const double width = area.width() * s, height = area.height() * s;
+    // A pixel of margin for antialiased edges.
+    const double x0 = std::floor(deviceX) - 1, y0 = std::floor(deviceY) - 1;
+    const double x1 = std::ceil(deviceX + width) + 1, y1 = std::ceil(deviceY + height) + 1;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return std::nullopt;
+    PicturePlacement placement;
+    placement.scale = s;
+    placement.box = Rect(x0 / s - t.tx, y0 / s - t.ty, (x1 - x0) / s, (y1 - y0) / s);
+    placement.pixelWidth = static_cast<int>(x1 - x0);
+    placement.pixelHeight = static_cast<int>(y1 - y0);
+    placement.offsetX = deviceX - x0;
+    placement.offsetY = deviceY - y0;
+    placement.width = width;
+    placement.height = height;
+    return placement;
+}
+
+std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std::function<void(Context&)>& paint) {
+    const double s = placement.scale;
+    ImageSurface surface(Size{placement.pixelWidth / s, placement.pixelHeight / s}, s);
+    if (surface.pixelWidth() != placement.pixelWidth || surface.pixelHeight() != placement.pixelHeight) return nullptr;
+    {
+        Context offscreen = surface.context();
+        offscreen.translate(-placement.box.minX(), -placement.box.minY());
+        paint(offscreen);
+    }
+    return surface.toImage();
+}
+
+void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement) {
+    context.drawImage(picture, placement.box);
+}
+
+}  // namespace lumetto::gfx

@@ -1,0 +1,88 @@
+// Parts of a drawing that stay the same over many frames, painted once onto the device-pixel grid and copied
+// while what they show, the device scale and their offset within a device pixel stay the same.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/base/Geometry.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+
+namespace lumetto::gfx {
+
+// Where a picture of an area falls on the device pixels: its whole-pixel box, in device pixels from the
+// drawing's bottom-left corner.
+struct PicturePlacement {
+    double scale = 1;
+    // The box in the current user space and in whole device pixels.
+    Rect box;
+    int pixelWidth = 0, pixelHeight = 0;
+    // The area's corner and size in device pixels relative to the box; equal for pictures that match.
+    double offsetX = 0, offsetY = 0, width = 0, height = 0;
+
+    bool matches(const PicturePlacement& other) const {
+        return scale == other.scale && offsetX == other.offsetX && offsetY == other.offsetY && width == other.width &&
+               height == other.height;
+    }
+};
+
+// None where a copy could differ from painting: a transform beyond a translation, a scale that is not whole, a
+// global alpha below 1 (overlapping parts would blend as one), a flipped context or an empty area.
+std::optional<PicturePlacement> placementOnPixels(const Context& context, const Rect& area);
+// A picture of what `paint` draws in the current user space, within the placement's box.
+std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std::function<void(Context&)>& paint);
+// Copies a picture made for an equal placement onto its pixels.
+void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement);
+
+// Up to `capacity` pictures, the one used last first. `paint` draws the part in the current user space and
+// within the area (a pixel of margin is kept for antialiased edges); the key holds everything it reads.
+template <class Key>
+class KeptPictures {
+public:
+    explicit KeptPictures(std::size_t capacity = 1) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+    template <class Paint>
+    void draw(Context& context, const Rect& area, const Key& key, Paint&& paint) {
+        const auto placement = placementOnPixels(context, area);
+        if (!placement) {
+            paint(context);
+            return;
+        }
+        auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+            return entry.placement.matches(*placement) && entry.key == key;
+        });
+        if (found == entries_.end()) {
+            auto picture = paintPicture(*placement, std::function<void(Context&)>(paint));
+            if (!picture) {
+                paint(context);
+                return;
+            }
+            if (entries_.size() >= capacity_) entries_.pop_back();
+            entries_.push_front(Entry{key, *placement, std::move(picture)});
+        } else if (found != entries_.begin()) {
+            Entry entry = std::move(*found);
+            entries_.erase(found);
+            entries_.push_front(std::move(entry));
+        }
+        copyPicture(context, *entries_.front().picture, *placement);
+    }
+
+    void clear() { entries_.clear(); }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        Key key;
+        PicturePlacement placement;
+        std::shared_ptr<Image> picture;
+    };
+    std::size_t capacity_;
+    std::deque<Entry> entries_;
+};
+
+}  // namespace lumetto::gfx
