@@ -1,10 +1,13 @@
-// One frame of the open panel on each screen: the host view's tick followed by a full redraw, the puzzle screens
-// also in play, and how many ticks of a screen where nothing moves still ask for a redraw.
+// One frame of the open panel on each screen, the pages too: the host view's tick followed by a full redraw, the
+// puzzle screens also in play, and how many ticks of a screen where nothing moves still ask for a redraw.
 #include <benchmark/benchmark.h>
 
 #include "support/HostGames.h"
 #include "games/PuzzleKeys.h"
 #include "app/AppSettings.h"
+#include "leaderboard/LeaderboardAvatar.h"
+#include "leaderboard/LeaderboardModel.h"
+#include "leaderboard/ui/LeaderboardPanelView.h"
 #include "panel/GameView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -15,12 +18,54 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 using namespace lumetto;
 
 namespace {
+
+// A board of eight players, one of them the player, and the player's profile, answered on the next turn of the
+// main queue as the real service would, without a network in the measured loop.
+class CannedLeaderboard final : public LeaderboardUIService {
+public:
+    void fetchSummary(net::ServiceCallback<LeaderboardSummary> done) override {
+        later(std::move(done), LeaderboardSummary{LeaderboardModel::boardIds(), 3, 5});
+    }
+    void fetchBoard(const std::string& gameId, const std::string&, const std::string&,
+                    net::ServiceCallback<LeaderboardResponse> done) override {
+        LeaderboardResponse response{gameId, 1, {}};
+        const char* names[] = {"Ada", "Bo", "Cy", "Ann", "Di", "Eve", "Fay", "Gus"};
+        for (int i = 0; i < 8; ++i) {
+            LeaderboardEntry entry;
+            entry.rank = i < 3 ? i + 1 : i + 4;
+            entry.playerId = i == 3 ? "me" : "p" + std::to_string(i);
+            entry.publicName = names[i];
+            entry.avatarSeed = "seed-" + entry.playerId;
+            entry.score = entry.rating = 9000 - 700 * i;
+            response.entries.push_back(entry);
+        }
+        later(std::move(done), std::move(response));
+    }
+    void fetchProfile(const std::string&, net::ServiceCallback<PlayerProfile> done) override {
+        later(std::move(done), PlayerProfile{"Ann", "seed-me", std::nullopt, "2024-03-05T14:07:09.120Z",
+                                             "2024-03-06T00:00:00Z", "me"});
+    }
+    void updateName(const std::string&, const std::string&, net::ServiceCallback<std::monostate> done) override {
+        later(std::move(done), std::monostate{});
+    }
+    void updateAvatar(const std::string& seed, const std::string&, net::ServiceCallback<PlayerProfile> done) override {
+        later(std::move(done), PlayerProfile{"Ann", seed, std::nullopt, "2024-03-05T14:07:09.120Z",
+                                             "2024-03-06T00:00:00Z", "me"});
+    }
+
+private:
+    template <class T>
+    static void later(net::ServiceCallback<T> done, T value) {
+        MainQueue::shared().post([done = std::move(done), value = std::move(value)]() mutable { done(std::move(value)); });
+    }
+};
 
 // The open panel with its settings store in a temp folder, on the shared manual clock and queue.
 struct OpenPanel {
@@ -29,21 +74,31 @@ struct OpenPanel {
     ManualQueue queue{clock};
     std::unique_ptr<Defaults> defaults;
     std::unique_ptr<AppSettings> settings;
+    CannedLeaderboard leaderboard;
+    std::unique_ptr<LeaderboardModel> leaderboardModel;
     std::unique_ptr<GameView> view;
     std::unique_ptr<lumetto::testing::TestViewHost> host;
 
-    OpenPanel(Screen screen, double scale) {
+    OpenPanel(Screen screen, double scale)
+        : OpenPanel(scale, [screen](OpenPanel& panel) { panel.view->setScreen(screen); }) {}
+    // `open` brings the view to the screen measured.
+    OpenPanel(double scale, const std::function<void(OpenPanel&)>& open) {
         std::filesystem::create_directories(folder);
         Clock::setShared(&clock);
         MainQueue::setShared(&queue);
         defaults = std::make_unique<Defaults>(folder / "defaults.json");
         settings = std::make_unique<AppSettings>(*defaults);
+        leaderboardModel = std::make_unique<LeaderboardModel>(
+            leaderboard, [] { return std::optional<std::string>("tok"); }, [this] { return clock.now(); });
         view = std::make_unique<GameView>(Rect(0, 0, 288, 32), *settings, [] { return 1; }, nullptr, nullptr);
         view->mediaTime = [this] { return clock.monotonicNow(); };
+        view->leaderboardModel = leaderboardModel.get();
+        view->onboardingServices.avatarImage = &LeaderboardAvatar::makeImage;
+        view->onboardingServices.makeAvatarSeed = [] { return std::string("seed-me"); };
         view->setNotchSize(200, 32);
         view->setFocused(true);
-        view->setScreen(screen);
         host = std::make_unique<lumetto::testing::TestViewHost>(view.get());
+        open(*this);
         host->scale = scale;
         // Past the cross-fade, on the screen's resting size.
         for (int i = 0; i < 30; ++i) step();
@@ -53,6 +108,7 @@ struct OpenPanel {
     ~OpenPanel() {
         host.reset();
         view.reset();
+        leaderboardModel.reset();
         Clock::setShared(nullptr);
         MainQueue::setShared(nullptr);
         std::filesystem::remove_all(folder);
@@ -64,15 +120,28 @@ struct OpenPanel {
     }
 };
 
+// One frame; out of line so that a profile can tell the measured frames from the first ones.
+[[gnu::noinline]] void frame(OpenPanel& panel, gfx::ImageSurface& surface) {
+    panel.step();
+    auto context = surface.context();
+    panel.host->displayRoot(context, panel.view->bounds());
+}
+
+[[gnu::noinline]] void warmUp(OpenPanel& panel, gfx::ImageSurface& surface) {
+    for (int i = 0; i < 3; ++i) frame(panel, surface);
+}
+
+// A screen at rest: its first frames, which build what the drawing keeps, come before the measured ones.
+void tickAndRedraw(benchmark::State& state, OpenPanel& panel) {
+    gfx::ImageSurface surface(panel.view->bounds().size, panel.host->scale);
+    warmUp(panel, surface);
+    for (auto _ : state) frame(panel, surface);
+    benchmark::DoNotOptimize(surface.pixel(0, 0));
+}
+
 void tickAndRedraw(benchmark::State& state, Screen screen) {
     OpenPanel panel(screen, static_cast<double>(state.range(0)));
-    gfx::ImageSurface surface(panel.view->bounds().size, panel.host->scale);
-    for (auto _ : state) {
-        panel.step();
-        auto context = surface.context();
-        panel.host->displayRoot(context, panel.view->bounds());
-    }
-    benchmark::DoNotOptimize(surface.pixel(0, 0));
+    tickAndRedraw(state, panel);
 }
 
 void BM_MenuTickAndRedraw(benchmark::State& state) { tickAndRedraw(state, Screen::menu); }
@@ -91,6 +160,48 @@ BENCHMARK(BM_ScreenTickAndRedraw)
                          static_cast<long>(Screen::twenty48), static_cast<long>(Screen::solitaire),
                          static_cast<long>(Screen::wordScramble), static_cast<long>(Screen::miner),
                          static_cast<long>(Screen::farm)}})
+    ->Unit(benchmark::kMillisecond);
+
+// The page screens as they open at scales 1 and 2: settings, each onboarding stage, the leaderboard's board and
+// the player's profile.
+struct PageCase {
+    const char* label;
+    std::function<void(OpenPanel&)> open;
+};
+
+const std::vector<PageCase>& pageCases() {
+    using Stage = OnboardingView::Stage;
+    const auto onboarding = [](Stage stage) {
+        return [stage](OpenPanel& panel) {
+            panel.view->showOnboarding();
+            panel.view->setOnboardingStage(stage);
+        };
+    };
+    static const std::vector<PageCase> cases{
+        {"settings", [](OpenPanel& panel) { panel.view->setScreen(Screen::settings); }},
+        {"onboarding welcome", onboarding(Stage::welcome)},
+        {"onboarding keyboard", onboarding(Stage::keyboard)},
+        {"onboarding accessibility", onboarding(Stage::accessibility)},
+        {"onboarding player name", onboarding(Stage::playerName)},
+        {"leaderboard board", [](OpenPanel& panel) { panel.view->showLeaderboard(); }},
+        {"leaderboard profile",
+         [](OpenPanel& panel) {
+             panel.view->showLeaderboard();
+             panel.queue.drain();
+             panel.view->leaderboardPanel()->showProfile();
+         }},
+    };
+    return cases;
+}
+
+void BM_PageTickAndRedraw(benchmark::State& state) {
+    const PageCase& page = pageCases()[static_cast<std::size_t>(state.range(1))];
+    state.SetLabel(page.label);
+    OpenPanel panel(static_cast<double>(state.range(0)), page.open);
+    tickAndRedraw(state, panel);
+}
+BENCHMARK(BM_PageTickAndRedraw)
+    ->ArgsProduct({{1, 2}, benchmark::CreateDenseRange(0, static_cast<long>(pageCases().size()) - 1, 1)})
     ->Unit(benchmark::kMillisecond);
 
 // A puzzle screen in play, after two seconds of it: a key every ten frames (a 2048 move, a step of the solitaire

@@ -119,8 +119,13 @@ std::shared_ptr<gfx::Image> LeaderboardAvatar::makeImage(const std::string& seed
     return image;
 }
 
-void LeaderboardAvatar::draw(gfx::Context& context, const Rect& dirty) {
-    (void)dirty;
+void LeaderboardAvatar::draw(gfx::Context& context, const Rect&) {
+    const Rect b = bounds();
+    // Resampling the large picture every frame is costly; the seed and size are all the picture is made of.
+    picture_.draw(context, b, {b.size.width, b.size.height}, [this](gfx::Context& c) { paint(c); });
+}
+
+void LeaderboardAvatar::paint(gfx::Context& context) const {
     const Rect b = bounds();
     const double side = std::min(b.size.width, b.size.height);
     const Rect square{Point{b.origin.x + (b.size.width - side) / 2, b.origin.y + (b.size.height - side) / 2},

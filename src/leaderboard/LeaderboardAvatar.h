@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "platform/gfx/CachedDrawing.h"
 #include "platform/view/View.h"
 
 namespace lumetto {
@@ -37,7 +39,11 @@ public:
     void draw(gfx::Context& context, const Rect& dirty) override;
 
 private:
+    void paint(gfx::Context& context) const;
+
     std::string seed_;
+    // Size; the seed never changes.
+    gfx::KeyedDrawing<std::tuple<double, double>> picture_;
 };
 
 }  // namespace lumetto

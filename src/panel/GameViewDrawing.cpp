@@ -26,10 +26,25 @@ double GameView::screenAlpha(Screen screen) const {
     return 0;
 }
 
+namespace {
+
+// The outline of the last size drawn, kept: it changes only while the panel resizes. Main thread only.
+const gfx::Path& keptSilhouette(double W, double H, double nh) {
+    static double keptW = -1, keptH = -1, keptNh = -1;
+    static gfx::Path path;
+    if (W != keptW || H != keptH || nh != keptNh) {
+        path = GameView::silhouette(W, H, nh);
+        keptW = W, keptH = H, keptNh = nh;
+    }
+    return path;
+}
+
+}  // namespace
+
 void GameView::draw(gfx::Context& context, const Rect&) {
     const double W = bounds().width(), H = bounds().height();
     context.clearRect(bounds());
-    auto outline = silhouette(W, H, notchHeight_);
+    const gfx::Path& outline = keptSilhouette(W, H, notchHeight_);
     context.fill(outline, gfx::Color::black());
     context.clip(outline);
     drawDangerGlow(context);

@@ -74,6 +74,12 @@ void GameTile::setSelected(bool selected) {
 
 void GameTile::draw(gfx::Context& context, const Rect&) {
     const Rect b = bounds();
+    picture_.draw(context, b, {b.size.width, b.size.height, highlight.progress(), isFavorite_, readyCropCount_},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void GameTile::paint(gfx::Context& context) const {
+    const Rect b = bounds();
     context.fillRoundedRect(b, 10, highlight.highlightColor());
     if (isFavorite_ && readyCropCount_ == 0) {
         if (auto star = loadPhosphorImage("star-fill")) {
@@ -138,6 +144,12 @@ void SettingsButton::setSelected(bool selected) {
 }
 
 void SettingsButton::draw(gfx::Context& context, const Rect&) {
+    const Rect b = bounds();
+    picture_.draw(context, b, {b.size.width, b.size.height, highlight.progress(), showsBadge_},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void SettingsButton::paint(gfx::Context& context) const {
     const Rect b = bounds();
     const double progress = highlight.progress();
     if (progress > 0) context.fillRoundedRect(b, cornerRadius, gfx::Color::white(0.2, progress));
@@ -265,6 +277,14 @@ void GameCategorySwitch::tick() {
 }
 
 void GameCategorySwitch::draw(gfx::Context& context, const Rect&) {
+    const Rect b = bounds();
+    picture_.draw(context, b,
+                  {b.size.width, b.size.height, segmentWidth(), position_.value(), favorites_.value(),
+                   focusHighlight.progress()},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void GameCategorySwitch::paint(gfx::Context& context) const {
     std::vector<SegmentLabel> labels;
     for (auto tab : allGameMenuTabs) {
         labels.push_back({std::string(toString(tab)), slotOf(tab),

@@ -5,6 +5,7 @@
 #include "ui/HighlightAnimator.h"
 #include "games/GameCatalogue.h"
 #include "motion/Motion.h"
+#include "platform/gfx/CachedDrawing.h"
 #include "platform/gfx/SvgIcon.h"
 #include "platform/view/View.h"
 #include "ui/SegmentedControl.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lumetto {
@@ -47,11 +49,14 @@ public:
 
 private:
     std::string baseLabel() const;
+    void paint(gfx::Context& context) const;
 
     int readyCropCount_ = 0;
     bool isFavorite_ = false;
     std::string accessibilityLabel_;
     std::string accessibilityValue_;
+    // Size, highlight, favourite, crop count.
+    gfx::KeyedDrawing<std::tuple<double, double, double, bool, int>> picture_;
 };
 
 class SettingsButton : public View {
@@ -76,8 +81,12 @@ public:
     void mouseExited(const MouseEvent& event) override;
 
 private:
+    void paint(gfx::Context& context) const;
+
     std::shared_ptr<gfx::SvgIcon> icon_;
     bool showsBadge_ = false;
+    // Size, highlight, badge.
+    gfx::KeyedDrawing<std::tuple<double, double, double, bool>> picture_;
 };
 
 class GameCategorySwitch : public View {
@@ -109,6 +118,7 @@ private:
     void stopTimer();
     void tick();
     double slotOf(GameMenuTab tab) const;
+    void paint(gfx::Context& context) const;
 
     std::vector<GameMenuTab> tabs_{GameMenuTab::arcade, GameMenuTab::puzzles, GameMenuTab::idle};
     EasedTween position_{0.18, 0.77, 0, 0.175, 1, 0, 0, EasedTween::finished};
@@ -117,6 +127,8 @@ private:
     double lastTime_;
     GameMenuTab selectedTab_ = GameMenuTab::arcade;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Size, segment width, knob, favourites' share, focus highlight.
+    gfx::KeyedDrawing<std::tuple<double, double, double, double, double, double>> picture_;
 };
 
 }  // namespace lumetto

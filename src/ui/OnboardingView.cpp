@@ -94,8 +94,10 @@ void OnboardingButton::draw(gfx::Context& context, const Rect&) {
     const Rect b = bounds();
     const double p = highlight.progress();
     const double alpha = enabled_ ? 1 : 0.45;
-    context.fillRoundedRect(b, b.height() / 2, gfx::Color::white(0.14 + 0.08 * p, alpha));
-    context.drawTextCentered(label, buttonFont(), gfx::Color::white(0.8 + 0.15 * p, alpha), b);
+    picture_.draw(context, b, {b.size.width, b.size.height, p, alpha}, [&](gfx::Context& c) {
+        c.fillRoundedRect(b, b.height() / 2, gfx::Color::white(0.14 + 0.08 * p, alpha));
+        c.drawTextCentered(label, buttonFont(), gfx::Color::white(0.8 + 0.15 * p, alpha), b);
+    });
 }
 
 void OnboardingButton::mouseDown(const MouseEvent&) {
@@ -413,6 +415,14 @@ void OnboardingView::layout() {
 }
 
 void OnboardingView::draw(gfx::Context& context, const Rect&) {
+    const Rect b = bounds();
+    picture_.draw(context, b,
+                  {b.size.width, b.size.height, stage_, sentence(stage_, settings_.openShortcut()), trusted(),
+                   avatarSeed_, validation_},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void OnboardingView::paint(gfx::Context& context) const {
     const double W = bounds().width(), H = bounds().height();
     const gfx::Font titleFont = gfx::Font::system(13.5, gfx::FontWeight::semibold);
     context.drawText(title(stage_), titleFont, gfx::Color::white(0.95), Point{34, H - 32});

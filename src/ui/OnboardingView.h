@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/MainQueue.h"
+#include "platform/gfx/CachedDrawing.h"
 #include "platform/view/TextField.h"
 #include "ui/HighlightAnimator.h"
 #include "ui/PageSettings.h"
@@ -43,6 +45,8 @@ public:
 private:
     bool focused_ = false;
     bool enabled_ = true;
+    // Size, highlight, alpha.
+    gfx::KeyedDrawing<std::tuple<double, double, double, double>> picture_;
 };
 
 // What the page needs of the program around it.
@@ -136,6 +140,7 @@ private:
     bool nameFieldCommand(TextField::Command command);
     void drawBody(gfx::Context& context, double W, double H) const;
     void drawLegend(gfx::Context& context, double H) const;
+    void paint(gfx::Context& context) const;
 
     PageSettings& settings_;
     OnboardingServices services_;
@@ -153,6 +158,8 @@ private:
     std::optional<MainQueue::TaskId> permissionTimer_;
     bool lastPermission_ = false;
     Rect avatarFrame_;
+    // Size, stage, sentence, permission, avatar, validation.
+    gfx::KeyedDrawing<std::tuple<double, double, Stage, std::vector<Piece>, bool, std::string, std::string>> picture_;
     std::shared_ptr<OnboardingView*> self_ = std::make_shared<OnboardingView*>(this);
 };
 

@@ -256,8 +256,20 @@ void SettingsRowView::mouseExited(const MouseEvent&) {
 void SettingsRowView::draw(gfx::Context& context, const Rect&) {
     const Rect b = bounds();
     const double p = highlight.progress();
-    context.fillRoundedRect(b, 10, highlight.highlightColor());
     icon.tint = gfx::Color::white(0.8 + 0.15 * p);
+    // Every row's inputs, whichever row this is: a key that misses one would keep a stale picture.
+    const std::string pillText = shortcutState ? "" : settings_.openShortcut().displayText();
+    const std::array<double, 5> values{b.size.width, b.size.height, p, knob_.value(), segment_.value()};
+    picture_.draw(context, b,
+                  {values, dot_.value, titleText(), helpText(), pillText, updateState.buttonTitle,
+                   shortcutState ? (*shortcutState ? 2 : 1) : 0, indexOf(settings_.buddyColor()), isBlinking()},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void SettingsRowView::paint(gfx::Context& context) const {
+    const Rect b = bounds();
+    const double p = highlight.progress();
+    context.fillRoundedRect(b, 10, highlight.highlightColor());
 
     const std::string titleLine = titleText(), help = helpText();
     const double t = gfx::measureText(titleLine, titleFont()).height;
@@ -369,10 +381,13 @@ void SettingsQuitButton::layout() { icon.setFrame(Rect(12, (bounds().height() - 
 
 void SettingsQuitButton::draw(gfx::Context& context, const Rect&) {
     const Rect b = bounds();
-    context.fillRoundedRect(b, b.height() / 2, highlight.highlightColor());
-    const double h = gfx::measureText("Quit", quitFont()).height;
-    context.drawText("Quit", quitFont(), gfx::Color::white(0.82 + 0.13 * highlight.progress()),
-                     Point{30, b.midY() - h / 2});
+    picture_.draw(context, b, {b.size.width, b.size.height, highlight.progress()}, [this](gfx::Context& c) {
+        const Rect r = bounds();
+        c.fillRoundedRect(r, r.height() / 2, highlight.highlightColor());
+        const double h = gfx::measureText("Quit", quitFont()).height;
+        c.drawText("Quit", quitFont(), gfx::Color::white(0.82 + 0.13 * highlight.progress()),
+                   Point{30, r.midY() - h / 2});
+    });
 }
 
 void SettingsQuitButton::mouseDown(const MouseEvent&) {

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "motion/Motion.h"
 #include "platform/base/MainQueue.h"
+#include "platform/gfx/CachedDrawing.h"
 #include "ui/HighlightAnimator.h"
 #include "ui/PageSettings.h"
 #include "platform/view/PhosphorIcon.h"
@@ -107,6 +109,7 @@ private:
     void drawShortcutPill(gfx::Context& context) const;
     void drawUpdatePill(gfx::Context& context) const;
     void drawSwatches(gfx::Context& context) const;
+    void paint(gfx::Context& context) const;
 
     EasedTween knob_{0.15, 0, 0, 0.58, 1, 0, 0, EasedTween::finished};
     double knobTime_;
@@ -116,6 +119,10 @@ private:
     bool blinkArmed_ = false;
     double blinkStart_ = -1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Size, highlight, knob and segment; dot; title, help, pill and update texts; recording, buddy, blink.
+    gfx::KeyedDrawing<std::tuple<std::array<double, 5>, double, std::string, std::string, std::string, std::string,
+                                 int, int, bool>>
+        picture_;
 };
 
 class SettingsQuitButton : public View {
@@ -132,6 +139,10 @@ public:
     void mouseDown(const MouseEvent& event) override;
     void mouseEntered(const MouseEvent& event) override;
     void mouseExited(const MouseEvent& event) override;
+
+private:
+    // Size and highlight.
+    gfx::KeyedDrawing<std::tuple<double, double, double>> picture_;
 };
 
 }  // namespace lumetto

@@ -49,6 +49,12 @@ double ShortcutButton::keysWidth() const {
 double ShortcutButton::preferredWidth() const { return keysWidth() + 3 + gfx::measureText(caption, keyFont()).width; }
 
 void ShortcutButton::draw(gfx::Context& context, const Rect&) {
+    const Rect b = bounds();
+    picture_.draw(context, b, {b.size.width, b.size.height, shortcut, caption, keyWidth, keyGap, pressed_},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void ShortcutButton::paint(gfx::Context& context) const {
     const double h = bounds().height();
     double x = 0;
     for (const auto& cap : keyCaps()) {

@@ -1,10 +1,12 @@
 // A borderless button drawn as round key caps followed by a caption ("Space to play", "F to favorite").
 #pragma once
 
+#include "platform/gfx/CachedDrawing.h"
 #include "platform/view/View.h"
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lumetto {
@@ -33,7 +35,11 @@ public:
     void mouseUp(const MouseEvent& event) override;
 
 private:
+    void paint(gfx::Context& context) const;
+
     bool pressed_ = false;
+    // Size, caps, caption, cap width and gap, pressed.
+    gfx::KeyedDrawing<std::tuple<double, double, std::string, std::string, double, double, bool>> picture_;
 };
 
 }  // namespace lumetto

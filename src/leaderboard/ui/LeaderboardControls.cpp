@@ -145,6 +145,14 @@ void LeaderboardButton::mouseExited(const MouseEvent&) {
 
 void LeaderboardButton::draw(gfx::Context& context, const Rect&) {
     const Rect b = bounds();
+    picture_.draw(context, b,
+                  {b.size.width, b.size.height, cornerRadius, title_, appearance_.content, appearance_.background,
+                   isHeaderControl, leadingImage_.get(), templateIcon_.get(), templateIconSize_},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void LeaderboardButton::paint(gfx::Context& context) const {
+    const Rect b = bounds();
     if (appearance_.background.alpha > 0) context.fillRoundedRect(b, cornerRadius, appearance_.background);
     // A header button's look is its background and its icon view.
     if (isHeaderControl) return;
@@ -199,13 +207,18 @@ void LeaderboardReadOnlyRow::mouseDown(const MouseEvent&) {
 }
 
 void LeaderboardReadOnlyRow::draw(gfx::Context& context, const Rect&) {
-    context.fillRoundedRect(bounds(), 9, highlight.highlightColor());
+    const Rect b = bounds();
+    const gfx::Color fill = highlight.highlightColor();
+    picture_.draw(context, b, {b.size.width, b.size.height, fill},
+                  [&](gfx::Context& c) { c.fillRoundedRect(b, 9, fill); });
 }
 
 // --- LeaderboardFill
 
 void LeaderboardFill::draw(gfx::Context& context, const Rect&) {
-    context.fillRoundedRect(bounds(), cornerRadius, color);
+    const Rect b = bounds();
+    picture_.draw(context, b, {b.size.width, b.size.height, cornerRadius, color},
+                  [&](gfx::Context& c) { c.fillRoundedRect(b, cornerRadius, color); });
 }
 
 // --- LeaderboardLabel
@@ -214,6 +227,14 @@ LeaderboardLabel::LeaderboardLabel(Rect frame, std::string text, gfx::Font font,
     : View(frame), text(std::move(text)), font(std::move(font)), color(color) {}
 
 void LeaderboardLabel::draw(gfx::Context& context, const Rect&) {
+    const Rect b = bounds();
+    picture_.draw(context, b,
+                  {b.size.width, b.size.height, text, font, color, alignment, verticallyCentered, maxLines, background,
+                   cornerRadius},
+                  [this](gfx::Context& c) { paint(c); });
+}
+
+void LeaderboardLabel::paint(gfx::Context& context) const {
     const Rect b = bounds();
     if (background.alpha > 0) context.fillRoundedRect(b, cornerRadius, background);
     if (text.empty()) return;

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/gfx/CachedDrawing.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Text.h"
 #include "platform/view/TextField.h"
@@ -83,6 +85,8 @@ public:
     void layout() override;
 
 private:
+    void paint(gfx::Context& context) const;
+
     std::vector<std::unique_ptr<PhosphorIcon>> iconViews_;
     std::string title_;
     std::shared_ptr<gfx::Image> leadingImage_;
@@ -91,6 +95,10 @@ private:
     bool enabled_ = true;
     bool tracking_ = false;
     Appearance appearance_;
+    // Size, corner, title, colours, look, leading image, template icon and its size.
+    gfx::KeyedDrawing<std::tuple<double, double, double, std::string, gfx::Color, gfx::Color, bool, const gfx::Image*,
+                                 const gfx::SvgIcon*, Size>>
+        picture_;
 };
 
 // A row that takes the focus and nothing else: its background rises from white 0.09 to 0.2 while focused.
@@ -109,6 +117,10 @@ public:
     bool keyDown(const KeyEvent& event) override;
     void mouseDown(const MouseEvent& event) override;
     void draw(gfx::Context& context, const Rect& dirty) override;
+
+private:
+    // Size, fill.
+    gfx::KeyedDrawing<std::tuple<double, double, gfx::Color>> picture_;
 };
 
 // The board's container: rows are laid out from the top.
@@ -127,6 +139,10 @@ public:
     double cornerRadius;
     bool isFlipped() const override { return true; }
     void draw(gfx::Context& context, const Rect& dirty) override;
+
+private:
+    // Size, corner, colour.
+    gfx::KeyedDrawing<std::tuple<double, double, double, gfx::Color>> picture_;
 };
 
 // A text label: wrapping up to `maxLines` lines from the top, or, when `verticallyCentered`, centred in its
@@ -148,6 +164,14 @@ public:
 
     bool isFlipped() const override { return true; }
     void draw(gfx::Context& context, const Rect& dirty) override;
+
+private:
+    void paint(gfx::Context& context) const;
+
+    // Size, text and every field that shapes its picture.
+    gfx::KeyedDrawing<std::tuple<double, double, std::string, gfx::Font, gfx::Color, gfx::TextAlignment, bool, int,
+                                 gfx::Color, double>>
+        picture_;
 };
 
 // The text area of the name fields: 10 points in from the left, vertically centred, with 10 + `trailingInset`

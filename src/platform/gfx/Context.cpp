@@ -597,16 +597,13 @@ void Context::drawTextCentered(std::string_view text, const Font& font, Color co
 void Context::drawTextTruncated(std::string_view text, const Font& font, Color color, Point origin,
                                 double maxWidth) {
     if (text.empty() || maxWidth <= 0) return;
-    LayoutPtr layout = makeLayout(text, font);
-    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-    pango_layout_set_width(layout.get(), static_cast<int>(maxWidth * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    PangoLayout* layout = truncatedLayout(text, font, maxWidth);
     PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    pango_layout_get_extents(layout, nullptr, &logical);
     double height = static_cast<double>(logical.height) / PANGO_SCALE;
     double top = impl_->topOf(origin.y, height);
     Rect extents(origin.x, origin.y, maxWidth, height);
-    impl_->showLayout(layout.get(), color, origin.x, top, extents);
+    impl_->showLayout(layout, color, origin.x, top, extents);
 }
 
 void Context::drawWrappedText(std::string_view text, const Font& font, Color color, const Rect& rect,
@@ -626,6 +623,102 @@ void Context::drawWrappedText(std::string_view text, const Font& font, Color col
     Rect extents = impl_->state.flipped ? Rect(rect.minX(), top, rect.width(), height)
                                         : Rect(rect.minX(), top - height, rect.width(), height);
     impl_->showLayout(layout.get(), color, rect.minX(), top, extents);
+}
+
+namespace {
+
+// The pixel grid drawing lands on: the group being drawn when there is one, which cairo lines up with the
+// surface below it through its device offset.
+struct DeviceGrid {
+    double scale = 1, offsetX = 0, offsetY = 0;
+};
+
+std::optional<DeviceGrid> deviceGrid(cairo_t* cr) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    DeviceGrid grid;
+    double sy = 1;
+    cairo_surface_get_device_scale(target, &grid.scale, &sy);
+    if (grid.scale != sy || !(grid.scale > 0)) return std::nullopt;
+    cairo_surface_get_device_offset(target, &grid.offsetX, &grid.offsetY);
+    return grid;
+}
+
+std::optional<int> wholePixel(double v) {
+    const double r = std::round(v);
+    if (!(std::abs(v - r) < 1e-6) || std::abs(r) > 1e6) return std::nullopt;
+    return static_cast<int>(r);
+}
+
+}  // namespace
+
+std::optional<DevicePlacement> copyablePlacement(const Context& context, const Rect& area) {
+    // Large copies cost more than they save, and a picture of a whole screen is not kept.
+    constexpr int maxPixels = 1024 * 1024;
+    const Context::Impl& impl = const_cast<Context&>(context).impl();
+    const auto& state = impl.state;
+    if (state.degenerate || state.alpha != 1 || (state.shadow && state.shadow->color.alpha > 0)) return std::nullopt;
+    cairo_t* cr = impl.cr;
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || std::abs(m.xx) != 1 || std::abs(m.yy) != 1) return std::nullopt;
+    const auto grid = deviceGrid(cr);
+    if (!grid || area.isEmpty()) return std::nullopt;
+    double x0 = area.minX(), y0 = area.minY(), x1 = area.maxX(), y1 = area.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    const auto left = wholePixel(std::min(x0, x1) * grid->scale + grid->offsetX);
+    const auto top = wholePixel(std::min(y0, y1) * grid->scale + grid->offsetY);
+    const auto right = wholePixel(std::max(x0, x1) * grid->scale + grid->offsetX);
+    const auto bottom = wholePixel(std::max(y0, y1) * grid->scale + grid->offsetY);
+    if (!left || !top || !right || !bottom) return std::nullopt;
+    const int width = *right - *left, height = *bottom - *top;
+    if (width <= 0 || height <= 0 || static_cast<long>(width) * height > maxPixels) return std::nullopt;
+    return DevicePlacement{*left, *top, width, height, grid->scale};
+}
+
+Context contextForCopy(const Context& context, cairo_surface_t* pixels, const DevicePlacement& placement) {
+    const Context::Impl& from = const_cast<Context&>(context).impl();
+    cairo_t* cr = cairo_create(pixels);
+    Context copy = contextForCairo(cr, from.size);
+    cairo_destroy(cr);
+    Context::Impl& to = copy.impl();
+    const DeviceGrid grid = deviceGrid(from.cr).value_or(DeviceGrid{placement.scale, 0, 0});
+    const double dx = (grid.offsetX - placement.x) / grid.scale, dy = (grid.offsetY - placement.y) / grid.scale;
+    cairo_matrix_t m;
+    cairo_get_matrix(from.cr, &m);
+    m.x0 += dx;
+    m.y0 += dy;
+    cairo_set_matrix(to.cr, &m);
+    to.base = from.base;
+    to.base.x0 += dx;
+    to.base.y0 += dy;
+    to.scale = from.scale;
+    to.state = from.state;
+    cairo_set_line_width(to.cr, cairo_get_line_width(from.cr));
+    cairo_set_line_cap(to.cr, cairo_get_line_cap(from.cr));
+    cairo_set_line_join(to.cr, cairo_get_line_join(from.cr));
+    cairo_set_miter_limit(to.cr, cairo_get_miter_limit(from.cr));
+    if (const int dashCount = cairo_get_dash_count(from.cr); dashCount > 0) {
+        std::vector<double> dashes(static_cast<std::size_t>(dashCount));
+        double phase = 0;
+        cairo_get_dash(from.cr, dashes.data(), &phase);
+        cairo_set_dash(to.cr, dashes.data(), dashCount, phase);
+    }
+    return copy;
+}
+
+void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement) {
+    cairo_t* cr = context.impl().cr;
+    const DeviceGrid grid = deviceGrid(cr).value_or(DeviceGrid{placement.scale, 0, 0});
+    const double x = (placement.x - grid.offsetX) / grid.scale, y = (placement.y - grid.offsetY) / grid.scale;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, pixels, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, x, y, placement.width / grid.scale, placement.height / grid.scale);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 cairo_surface_t* cairoSurface(const Image& image) { return image.impl().surface; }

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/gfx/Context.h"
@@ -35,5 +36,21 @@ LayoutPtr makeLayout(std::string_view text, const Font& font);
 // The same layout in single-paragraph mode, kept per thread for its text and font so that a label drawn every
 // frame is laid out once; callers must not change it.
 PangoLayout* singleLineLayout(std::string_view text, const Font& font);
+// A single line cut with an ellipsis at `maxWidth`, kept the same way.
+PangoLayout* truncatedLayout(std::string_view text, const Font& font, double maxWidth);
+
+// Where an area of the current coordinates lands on the device pixels of the context's target, for a kept
+// copy that is the same as painting: whole pixels, an upright translation at the device scale, alpha 1, no
+// shadow and the normal blend mode. Nothing otherwise.
+struct DevicePlacement {
+    int x = 0, y = 0, width = 0, height = 0;  // device pixels, y down
+    double scale = 1;
+};
+std::optional<DevicePlacement> copyablePlacement(const Context& context, const Rect& area);
+// A context over `pixels` (a surface of the placement's size) whose coordinates and drawing state are the
+// context's, shifted so that the placement's corner is the surface's first pixel.
+Context contextForCopy(const Context& context, cairo_surface_t* pixels, const DevicePlacement& placement);
+// Puts the pixels back at the placement, through the context's clip.
+void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement);
 
 }  // namespace lumetto::gfx

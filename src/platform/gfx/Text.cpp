@@ -87,6 +87,21 @@ PangoLayout* singleLineLayout(std::string_view text, const Font& font) {
     return layouts.emplace(std::move(key), std::move(layout)).first->second.get();
 }
 
+PangoLayout* truncatedLayout(std::string_view text, const Font& font, double maxWidth) {
+    using Key = std::tuple<std::string, std::string, double, FontWeight, bool, double>;
+    // The same bound as the single lines': labels are few, and the whole cache goes once it is this full.
+    constexpr std::size_t capacity = 512;
+    thread_local std::map<Key, LayoutPtr, std::less<>> layouts;
+    Key key{std::string(text), font.family, font.size, font.weight, font.monospacedDigits, maxWidth};
+    if (auto found = layouts.find(key); found != layouts.end()) return found->second.get();
+    if (layouts.size() >= capacity) layouts.clear();
+    LayoutPtr layout = makeLayout(text, font);
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    pango_layout_set_width(layout.get(), static_cast<int>(maxWidth * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    return layouts.emplace(std::move(key), std::move(layout)).first->second.get();
+}
+
 TextMetrics measureText(std::string_view text, const Font& font) {
     PangoLayout* layout = singleLineLayout(text, font);
     PangoRectangle ink, logical;

@@ -1,0 +1,160 @@
+// A kept picture on real cairo surfaces at 1 and 2 pixels per point: the copy gives the painted pixels, on
+// whole-pixel placements only, through the clip and inside layers, and a changed key paints afresh.
+#include "platform/gfx/CachedDrawing.h"
+#include "platform/gfx/ImageSurface.h"
+#include "support/Fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace lumetto;
+using namespace lumetto::gfx;
+
+namespace {
+
+const Color red = Color::rgb(1, 0, 0);
+const Color blue = Color::rgb(0, 0, 1);
+
+// A picture with what the pages are made of, all inside the area: a rounded fill, a stroke, text and a
+// soft-edged ellipse.
+void paintSample(Context& c, const Rect& area) {
+    c.fillRoundedRect(area, 6, Color::white(0.2));
+    c.setLineWidth(1.5);
+    c.stroke(Path::roundedRect(area.insetBy(2, 2), 4), Color::rgb(0.9, 0.6, 0.1, 0.8));
+    c.drawText("Aq", Font::system(11, FontWeight::medium), Color::white(0.9), Point{area.minX() + 4, area.minY() + 3});
+    c.fillEllipse(Rect(area.maxX() - 14.3, area.minY() + 2.6, 9.1, 9.1), blue.withAlpha(0.7));
+}
+
+// Every pixel of both surfaces, as "x,y" where they differ.
+std::string differences(const ImageSurface& a, const ImageSurface& b) {
+    std::string out;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            if (!(a.pixel(x, y) == b.pixel(x, y))) out += std::to_string(x) + "," + std::to_string(y) + " ";
+        }
+    }
+    return out;
+}
+
+class GfxCachedDrawing : public ::testing::TestWithParam<double> {
+protected:
+    void SetUp() override { lumetto::testing::pinFonts(); }
+    double scale() const { return GetParam(); }
+    ImageSurface surface() const { return ImageSurface(Size{60, 40}, scale()); }
+    // A black backdrop, then `draw` in a context set up by `setUp`.
+    void render(ImageSurface& target, const std::function<void(Context&)>& setUp,
+                const std::function<void(Context&)>& draw) {
+        Context c = target.context();
+        c.fillRect(Rect(0, 0, 60, 40), Color::black());
+        setUp(c);
+        draw(c);
+    }
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Scales, GfxCachedDrawing, ::testing::Values(1.0, 2.0));
+
+TEST_P(GfxCachedDrawing, CopiesOnlyWhereACopyIsThePaintedPicture) {
+    struct Case {
+        const char* name;
+        std::function<void(Context&)> setUp;
+        bool copies;
+    } cases[] = {
+        {"whole points", [](Context& c) { c.translate(5, 7); }, true},
+        {"flipped", [](Context& c) { c.flip(40); c.translate(3, 2); }, true},
+        {"a fifth of a point", [](Context& c) { c.translate(5.2, 7); }, false},
+        {"a quarter point", [](Context& c) { c.translate(5, 7.25); }, false},
+        {"scaled", [](Context& c) { c.scale(2, 2); }, false},
+        {"rotated", [](Context& c) { c.rotate(0.1); }, false},
+        {"faded", [](Context& c) { c.setGlobalAlpha(0.5); }, false},
+        {"with a shadow", [](Context& c) { c.setShadow(Shadow{{0, -1}, 2, Color::black(0.5)}); }, false},
+        {"copy blend", [](Context& c) { c.setBlendMode(BlendMode::copy); }, false},
+    };
+    const Rect area(4, 6, 36, 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageSurface painted = surface(), kept = surface();
+        render(painted, c.setUp, [&](Context& ctx) { paintSample(ctx, area); });
+        CachedDrawing drawing;
+        int paints = 0;
+        const auto paint = [&](Context& ctx) {
+            ++paints;
+            paintSample(ctx, area);
+        };
+        // The first frame paints, the second copies where it may, the third copies what the second kept.
+        for (int frame = 0; frame < 3; ++frame) {
+            render(kept, c.setUp, [&](Context& ctx) { drawing.draw(ctx, area, paint); });
+            EXPECT_EQ(drawing.lastDrawCopied(), c.copies && frame > 0) << "frame " << frame;
+        }
+        EXPECT_EQ(paints, c.copies ? 2 : 3);
+        EXPECT_EQ(differences(painted, kept), "");
+    }
+}
+
+TEST_P(GfxCachedDrawing, AWholePixelMoveKeepsThePixelsAndTheClipStillCuts) {
+    const Rect area(0, 0, 30, 16);
+    CachedDrawing drawing;
+    int paints = 0;
+    const auto paint = [&](Context& ctx) {
+        ++paints;
+        paintSample(ctx, area);
+    };
+    for (const Point at : {Point{2, 3}, Point{2, 3}, Point{20, 18}}) {
+        ImageSurface painted = surface(), kept = surface();
+        const auto setUp = [at](Context& c) {
+            c.translate(at.x, at.y);
+            c.clipToRect(Rect(5, -10, 100, 21));
+        };
+        render(painted, setUp, [&](Context& ctx) { paintSample(ctx, area); });
+        render(kept, setUp, [&](Context& ctx) { drawing.draw(ctx, area, paint); });
+        EXPECT_EQ(differences(painted, kept), "") << at.x << "," << at.y;
+    }
+    EXPECT_EQ(paints, 2) << "painted once directly and once to keep; the move copies";
+    EXPECT_TRUE(drawing.lastDrawCopied());
+}
+
+TEST_P(GfxCachedDrawing, LandsInPlaceInsideALayer) {
+    const Rect area(0, 0, 30, 16);
+    CachedDrawing drawing;
+    const auto setUp = [](Context& c) { c.translate(9, 11); };
+    ImageSurface painted = surface(), kept = surface();
+    const auto inLayer = [&](const std::function<void(Context&)>& body) {
+        return [&, body](Context& c) {
+            c.beginTransparencyLayer(0.6);
+            body(c);
+            c.endTransparencyLayer();
+        };
+    };
+    render(painted, setUp, inLayer([&](Context& c) { paintSample(c, area); }));
+    for (int frame = 0; frame < 2; ++frame) {
+        render(kept, setUp, inLayer([&](Context& c) { drawing.draw(c, area, [&](Context& k) { paintSample(k, area); }); }));
+    }
+    EXPECT_TRUE(drawing.lastDrawCopied());
+    EXPECT_EQ(differences(painted, kept), "");
+}
+
+TEST_P(GfxCachedDrawing, AChangedKeyOrASizePaintsAfresh) {
+    KeyedDrawing<Color> drawing;
+    ImageSurface target = surface();
+    Rect area(10, 10, 20, 10);
+    const auto frame = [&](Color color) {
+        render(target, [](Context&) {}, [&](Context& c) {
+            drawing.draw(c, area, color, [&](Context& k) { k.fillRect(area, color); });
+        });
+        return target.pixelAt({area.midX(), area.midY()});
+    };
+    EXPECT_EQ(frame(red), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(frame(red), (Pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(drawing.lastDrawCopied());
+    EXPECT_EQ(frame(blue), (Pixel{0, 0, 255, 255}));
+    EXPECT_FALSE(drawing.lastDrawCopied());
+    EXPECT_EQ(frame(blue), (Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(drawing.lastDrawCopied());
+    // Wider under the same key: the kept pixels no longer fit and are painted again.
+    area = Rect(10, 10, 30, 10);
+    EXPECT_EQ(frame(blue), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(target.pixelAt({38, 15}), (Pixel{0, 0, 255, 255}));
+}
