@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/gfx/GfxPrivate.h"
 #include "platform/gfx/ImageSurface.h"
 
 namespace lumetto::gfx {
@@ -9,8 +10,13 @@ namespace lumetto::gfx {
 namespace {
 
 bool isWhole(double v) { return std::isfinite(v) && v == std::round(v); }
+bool nearlyWhole(double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; }
 
 }  // namespace
+
+bool PicturePlacement::onWholePixels() const {
+    return nearlyWhole(offsetX) && nearlyWhole(offsetY) && nearlyWhole(width) && nearlyWhole(height);
+}
 
 std::optional<PicturePlacement> placementOnPixels(const Context& context, const Rect& area) {
     const Transform t = context.currentTransform();
@@ -18,6 +24,7 @@ std::optional<PicturePlacement> placementOnPixels(const Context& context, const 
     if (t.a != 1 || t.d != 1 || t.b != 0 || t.c != 0 || !isWhole(s) || s < 1) return std::nullopt;
     // The drawing's y-up origin sits on a pixel edge only when its height covers whole pixels.
     if (!isWhole(context.size().height * s) || context.isFlipped() || context.globalAlpha() != 1) return std::nullopt;
+    if (!plainCompositing(context)) return std::nullopt;
     if (!(area.width() > 0) || !(area.height() > 0) || !std::isfinite(t.tx) || !std::isfinite(t.ty)) return std::nullopt;
     // Rounding noise of the transforms (a translation undone by its opposite) is not a new offset.
     const auto snapped = [](double v) { return std::round(v * 1048576) / 1048576; };
@@ -51,8 +58,24 @@ std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std
     return surface.toImage();
 }
 
-void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement) {
-    context.drawImage(picture, placement.box);
+void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement, double alpha) {
+    SavedState saved(context);
+    context.setInterpolation(Interpolation::none);
+    context.drawImage(picture, placement.box, alpha);
+}
+
+void paintInLayer(Context& context, const Rect& area, std::optional<double> layerAlpha,
+                  const std::function<void(Context&)>& paint) {
+    if (!layerAlpha) {
+        paint(context);
+        return;
+    }
+    SavedState saved(context);
+    // A layer takes the size of the clip: bounded to the area (and a margin for its edges' pixels) it stays small.
+    context.clipToRect(area.insetBy(-2, -2));
+    context.beginTransparencyLayer(*layerAlpha);
+    paint(context);
+    context.endTransparencyLayer();
 }
 
 }  // namespace lumetto::gfx
