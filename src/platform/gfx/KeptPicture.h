@@ -26,6 +26,11 @@ struct PicturePlacement {
     int pixelWidth = 0, pixelHeight = 0;
     // The area's corner and size in device pixels relative to the box; equal for pictures that match.
     double offsetX = 0, offsetY = 0, width = 0, height = 0;
+    // Painted on a surface as large as the target from its top-left corner down to the box, whose corner lies at
+    // (targetX, targetY) there; the translation that puts the current user space on it.
+    bool fromTargetCorner = false;
+    int targetX = 0, targetY = 0;
+    double shiftX = 0, shiftY = 0;
 
     // Whether the area's corners fall on device pixel corners.
     bool onWholePixels() const;
@@ -39,6 +44,9 @@ struct PicturePlacement {
 // global alpha below 1 (overlapping parts would blend as one), a shadow or a blend other than normal, a flipped
 // context or an empty area.
 std::optional<PicturePlacement> placementOnPixels(const Context& context, const Rect& area);
+// The same on the target's own pixel grid, at any device scale: every sampling and rounding (scaled pixel art
+// above all) comes out as on the target; pictures match for an equal area at the same phase of the translation.
+std::optional<PicturePlacement> placementOnTargetGrid(const Context& context, const Rect& area);
 // A picture of what `paint` draws in the current user space, within the placement's box.
 std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std::function<void(Context&)>& paint);
 // Copies a picture made for an equal placement onto its pixels, at the given opacity.
@@ -54,6 +62,8 @@ enum class KeptLanding {
     anyOffset,
     // Only an area whose corners fall on device pixel corners; elsewhere the part is painted.
     wholePixels,
+    // Painted on the target's own grid, at any device scale, for the same area in the current user space.
+    targetGrid,
 };
 
 // Up to `capacity` pictures, the one used last first. `paint` draws the part in the current user space and
@@ -72,13 +82,15 @@ public:
     // The same as one layer of opacity `layerAlpha` (none: no layer).
     template <class Paint>
     void draw(Context& context, const Rect& area, const Key& key, std::optional<double> layerAlpha, Paint&& paint) {
-        const auto placement = placementOnPixels(context, area);
+        const auto placement = landing_ == KeptLanding::targetGrid ? placementOnTargetGrid(context, area)
+                                                                   : placementOnPixels(context, area);
         if (!placement || (landing_ == KeptLanding::wholePixels && !placement->onWholePixels())) {
             paintInLayer(context, area, layerAlpha, paint);
             return;
         }
         auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-            return entry.placement.matches(*placement) && entry.key == key;
+            return entry.placement.matches(*placement) && entry.key == key &&
+                   (landing_ != KeptLanding::targetGrid || entry.area == area);
         });
         if (found == entries_.end()) {
             auto picture = paintPicture(*placement, std::function<void(Context&)>(paint));
@@ -88,7 +100,7 @@ public:
             }
             ++paints_;
             if (entries_.size() >= capacity_) entries_.pop_back();
-            entries_.push_front(Entry{key, *placement, std::move(picture)});
+            entries_.push_front(Entry{key, *placement, area, std::move(picture)});
         } else if (found != entries_.begin()) {
             Entry entry = std::move(*found);
             entries_.erase(found);
@@ -106,6 +118,7 @@ private:
     struct Entry {
         Key key;
         PicturePlacement placement;
+        Rect area;
         std::shared_ptr<Image> picture;
     };
     std::size_t capacity_;
