@@ -7,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "games/arcade/CachedPicture.h"
 #include "games/arcade/blocks/BlocksDrawing.h"
 #include "games/arcade/blocks/BlocksSession.h"
 #include "games/arcade/breakout/BreakoutDrawing.h"
@@ -15,6 +14,7 @@
 #include "games/arcade/pong/PongDrawing.h"
 #include "games/arcade/pong/PongSession.h"
 #include "platform/gfx/ImageSurface.h"
+#include "platform/gfx/KeptPicture.h"
 #include "support/Fonts.h"
 
 namespace lumetto {
@@ -59,7 +59,7 @@ void expectSameAsPlain(const Session& session, Size size, const std::function<vo
 }
 
 TEST_F(CourtPictures, KeptPictureIsReusedOnlyWhereItLandsOnWholePixels) {
-    CachedPicture<int> picture;
+    gfx::KeptPictures<int> picture{1, gfx::KeptLanding::wholePixels};
     int draws = 0;
     auto square = [&](gfx::Context& c) {
         ++draws;
@@ -74,13 +74,13 @@ TEST_F(CourtPictures, KeptPictureIsReusedOnlyWhereItLandsOnWholePixels) {
     };
     drawAt(0, 1);
     drawAt(5, 1);
-    EXPECT_EQ(picture.renders(), 1) << "the same key at another whole-pixel place";
+    EXPECT_EQ(picture.paints(), 1) << "the same key at another whole-pixel place";
     EXPECT_EQ(draws, 1);
     drawAt(5, 2);
-    EXPECT_EQ(picture.renders(), 2) << "a new key paints afresh";
+    EXPECT_EQ(picture.paints(), 2) << "a new key paints afresh";
     drawAt(5.25, 2);
     drawAt(5, 2, 0.5);
-    EXPECT_EQ(picture.renders(), 2);
+    EXPECT_EQ(picture.paints(), 2);
     EXPECT_EQ(draws, 4) << "off the pixel grid or faded, drawn straight";
     // The copy sits where the square would: device x = 2 × (5 + 2) … 2 × (5 + 8).
     surface = gfx::ImageSurface(Size{40, 20}, 2);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/gfx/Context.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto::idledrawing {
 
@@ -33,14 +34,15 @@ private:
     std::string text_;
 };
 
+// Parts kept apart by name, each one picture on the target's own pixel grid.
 class PictureCache {
 public:
     using Painter = std::function<void(gfx::Context&)>;
 
     // Draws what `paint` draws, which stays inside `bounds` (current coordinates). The pixels of the last call
     // for the part are copied when its key, its bounds, the device scale and its place on the pixel grid are the
-    // same; else the part is painted afresh and kept. Where copied pixels could differ from painting (a scaled,
-    // rotated or flipped transform, a global alpha below 1) it paints straight through and keeps nothing.
+    // same; else the part is painted afresh and kept. Where copied pixels could differ from painting it paints
+    // straight through and keeps nothing.
     void draw(gfx::Context& context, std::string_view part, const Rect& bounds, const PartKey& key,
               const Painter& paint);
     void clear() { parts_.clear(); }
@@ -48,14 +50,7 @@ public:
     std::int64_t paintCount() const { return paintCount_; }
 
 private:
-    struct Part {
-        std::string key;
-        Rect bounds;
-        double scale = 0;
-        double phaseX = 0, phaseY = 0;
-        std::shared_ptr<gfx::Image> pixels;
-    };
-    std::map<std::string, Part, std::less<>> parts_;
+    std::map<std::string, gfx::KeptPictures<std::string>, std::less<>> parts_;
     std::int64_t paintCount_ = 0;
 };
 

@@ -651,6 +651,11 @@ std::optional<int> wholePixel(double v) {
 
 }  // namespace
 
+bool plainCompositing(const Context& context) {
+    const Context::Impl& impl = const_cast<Context&>(context).impl();
+    return !(impl.state.shadow && impl.state.shadow->color.alpha > 0) && cairo_get_operator(impl.cr) == CAIRO_OPERATOR_OVER;
+}
+
 std::optional<DevicePlacement> copyablePlacement(const Context& context, const Rect& area) {
     // Large copies cost more than they save, and a picture of a whole screen is not kept.
     constexpr int maxPixels = 1024 * 1024;

@@ -46,6 +46,8 @@ struct DevicePlacement {
     int x = 0, y = 0, width = 0, height = 0;  // device pixels, y down
     double scale = 1;
 };
+// Normal blending and no shadow: drawing a copy composites as painting would.
+bool plainCompositing(const Context& context);
 std::optional<DevicePlacement> copyablePlacement(const Context& context, const Rect& area);
 // A context over `pixels` (a surface of the placement's size) whose coordinates and drawing state are the
 // context's, shifted so that the placement's corner is the surface's first pixel.

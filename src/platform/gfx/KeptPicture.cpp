@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/gfx/GfxPrivate.h"
 #include "platform/gfx/ImageSurface.h"
 
 namespace lumetto::gfx {
@@ -9,8 +10,13 @@ namespace lumetto::gfx {
 namespace {
 
 bool isWhole(double v) { return std::isfinite(v) && v == std::round(v); }
+bool nearlyWhole(double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; }
 
 }  // namespace
+
+bool PicturePlacement::onWholePixels() const {
+    return nearlyWhole(offsetX) && nearlyWhole(offsetY) && nearlyWhole(width) && nearlyWhole(height);
+}
 
 std::optional<PicturePlacement> placementOnPixels(const Context& context, const Rect& area) {
     const Transform t = context.currentTransform();
@@ -18,6 +24,7 @@ std::optional<PicturePlacement> placementOnPixels(const Context& context, const 
     if (t.a != 1 || t.d != 1 || t.b != 0 || t.c != 0 || !isWhole(s) || s < 1) return std::nullopt;
     // The drawing's y-up origin sits on a pixel edge only when its height covers whole pixels.
     if (!isWhole(context.size().height * s) || context.isFlipped() || context.globalAlpha() != 1) return std::nullopt;
+    if (!plainCompositing(context)) return std::nullopt;
     if (!(area.width() > 0) || !(area.height() > 0) || !std::isfinite(t.tx) || !std::isfinite(t.ty)) return std::nullopt;
     // Rounding noise of the transforms (a translation undone by its opposite) is not a new offset.
     const auto snapped = [](double v) { return std::round(v * 1048576) / 1048576; };
@@ -39,8 +46,48 @@ std::optional<PicturePlacement> placementOnPixels(const Context& context, const 
     return placement;
 }
 
+std::optional<PicturePlacement> placementOnTargetGrid(const Context& context, const Rect& area) {
+    const Transform t = context.currentTransform();
+    const double s = context.deviceScale();
+    if (t.a != 1 || t.d != 1 || t.b != 0 || t.c != 0 || context.globalAlpha() != 1 || context.isFlipped() ||
+        !plainCompositing(context) || !std::isfinite(t.tx) || !std::isfinite(t.ty) || !(s > 0) || area.isEmpty())
+        return std::nullopt;
+    // The part's pixels in the device grid (rows from the top).
+    const double H = context.size().height;
+    const double x0 = std::floor((area.minX() + t.tx) * s), x1 = std::ceil((area.maxX() + t.tx) * s);
+    const double y0 = std::floor((H - area.maxY() - t.ty) * s), y1 = std::ceil((H - area.minY() - t.ty) * s);
+    if (!(x0 >= 0) || !(y0 >= 0) || !(x1 <= 1e6) || !(y1 <= 1e6)) return std::nullopt;
+    const auto fraction = [](double v) { return v - std::floor(v); };
+    PicturePlacement placement;
+    placement.scale = s;
+    placement.box = Rect(x0 / s - t.tx, H - y1 / s - t.ty, (x1 - x0) / s, (y1 - y0) / s);
+    placement.pixelWidth = static_cast<int>(x1 - x0);
+    placement.pixelHeight = static_cast<int>(y1 - y0);
+    placement.offsetX = fraction(t.tx * s);
+    placement.offsetY = fraction((H - t.ty) * s);
+    placement.width = x1 - x0;
+    placement.height = y1 - y0;
+    placement.fromTargetCorner = true;
+    placement.targetX = static_cast<int>(x0);
+    placement.targetY = static_cast<int>(y0);
+    placement.shiftX = t.tx;
+    placement.shiftY = t.ty + y1 / s - H;
+    return placement;
+}
+
 std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std::function<void(Context&)>& paint) {
     const double s = placement.scale;
+    if (placement.fromTargetCorner) {
+        const int right = placement.targetX + placement.pixelWidth, bottom = placement.targetY + placement.pixelHeight;
+        ImageSurface surface(Size{right / s, bottom / s}, s);
+        if (surface.pixelWidth() != right || surface.pixelHeight() != bottom) return nullptr;
+        {
+            Context offscreen = surface.context();
+            offscreen.translate(placement.shiftX, placement.shiftY);
+            paint(offscreen);
+        }
+        return surface.toImage(placement.targetX, placement.targetY, placement.pixelWidth, placement.pixelHeight);
+    }
     ImageSurface surface(Size{placement.pixelWidth / s, placement.pixelHeight / s}, s);
     if (surface.pixelWidth() != placement.pixelWidth || surface.pixelHeight() != placement.pixelHeight) return nullptr;
     {
@@ -51,8 +98,24 @@ std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std
     return surface.toImage();
 }
 
-void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement) {
-    context.drawImage(picture, placement.box);
+void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement, double alpha) {
+    SavedState saved(context);
+    context.setInterpolation(Interpolation::none);
+    context.drawImage(picture, placement.box, alpha);
+}
+
+void paintInLayer(Context& context, const Rect& area, std::optional<double> layerAlpha,
+                  const std::function<void(Context&)>& paint) {
+    if (!layerAlpha) {
+        paint(context);
+        return;
+    }
+    SavedState saved(context);
+    // A layer takes the size of the clip: bounded to the area (and a margin for its edges' pixels) it stays small.
+    context.clipToRect(area.insetBy(-2, -2));
+    context.beginTransparencyLayer(*layerAlpha);
+    paint(context);
+    context.endTransparencyLayer();
 }
 
 }  // namespace lumetto::gfx

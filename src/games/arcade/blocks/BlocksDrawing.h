@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "games/arcade/CachedPicture.h"
 #include "games/arcade/blocks/BlocksGame.h"
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -36,8 +36,8 @@ struct BlocksPictures {
         Tetromino kind = Tetromino::i;
         friend bool operator==(const SettledCell&, const SettledCell&) = default;
     };
-    CachedPicture<PreviewKey> preview;
-    CachedPicture<std::vector<SettledCell>> well;
+    gfx::KeptPictures<PreviewKey> preview{1, gfx::KeptLanding::wholePixels};
+    gfx::KeptPictures<std::vector<SettledCell>> well{1, gfx::KeptLanding::wholePixels};
 };
 std::vector<BlocksPictures::SettledCell> settledCells(const BlocksGame& game);
 

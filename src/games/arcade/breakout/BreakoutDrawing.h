@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "games/arcade/CachedPicture.h"
 #include "games/arcade/breakout/BreakoutGame.h"
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -31,7 +31,7 @@ BreakoutWallKey breakoutWallKey(const BreakoutGame& game, gfx::Color heartColor)
 
 // What the breakout picture keeps between frames: the hearts and the wall, which change only with a hit.
 struct BreakoutPictures {
-    CachedPicture<BreakoutWallKey> wall;
+    gfx::KeptPictures<BreakoutWallKey> wall{1, gfx::KeptLanding::wholePixels};
 };
 
 // The whole screen from the bottom-left corner of its content area (166 points high), the court centred in a

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "games/RunnerAppearance.h"
-#include "games/arcade/CachedPicture.h"
 #include "games/arcade/pong/PongGame.h"
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -33,7 +33,7 @@ struct PongPictures {
         gfx::Color lit;
         friend bool operator==(const HeartsKey&, const HeartsKey&) = default;
     };
-    CachedPicture<HeartsKey> hearts;
+    gfx::KeptPictures<HeartsKey> hearts{1, gfx::KeptLanding::wholePixels};
 };
 
 // The whole screen from the bottom-left corner of its content area (142 points high). Changes nothing in the

@@ -8,11 +8,11 @@
 #include <set>
 #include <string_view>
 
+#include "games/RunnerAppearance.h"
 #include "games/arcade/ArcadeConventions.h"
 #include "games/arcade/BuddyShape.h"
-#include "games/arcade/GridPicture.h"
-#include "games/RunnerAppearance.h"
 #include "games/arcade/PhaseBanner.h"
+#include "platform/gfx/KeptPicture.h"
 #include "platform/gfx/Path.h"
 
 namespace lumetto {
@@ -149,7 +149,7 @@ bool diverTouchesFormation(const ShooterGame& game) {
     });
 }
 
-void drawEnemies(gfx::Context& context, const ShooterGame& game, gridpicture::Cache<ShooterFormationLook>* cache) {
+void drawEnemies(gfx::Context& context, const ShooterGame& game, gfx::KeptPictures<ShooterFormationLook>* cache) {
     const Sprite& sprite = enemySprite(game.marchFrame);
     if (!cache || diverTouchesFormation(game)) {
         for (const ShooterGame::Enemy& e : game.enemies) paintEnemy(context, game, e, sprite);
@@ -240,7 +240,7 @@ void drawShooter(gfx::Context& context, Size bounds, const ShooterGame& game, co
     if (pictures) {
         pictures->ship.draw(context, ship.area, ship.look, ship.opacity, paint);
     } else {
-        gridpicture::paintDirectly(context, ship.area, ship.opacity, paint);
+        gfx::paintInLayer(context, ship.area, ship.opacity, paint);
     }
     drawPhaseBanner(context, game.phaseBannerAge, game.wave() + 1, Point{W / 2, 0.4 * game.court.height});
 }

@@ -6,10 +6,10 @@
 #include <set>
 
 #include "games/arcade/BuddyShape.h"
-#include "games/arcade/GridPicture.h"
 #include "games/arcade/shooter/ShooterGame.h"
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -26,10 +26,10 @@ struct ShooterFormationLook {
 // The pictures the drawing keeps between frames, held by the session.
 struct ShooterPictures {
     // The ship blinks and squashes: a few pictures, so the usual ones stay.
-    gridpicture::Cache<BuddyLook> ship{4};
+    gfx::KeptPictures<BuddyLook> ship{4};
     // The two march frames.
-    gridpicture::Cache<ShooterFormationLook> formation{2};
-    gridpicture::Cache<std::set<ShooterGame::Cell>> bunkers{1};
+    gfx::KeptPictures<ShooterFormationLook> formation{2};
+    gfx::KeptPictures<std::set<ShooterGame::Cell>> bunkers{1};
 };
 
 // The content area's bottom-left corner is the origin, y up; the court is centred across `bounds` and stands

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "games/RunnerAppearance.h"
 #include "games/arcade/ArcadeConventions.h"
 #include "games/arcade/BuddyShape.h"
-#include "games/RunnerAppearance.h"
 #include "games/arcade/PhaseBanner.h"
 #include "platform/gfx/Path.h"
 
@@ -51,7 +51,7 @@ std::vector<Point> centreLine(const SnakeGame& game) {
 double pulse(double time, double perSecond) { return 0.5 + 0.5 * std::sin(2 * perSecond * std::numbers::pi * time); }
 
 void drawHead(gfx::Context& context, const SnakeGame& game, const RunnerAppearance& look, Point position,
-              double opacity, gridpicture::Cache<BuddyLook>* cache) {
+              double opacity, gfx::KeptPictures<BuddyLook>* cache) {
     const double s = game.buddySquash;
     const double lift = game.buddyHop ? 4 * std::sin(std::numbers::pi * *game.buddyHop / 0.36) : 0;
     const double w = 10 * (1 + s), h = 10 * (1 - s);
@@ -80,7 +80,7 @@ void drawHead(gfx::Context& context, const SnakeGame& game, const RunnerAppearan
                                             look.shade},
                     opacity, paint);
     } else {
-        gridpicture::paintDirectly(context, area, opacity, paint);
+        gfx::paintInLayer(context, area, opacity, paint);
     }
 }
 

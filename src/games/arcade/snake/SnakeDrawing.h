@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "games/arcade/BuddyShape.h"
-#include "games/arcade/GridPicture.h"
 #include "games/arcade/snake/SnakeGame.h"
 #include "platform/base/Geometry.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/KeptPicture.h"
 
 namespace lumetto {
 
@@ -35,7 +35,7 @@ struct SnakeHeadCatchUp {
 // The pictures the drawing keeps between frames, held by the session.
 struct SnakePictures {
     // The head blinks and squashes: a few pictures, so the usual ones stay.
-    gridpicture::Cache<BuddyLook> head{4};
+    gfx::KeptPictures<BuddyLook> head{4};
 };
 
 // The content area's bottom-left corner is the origin, y up; the board is centred across `bounds` and stands
