@@ -23,6 +23,7 @@
 #include <X11/extensions/XTest.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -77,37 +78,30 @@ public:
     bool hasWindowManager() { return XGetSelectionOwner(display_, XInternAtom(display_, "WM_S0", False)) != None; }
     // Whether the window manager lists the window among those it manages.
     bool isManaged(workspace::WindowId id) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        int status = XGetWindowProperty(display_, DefaultRootWindow(display_),
-                                        XInternAtom(display_, "_NET_CLIENT_LIST", False), 0, 4096, False, XA_WINDOW,
-                                        &type, &format, &count, &after, &data);
-        bool found = false;
-        if (status == Success && type == XA_WINDOW && format == 32) {
-            auto* windows = reinterpret_cast<unsigned long*>(data);
-            for (unsigned long i = 0; i < count; ++i) found = found || windows[i] == id;
-        }
-        if (data) XFree(data);
-        return found;
+        const auto clients = rootWindows("_NET_CLIENT_LIST", 4096);
+        return std::find(clients.begin(), clients.end(), id) != clients.end();
     }
     // The manager has finished starting once it names its check window on the root.
-    bool windowManagerReady() {
-        if (!hasWindowManager()) return false;
+    bool windowManagerReady() { return hasWindowManager() && rootWindows("_NET_SUPPORTING_WM_CHECK", 1).size() == 1; }
+
+private:
+    // A window-list property of the root window; empty when it is not set.
+    std::vector<unsigned long> rootWindows(const char* name, long most) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        int status = XGetWindowProperty(display_, DefaultRootWindow(display_),
-                                        XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after, &data);
-        bool ready = status == Success && type == XA_WINDOW && count == 1;
+        std::vector<unsigned long> windows;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, name, False), 0, most,
+                               False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            type == XA_WINDOW && format == 32) {
+            auto* values = reinterpret_cast<unsigned long*>(data);
+            windows.assign(values, values + count);
+        }
         if (data) XFree(data);
-        return ready;
+        return windows;
     }
 
-private:
     Display* display_;
 };
 
