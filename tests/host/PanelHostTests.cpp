@@ -264,8 +264,12 @@ TEST_F(PanelHostTest, UnderAWindowManagerTheKeyboardGoesBackToTheWindowThatHadIt
     editor.setTitle("editor");
     editor.setFrame(Rect(100, 300, 300, 200));
     editor.present();
-    ASSERT_TRUE(pumpUntil([&] { return workspace::activeWindow() == editor.xid() && editor.xid() != 0; }, 10))
+    // Until it has its keyboard the editor's own map handling may still present it again, taking the focus back
+    // from a panel opened meanwhile.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return workspace::activeWindow() == editor.xid() && editor.xid() != 0 && editor.isKeyWindow(); }, 10))
         << "the editor never became the active window";
+    pumpFor(0.2);
 
     controller->open();
     EXPECT_EQ(controller->previousWindow(), editor.xid());
