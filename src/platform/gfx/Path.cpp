@@ -268,10 +268,16 @@ bool Path::isConvex() const {
         for (int i = 0; i < count; ++i) {
             const Point q = e.points[i];
             if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
-            if (points.empty() || points.back() != q) points.push_back(q);
+            points.push_back(q);
         }
     }
-    while (points.size() > 1 && points.back() == points.front()) points.pop_back();
+    // Arcs start where the line before them ends up to rounding: points that close are one.
+    double extent = 1;
+    for (Point q : points) extent = std::max({extent, std::abs(q.x), std::abs(q.y)});
+    const double near = extent * 1e-9;
+    const auto same = [near](Point a, Point b) { return std::abs(a.x - b.x) <= near && std::abs(a.y - b.y) <= near; };
+    points.erase(std::unique(points.begin(), points.end(), same), points.end());
+    while (points.size() > 1 && same(points.back(), points.front())) points.pop_back();
     if (points.size() < 3) return false;
     // Every turn one way, and the turns add up to one round.
     int sign = 0;
@@ -281,7 +287,7 @@ bool Path::isConvex() const {
         const Point a = points[i], b = points[(i + 1) % n], c = points[(i + 2) % n];
         const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
         const double cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
-        if (cross != 0) {
+        if (std::abs(cross) > 1e-9 * std::hypot(ux, uy) * std::hypot(vx, vy)) {
             const int s = cross > 0 ? 1 : -1;
             if (sign != 0 && s != sign) return false;
             sign = s;
