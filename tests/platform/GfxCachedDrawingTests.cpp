@@ -225,7 +225,8 @@ TEST_P(GfxCachedDrawing, ACopyIsCutByEveryClipAsPaintingIs) {
     }
 }
 
-// The host's window hands over a clip of several rectangles: the copy keeps to them, the gap between included.
+// The host's window hands over a clip of several rectangles: the copy keeps to them, the gap between included,
+// under a rounded clip of the drawing's own that holds the part.
 TEST_P(GfxCachedDrawing, ACopyKeepsToTheHostsClip) {
     const int w = static_cast<int>(60 * scale()), h = static_cast<int>(40 * scale());
     const auto draw = [&](const std::function<void(Context&)>& body) {
@@ -238,6 +239,7 @@ TEST_P(GfxCachedDrawing, ACopyKeepsToTheHostsClip) {
         {
             Context c = contextForCairo(cr, Size{60, 40});
             c.fillRect(Rect(0, 0, 60, 40), Color::black());
+            c.clip(Path::roundedRect(Rect(0, 0, 60, 40), 4));
             body(c);
         }
         cairo_destroy(cr);

@@ -78,6 +78,8 @@ struct Context::Impl {
         bool degenerate = false;
         // The clip is an intersection of convex shapes: a box whose corners are inside it lies wholly inside.
         bool convexClip = true;
+        // Some clip is more than a rectangle: painting through it costs a mask.
+        bool curvedClip = false;
     };
     struct Layer {
         double alpha;
@@ -521,10 +523,16 @@ void Context::clip(const Path& path, FillRule rule) {
     appendPath(impl_->cr, path);
     cairo_set_fill_rule(impl_->cr, cairoRule(rule));
     cairo_clip(impl_->cr);
+    impl_->state.curvedClip = true;
     if (impl_->state.convexClip && !path.isConvex()) impl_->state.convexClip = false;
 }
 
-void Context::clipToRect(const Rect& r) { clip(Path::rect(r)); }
+void Context::clipToRect(const Rect& r) {
+    if (impl_->state.degenerate) return;
+    appendPath(impl_->cr, Path::rect(r));
+    cairo_set_fill_rule(impl_->cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(impl_->cr);
+}
 
 Rect Context::clipBounds() const {
     double x0, y0, x1, y1;
@@ -708,6 +716,7 @@ Context contextForCopy(const Context& context, cairo_surface_t* pixels, const De
     to.scale = from.scale;
     to.state = from.state;
     to.state.convexClip = true;
+    to.state.curvedClip = false;
     cairo_set_line_width(to.cr, cairo_get_line_width(from.cr));
     cairo_set_line_cap(to.cr, cairo_get_line_cap(from.cr));
     cairo_set_line_join(to.cr, cairo_get_line_join(from.cr));
@@ -742,7 +751,8 @@ void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement&
     cairo_save(cr);
     cairo_identity_matrix(cr);
     // A clip that holds the whole copy changes none of its pixels, but a rounded one costs a mask: it goes.
-    if (context.impl().state.convexClip && boxInsideClip(cr, x, y, w, h, grid.scale)) cairo_reset_clip(cr);
+    const auto& state = context.impl().state;
+    if (state.curvedClip && state.convexClip && boxInsideClip(cr, x, y, w, h, grid.scale)) cairo_reset_clip(cr);
     cairo_set_source_surface(cr, pixels, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, x, y, w, h);
