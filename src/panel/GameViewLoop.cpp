@@ -102,7 +102,12 @@ void GameView::tick(double now) {
         // repaint themselves when they change, and a glow runs along the whole outline.
         const GameSession* shown = currentSession();
         if (shown && !shown->dangerGlow()) {
-            setNeedsDisplayInRect(Rect(0, 0, bounds().width(), std::max(bounds().height() - notchHeight_, 0.0)));
+            const double visible = std::max(bounds().height() - notchHeight_, 0.0);
+            Rect area(0, 0, bounds().width(), visible);
+            // Drawn as drawLayer places the game: its area's top at the band.
+            if (auto changed = shown->changedArea())
+                area = area.intersection(changed->offsetBy(0, visible - contentHeightOf(screen_)));
+            setNeedsDisplayInRect(area);
         } else {
             setNeedsDisplay();
         }
