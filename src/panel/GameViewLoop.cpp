@@ -93,7 +93,8 @@ void GameView::tick(double now) {
     celebrationStep(dt);
 
     const bool nowAnimating = panel.isAnimating && panel.isAnimating();
-    const bool chromeMoves = oldTransition < screenTransitionDuration || wasAnimating || scoresCounting_ ||
+    // A counting score repaints its own number (it keeps the loop running, see restingTime).
+    const bool chromeMoves = oldTransition < screenTransitionDuration || wasAnimating ||
                              transition_ < screenTransitionDuration || nowAnimating;
     if (chromeMoves || (!isPageScreen(screen_) && stateChanged)) {
         setNeedsDisplay();
