@@ -103,14 +103,18 @@ std::shared_ptr<gfx::Image> PanelChrome::cabinetIconImage(double width, double h
         cabinetIcon_.scale == scale) {
         return cabinetIcon_.image;
     }
-    if (!cabinetImage_) cabinetImage_ = GameAssets::shared().image("Pindrel");
-    if (!*cabinetImage_) return nullptr;
+    if (cabinetArtMissing_) return nullptr;
+    const std::shared_ptr<gfx::Image> art = GameAssets::shared().image("Pindrel");
+    if (!art) {
+        cabinetArtMissing_ = true;
+        return nullptr;
+    }
     // Rendered once per size and scale so the header costs one image draw a frame.
     gfx::ImageSurface surface(Size{width, height}, scale);
     {
         auto context = surface.context();
         context.setInterpolation(gfx::Interpolation::none);
-        context.drawImage(**cabinetImage_, Rect(0, 0, width, height));
+        context.drawImage(*art, Rect(0, 0, width, height));
     }
     cabinetIcon_ = {surface.toImage(), width, height, scale};
     return cabinetIcon_.image;

@@ -45,7 +45,8 @@ public:
 private:
     std::shared_ptr<gfx::Image> cabinetIconImage(double width, double height);
 
-    std::optional<std::shared_ptr<gfx::Image>> cabinetImage_;
+    // The art is decoded again only when the size or scale changes: its enlarged picture is larger than the icon.
+    bool cabinetArtMissing_ = false;
     struct CabinetIcon {
         std::shared_ptr<gfx::Image> image;
         double width = 0, height = 0, scale = 0;

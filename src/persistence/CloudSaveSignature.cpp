@@ -7,9 +7,9 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/sha.h>
 
 #include "platform/base/Base64.h"
+#include "platform/base/Sha256.h"
 
 namespace lumetto {
 
@@ -43,12 +43,6 @@ std::optional<int> digits(std::string_view text, std::size_t pos, std::size_t co
 
 }  // namespace
 
-Digest sha256(const std::uint8_t* data, std::size_t size) {
-    Digest digest{};
-    ::SHA256(data, size, digest.data());
-    return digest;
-}
-
 Digest hmacSha256(std::string_view key, std::string_view message) {
     Digest code{};
     unsigned int length = 0;
@@ -61,7 +55,7 @@ Digest hmacSha256(std::string_view key, std::string_view message) {
 }
 
 std::string payloadDigest(const CloudSaveSnapshot::Bytes& payload) {
-    const Digest digest = sha256(payload.data(), payload.size());
+    const Digest digest = lumetto::sha256(payload.data(), payload.size());
     return base64::encodeUrl(digest.data(), digest.size());
 }
 

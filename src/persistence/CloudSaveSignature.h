@@ -9,12 +9,12 @@
 
 #include "persistence/CloudSaveSnapshot.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Sha256.h"
 
 namespace lumetto::cloudsig {
 
-using Digest = std::array<std::uint8_t, 32>;
+using Digest = Sha256Digest;
 
-Digest sha256(const std::uint8_t* data, std::size_t size);
 Digest hmacSha256(std::string_view key, std::string_view message);
 
 // SHA-256 of the payload in unpadded base64url: always 43 characters.

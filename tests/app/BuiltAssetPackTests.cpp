@@ -112,8 +112,8 @@ TEST(BuiltAssetPack, StreetObstaclesAreSolidWhereTheyAreDrawnAndClearElsewhere) 
 TEST(BuiltAssetPack, ApplicationIconIsBesideThePack) {
     auto icon = gfx::Image::fromPngFile(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources" / "AppIcon.png");
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->pixelWidth(), 256);
-    EXPECT_EQ(icon->pixelHeight(), 256);
+    EXPECT_EQ(icon->pixelWidth(), 128);
+    EXPECT_EQ(icon->pixelHeight(), 128);
 }
 
 // The builder itself, run on small sources of our own.

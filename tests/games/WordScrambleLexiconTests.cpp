@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -97,7 +98,8 @@ TEST(WordScrambleLexicon, ListWordsCountWhenTheTilesSpellThem) {
     EXPECT_FALSE(planet.contains("APPLE"));
     EXPECT_FALSE(planet.contains("NETS"));
     EXPECT_FALSE(planet.contains("lean"));
-    EXPECT_EQ(lexicon.anagramIndex().at("AELPT").size(), 1u);
+    EXPECT_EQ(lexicon.anagramsOf("AELPT"), std::vector<std::string>{"LEPTA"});
+    EXPECT_EQ(lexicon.anagramsOf("AELNP"), std::vector<std::string>{"PLANE"});
     EXPECT_TRUE(lexicon.dictionaryWords("PLANET").contains("LEPTA"));
     EXPECT_TRUE(lexicon.dictionaryWords("PLANET").contains("PLANE"));
 }
@@ -229,8 +231,9 @@ TEST(WordScrambleLexicon, TheCommittedResourcesHoldRacksThatCanBeWon) {
     const auto lexicon = WordScrambleLexicon::load(std::filesystem::path(LUMETTO_SOURCE_DIR) / "resources" / "Dictionary");
     ASSERT_TRUE(lexicon->isComplete());
     EXPECT_GT(lexicon->racks().size(), 1000u);
-    EXPECT_TRUE(lexicon->words().contains("PLANET"));
-    for (const std::string& word : lexicon->words()) {
+    const std::vector<std::string> words = lexicon->words();
+    EXPECT_TRUE(std::binary_search(words.begin(), words.end(), "PLANET"));
+    for (const std::string& word : words) {
         ASSERT_TRUE(word.size() >= 3 && word.size() <= 6 && words::isCapitalWord(word, word.size())) << word;
     }
     for (std::size_t i = 30; i < lexicon->racks().size(); i += 97) {

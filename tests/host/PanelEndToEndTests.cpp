@@ -681,10 +681,15 @@ TEST_F(PanelEndToEndTest, TwentyFortyEightKeepsItsBoardWhileThePanelIsClosedAndR
     auto board = boardOf(game);
     ASSERT_EQ(board.size(), 16u) << dump(game);
     ASSERT_GE(tileCount(board), 2) << dump(game);
-    // A later save from the last arrow could still be on its way; take the board once it has settled.
-    std::this_thread::sleep_for(300ms);
-    if (auto settled = slotPayload(slotFile("twenty48")); settled && boardOf(settled).size() == 16)
+    // Later arrows and their saves could still be on their way under load; take the board once it has held
+    // still for half a second.
+    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(500ms);
+        auto settled = slotPayload(slotFile("twenty48"));
+        if (!settled || boardOf(settled).size() != 16) continue;
+        if (boardOf(settled) == board) break;
         board = boardOf(settled);
+    }
 
     tap(keys::escape);
     ASSERT_TRUE(waitForBox(closedBox())) << "Escape on 2048 left the panel at " << describe(panelBox());

@@ -1,6 +1,7 @@
 // The leaderboard panel against the loopback service: the focus and arrow rules, the board's height and rank
 // gaps, the name save that acts only while the page is unchanged, the inline rename's message line, the pages
-// without a token or a network, and pixel probes of a row and the avatar.
+// without a token or a network, pixel probes of a row and the avatar, and the board's kept picture following
+// every change.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -471,6 +472,83 @@ TEST_F(LeaderboardPanelTest, PixelsOfARowAndTheAvatar) {
     EXPECT_EQ(picture.pixel(left, 0).alpha, 0);
     EXPECT_EQ(picture.pixel(left - 4, 64).alpha, 0) << "nothing left of the square";
     EXPECT_EQ(picture.pixel(left + 128 + 4, 64).alpha, 0) << "nothing right of the square";
+}
+
+// The board's rows are kept as one picture: after the focus, the pointer or the board's data change, a frame
+// shows what painting the board afresh shows.
+TEST_F(LeaderboardPanelTest, TheKeptBoardFollowsFocusHoverAndData) {
+    openBoard();
+    const auto draw = [&] {
+        gfx::ImageSurface surface(panel.bounds().size, 2);
+        {
+            gfx::Context context = surface.context();
+            panel.displayInSuperviewCoordinates(context, panel.frame());
+        }
+        return surface;
+    };
+    // Past every tween, then three frames: the first may paint, the later ones copy what was kept.
+    const auto kept = [&] {
+        clock.advance(1);
+        queue.drain();
+        for (int i = 0; i < 2; ++i) draw();
+        return draw();
+    };
+    const auto fresh = [&] {
+        // A change of the board's own size forgets its picture; the size it had comes back at once.
+        auto* board = viewsOf<LeaderboardDocumentView>(panel).front();
+        const Rect frame = board->frame();
+        board->setFrame(Rect(frame.origin, Size{frame.width() + 1, frame.height()}));
+        board->setFrame(frame);
+        return draw();
+    };
+    const auto rowFill = [&](const gfx::ImageSurface& surface, int control) {
+        const View& row = *panel.controls()[static_cast<std::size_t>(control)];
+        const Rect inPanel = row.convertTo(row.bounds(), &panel);
+        return surface.pixel(static_cast<int>((inPanel.minX() + 150) * 2), static_cast<int>((inPanel.minY() + 3) * 2))
+            .red;
+    };
+    const auto differs = [](const gfx::ImageSurface& a, const gfx::ImageSurface& b) {
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x)
+                if (!(a.pixel(x, y) == b.pixel(x, y))) return true;
+        return false;
+    };
+    const auto hover = [&](int control) {
+        const View& row = *panel.controls()[static_cast<std::size_t>(control)];
+        const Rect b = row.bounds();
+        host.dispatchMouse(lumetto::testing::mouseEvent(MouseEvent::Type::moved,
+                                                        row.convertToWindow(Point{b.midX(), b.midY()})));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        // The fills of two plain rows (controls 4 and 5) and the player's own (6) afterwards.
+        int fill4, fill5, fill6;
+    } steps[] = {
+        {"the focus on a row", [&] { focus(4); }, 51, 23, 43},
+        {"the focus a row down", [&] { press(k::down); }, 23, 51, 43},
+        {"the pointer over the player's row", [&] { hover(6); }, 23, 51, 53},
+        // The board is built anew: no row keeps the focus through the loading board, and the pointer has not
+        // moved since.
+        {"a new name on the board",
+         [&] {
+             rows[1].name = "Bea";
+             model.reload();
+             settle();
+         },
+         23, 23, 43},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const gfx::ImageSurface before = kept();
+        step.change();
+        const gfx::ImageSurface after = kept();
+        EXPECT_TRUE(differs(before, after)) << "the change shows";
+        EXPECT_EQ(rowFill(after, 4), step.fill4);
+        EXPECT_EQ(rowFill(after, 5), step.fill5);
+        EXPECT_EQ(rowFill(after, 6), step.fill6);
+        EXPECT_FALSE(differs(after, fresh())) << "the kept board is the board painted afresh";
+    }
 }
 
 }  // namespace

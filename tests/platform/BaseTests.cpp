@@ -7,6 +7,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
+#include "platform/base/Sha256.h"
 #include "platform/base/Utf8.h"
 #include "support/StderrCapture.h"
 #include "support/TempDir.h"
@@ -131,6 +132,25 @@ TEST(Base64, RoundTripsAndRefusesMalformedText) {
     EXPECT_EQ(base64::decodeUrl("AQ"), base64::Bytes{1});
     for (const char* bad : {"AQ", "AQ=", "AR==", "A===", "+/8 "}) EXPECT_FALSE(base64::decode(bad)) << bad;
     for (const char* bad : {"AQ==", "+/8B", "AR", "A"}) EXPECT_FALSE(base64::decodeUrl(bad)) << bad;
+}
+
+TEST(Sha256, MatchesTheStandardsTestVectors) {
+    const auto hex = [](const Sha256Digest& digest) {
+        std::string text;
+        for (std::uint8_t byte : digest) text += std::string(1, "0123456789abcdef"[byte >> 4]) + "0123456789abcdef"[byte & 15];
+        return text;
+    };
+    const struct {
+        std::string message;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hex(sha256(c.message.data(), c.message.size())), c.digest) << c.message.size();
 }
 
 TEST(Utf8, AcceptsWellFormedTextOnly) {

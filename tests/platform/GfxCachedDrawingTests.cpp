@@ -1,6 +1,8 @@
 // A kept picture on real cairo surfaces at 1 and 2 pixels per point: the copy gives the painted pixels, on
-// whole-pixel placements only, through the clip and inside layers, and a changed key paints afresh.
+// whole-pixel placements only, through the clip (rounded, not convex, or the host's own) and inside layers, and
+// a changed key paints afresh.
 #include "platform/gfx/CachedDrawing.h"
+#include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/ImageSurface.h"
 #include "support/Fonts.h"
 
@@ -157,4 +159,104 @@ TEST_P(GfxCachedDrawing, AChangedKeyOrASizePaintsAfresh) {
     area = Rect(10, 10, 30, 10);
     EXPECT_EQ(frame(blue), (Pixel{0, 0, 255, 255}));
     EXPECT_EQ(target.pixelAt({38, 15}), (Pixel{0, 0, 255, 255}));
+}
+
+TEST_P(GfxCachedDrawing, ACopyIsCutByEveryClipAsPaintingIs) {
+    Path u;  // a U whose arms hold the area's corners while its middle lies outside
+    u.moveTo({0, 0});
+    u.lineTo({60, 0});
+    u.lineTo({60, 40});
+    u.lineTo({34, 40});
+    u.lineTo({34, 12});
+    u.lineTo({26, 12});
+    u.lineTo({26, 40});
+    u.lineTo({0, 40});
+    u.close();
+    // Painting through a curved edge rounds apart from a copy through it, so there only the pixels the clip
+    // leaves out entirely are compared: they keep the backdrop.
+    struct Case {
+        const char* name;
+        std::function<void(Context&)> setUp;
+        bool exact;
+    } cases[] = {
+        {"a rounded clip holding the part", [](Context& c) { c.clip(Path::roundedRect(Rect(0, 0, 60, 40), 4)); }, true},
+        {"a rounded clip holding the part and a rectangle",
+         [](Context& c) {
+             c.clip(Path::roundedRect(Rect(0, 0, 60, 40), 4));
+             c.clipToRect(Rect(3, 5, 50, 30));
+         },
+         true},
+        {"a clip that is not convex", [u](Context& c) { c.clip(u); }, true},
+        {"a rounded clip cutting the part's corners", [](Context& c) { c.clip(Path::roundedRect(Rect(4, 6, 36, 20), 10)); },
+         false},
+        {"a rectangle on a fraction", [](Context& c) { c.clipToRect(Rect(2, 2, 30.3, 30)); }, false},
+        {"a clip that is not convex, saved and restored, then a rounded one",
+         [u](Context& c) {
+             c.save();
+             c.clip(u);
+             c.restore();
+             c.clip(Path::roundedRect(Rect(3, 4, 40, 24), 10));
+         },
+         false},
+    };
+    const Rect area(4, 6, 36, 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageSurface painted = surface(), kept = surface(), coverage = surface();
+        render(painted, c.setUp, [&](Context& ctx) { paintSample(ctx, area); });
+        render(coverage, c.setUp, [&](Context& ctx) { ctx.fillRect(Rect(0, 0, 60, 40), Color::white()); });
+        CachedDrawing drawing;
+        for (int frame = 0; frame < 3; ++frame) {
+            render(kept, c.setUp, [&](Context& ctx) { drawing.draw(ctx, area, [&](Context& k) { paintSample(k, area); }); });
+        }
+        EXPECT_TRUE(drawing.lastDrawCopied());
+        if (c.exact) {
+            EXPECT_EQ(differences(painted, kept), "");
+            continue;
+        }
+        std::string leaks;
+        for (int y = 0; y < kept.pixelHeight(); ++y) {
+            for (int x = 0; x < kept.pixelWidth(); ++x) {
+                if (coverage.pixel(x, y).red == 0 && !(kept.pixel(x, y) == Pixel{0, 0, 0, 255}))
+                    leaks += std::to_string(x) + "," + std::to_string(y) + " ";
+            }
+        }
+        EXPECT_EQ(leaks, "");
+    }
+}
+
+// The host's window hands over a clip of several rectangles: the copy keeps to them, the gap between included,
+// under a rounded clip of the drawing's own that holds the part.
+TEST_P(GfxCachedDrawing, ACopyKeepsToTheHostsClip) {
+    const int w = static_cast<int>(60 * scale()), h = static_cast<int>(40 * scale());
+    const auto draw = [&](const std::function<void(Context&)>& body) {
+        cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_set_device_scale(target, scale(), scale());
+        cairo_t* cr = cairo_create(target);
+        cairo_rectangle(cr, 0, 0, 20, 40);
+        cairo_rectangle(cr, 30, 0, 30, 40);
+        cairo_clip(cr);
+        {
+            Context c = contextForCairo(cr, Size{60, 40});
+            c.fillRect(Rect(0, 0, 60, 40), Color::black());
+            c.clip(Path::roundedRect(Rect(0, 0, 60, 40), 4));
+            body(c);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+        const unsigned char* data = cairo_image_surface_get_data(target);
+        std::string pixels(reinterpret_cast<const char*>(data),
+                           static_cast<std::size_t>(cairo_image_surface_get_stride(target)) * static_cast<std::size_t>(h));
+        cairo_surface_destroy(target);
+        return pixels;
+    };
+    const Rect area(4, 6, 36, 20);
+    const std::string painted = draw([&](Context& c) { paintSample(c, area); });
+    CachedDrawing drawing;
+    std::string kept;
+    for (int frame = 0; frame < 3; ++frame) {
+        kept = draw([&](Context& c) { drawing.draw(c, area, [&](Context& k) { paintSample(k, area); }); });
+    }
+    EXPECT_TRUE(drawing.lastDrawCopied());
+    EXPECT_TRUE(painted == kept);
 }

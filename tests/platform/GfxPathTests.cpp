@@ -145,3 +145,47 @@ TEST(GfxPath, LineWithoutCurrentPointStartsASubpath) {
     empty.close();
     EXPECT_TRUE(empty.isEmpty());
 }
+
+TEST(GfxPath, ConvexOnlyForOneShapeTurningOneWayOnce) {
+    const auto build = [](std::initializer_list<Point> points, bool close = true) {
+        Path p;
+        for (Point q : points) p.lineTo(q);
+        if (close) p.close();
+        return p;
+    };
+    Path panel;  // a flat top and two rounded bottom corners, as the host's outline
+    panel.moveTo({0, 100});
+    panel.lineTo({200, 100});
+    panel.lineTo({200, 18});
+    panel.arcTo({200, 0}, {182, 0}, 18);
+    panel.lineTo({18, 0});
+    panel.arcTo({0, 0}, {0, 18}, 18);
+    panel.close();
+    Path twoRects = Path::rect(Rect(0, 0, 10, 10));
+    twoRects.addRect(Rect(20, 0, 10, 10));
+    Path bulge;  // a curve whose controls bend back inwards
+    bulge.moveTo({0, 0});
+    bulge.lineTo({40, 0});
+    bulge.lineTo({40, 40});
+    bulge.curveTo({30, 10}, {10, 10}, {0, 40});
+    bulge.close();
+    struct Case {
+        const char* name;
+        Path path;
+        bool convex;
+    } cases[] = {
+        {"a rectangle", Path::rect(Rect(2, 3, 40, 20)), true},
+        {"a rounded rectangle", Path::roundedRect(Rect(0, 0, 80, 30), 9), true},
+        {"an ellipse", Path::ellipse(Rect(0, 0, 30, 12)), true},
+        {"the panel outline", panel, true},
+        {"a triangle left open", build({{0, 0}, {10, 0}, {0, 10}}, false), true},
+        {"collinear points on an edge", build({{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}), true},
+        {"an L", build({{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}), false},
+        {"a star winding twice", build({{0, 10}, {6, -8}, {-10, 3}, {10, 3}, {-6, -8}}), false},
+        {"two rectangles", twoRects, false},
+        {"a curve bending inwards", bulge, false},
+        {"a line", build({{0, 0}, {10, 10}}), false},
+        {"nothing", Path(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.path.isConvex(), c.convex) << c.name;
+}

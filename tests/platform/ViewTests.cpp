@@ -612,3 +612,43 @@ TEST(ViewDisplay, DirtyRectangleSkipsViewsOutsideIt) {
 }
 
 }  // namespace
+
+// What counts as a change of what a subtree shows, for a picture kept of it: in a window or out of one.
+TEST(ViewDisplay, ContentRevisionCountsEveryChangeInTheSubtreeOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(View& child, View& grandchild, View& spare)> change;
+        bool counts;
+    } cases[] = {
+        {"a grandchild to redraw", [](View&, View& g, View&) { g.setNeedsDisplay(); }, true},
+        {"a grandchild moved", [](View&, View& g, View&) { g.setFrameOrigin(Point{3, 4}); }, true},
+        {"a grandchild hidden", [](View&, View& g, View&) { g.setHidden(true); }, true},
+        {"a grandchild faded", [](View&, View& g, View&) { g.setAlpha(0.5); }, true},
+        {"a view arriving", [](View& c, View&, View& s) { c.addSubview(&s); }, true},
+        {"a grandchild leaving", [](View&, View& g, View&) { g.removeFromSuperview(); }, true},
+        {"a view outside the subtree to redraw", [](View&, View&, View& s) { s.setNeedsDisplay(); }, false},
+        {"a grandchild moved where it already is", [](View&, View& g, View&) { g.setFrame(g.frame()); }, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool inWindow : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inWindow ? " in a window" : ""));
+            View root(Rect(0, 0, 100, 100)), child(Rect(10, 10, 50, 50)), grandchild(Rect(0, 0, 10, 10));
+            View spare(Rect(0, 0, 5, 5));
+            root.addSubview(&child);
+            child.addSubview(&grandchild);
+            std::unique_ptr<TestViewHost> host;
+            if (inWindow) host = std::make_unique<TestViewHost>(&root);
+            const std::uint64_t before = child.contentRevision(), rootBefore = root.contentRevision();
+            c.change(child, grandchild, spare);
+            EXPECT_EQ(child.contentRevision() != before, c.counts);
+            EXPECT_EQ(root.contentRevision() != rootBefore, c.counts);
+        }
+    }
+    // A subview destroyed leaves too.
+    View parent(Rect(0, 0, 20, 20));
+    auto doomed = std::make_unique<View>(Rect(0, 0, 5, 5));
+    parent.addSubview(doomed.get());
+    const std::uint64_t before = parent.contentRevision();
+    doomed.reset();
+    EXPECT_NE(parent.contentRevision(), before);
+}

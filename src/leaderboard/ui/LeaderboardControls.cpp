@@ -213,6 +213,15 @@ void LeaderboardReadOnlyRow::draw(gfx::Context& context, const Rect&) {
                   [&](gfx::Context& c) { c.fillRoundedRect(b, 9, fill); });
 }
 
+// --- LeaderboardDocumentView
+
+void LeaderboardDocumentView::displayContent(gfx::Context& context, const Rect&) {
+    // The picture holds every row, whatever part of the board this frame redraws.
+    const Rect b = bounds();
+    picture_.draw(context, b, {b.size.width, b.size.height, contentRevision()},
+                  [&](gfx::Context& c) { View::displayContent(c, b); });
+}
+
 // --- LeaderboardFill
 
 void LeaderboardFill::draw(gfx::Context& context, const Rect&) {

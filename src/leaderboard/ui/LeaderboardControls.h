@@ -3,6 +3,7 @@
 // None of them owns leaderboard data; the panel fills them and decides what a press or a key does.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,11 +124,19 @@ private:
     gfx::KeyedDrawing<std::tuple<double, double, gfx::Color>> picture_;
 };
 
-// The board's container: rows are laid out from the top.
+// The board's container: rows are laid out from the top. The rows and all they hold stay one picture while
+// none of them changes, so that a frame copies the board once instead of every label, avatar and row.
 class LeaderboardDocumentView : public View {
 public:
     using View::View;
     bool isFlipped() const override { return true; }
+
+protected:
+    void displayContent(gfx::Context& context, const Rect& dirty) override;
+
+private:
+    // Size and the content revision of the subtree.
+    gfx::KeyedDrawing<std::tuple<double, double, std::uint64_t>> picture_;
 };
 
 // A plain filled view: the loading placeholders, the live dot and the profile card.

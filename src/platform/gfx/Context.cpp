@@ -76,6 +76,10 @@ struct Context::Impl {
         // A transform that cannot be inverted (a zero scale) would put cairo into a permanent error state;
         // instead nothing is drawn until the state is restored.
         bool degenerate = false;
+        // The clip is an intersection of convex shapes: a box whose corners are inside it lies wholly inside.
+        bool convexClip = true;
+        // Some clip is more than a rectangle: painting through it costs a mask.
+        bool curvedClip = false;
     };
     struct Layer {
         double alpha;
@@ -309,6 +313,10 @@ Context contextForCairo(cairo_t* cr, Size size) {
     cairo_set_miter_limit(cr, 10);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_get_matrix(cr, &impl->base);
+    // The host's clip: none or one rectangle is convex; several rectangles or a path may not be.
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    impl->state.convexClip = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles <= 1;
+    cairo_rectangle_list_destroy(clip);
     return Context(std::move(impl));
 }
 
@@ -515,9 +523,16 @@ void Context::clip(const Path& path, FillRule rule) {
     appendPath(impl_->cr, path);
     cairo_set_fill_rule(impl_->cr, cairoRule(rule));
     cairo_clip(impl_->cr);
+    impl_->state.curvedClip = true;
+    if (impl_->state.convexClip && !path.isConvex()) impl_->state.convexClip = false;
 }
 
-void Context::clipToRect(const Rect& r) { clip(Path::rect(r)); }
+void Context::clipToRect(const Rect& r) {
+    if (impl_->state.degenerate) return;
+    appendPath(impl_->cr, Path::rect(r));
+    cairo_set_fill_rule(impl_->cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(impl_->cr);
+}
 
 Rect Context::clipBounds() const {
     double x0, y0, x1, y1;
@@ -700,6 +715,8 @@ Context contextForCopy(const Context& context, cairo_surface_t* pixels, const De
     to.base.y0 += dy;
     to.scale = from.scale;
     to.state = from.state;
+    to.state.convexClip = true;
+    to.state.curvedClip = false;
     cairo_set_line_width(to.cr, cairo_get_line_width(from.cr));
     cairo_set_line_cap(to.cr, cairo_get_line_cap(from.cr));
     cairo_set_line_join(to.cr, cairo_get_line_join(from.cr));
@@ -713,15 +730,32 @@ Context contextForCopy(const Context& context, cairo_surface_t* pixels, const De
     return copy;
 }
 
+namespace {
+
+// Whether the box (identity user space) lies inside a convex clip: its corners do. Cairo counts the right and
+// bottom edges of the clip's pixel extents as outside, so the corners are tested a 1/1024 pixel in, which the
+// clip's 1/256 pixel grid rounds back onto the corners themselves.
+bool boxInsideClip(cairo_t* cr, double x, double y, double w, double h, double scale) {
+    const double in = 1.0 / (1024 * scale);
+    return cairo_in_clip(cr, x + in, y + in) && cairo_in_clip(cr, x + w - in, y + in) &&
+           cairo_in_clip(cr, x + in, y + h - in) && cairo_in_clip(cr, x + w - in, y + h - in);
+}
+
+}  // namespace
+
 void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement) {
     cairo_t* cr = context.impl().cr;
     const DeviceGrid grid = deviceGrid(cr).value_or(DeviceGrid{placement.scale, 0, 0});
     const double x = (placement.x - grid.offsetX) / grid.scale, y = (placement.y - grid.offsetY) / grid.scale;
+    const double w = placement.width / grid.scale, h = placement.height / grid.scale;
     cairo_save(cr);
     cairo_identity_matrix(cr);
+    // A clip that holds the whole copy changes none of its pixels, but a rounded one costs a mask: it goes.
+    const auto& state = context.impl().state;
+    if (state.curvedClip && state.convexClip && boxInsideClip(cr, x, y, w, h, grid.scale)) cairo_reset_clip(cr);
     cairo_set_source_surface(cr, pixels, x, y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, x, y, placement.width / grid.scale, placement.height / grid.scale);
+    cairo_rectangle(cr, x, y, w, h);
     cairo_fill(cr);
     cairo_restore(cr);
 }

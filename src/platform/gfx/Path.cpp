@@ -257,6 +257,48 @@ Rect Path::bounds() const {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
+bool Path::isConvex() const {
+    std::vector<Point> points;
+    bool closed = false;
+    for (const Element& e : elements_) {
+        if (closed) return false;
+        const int count = e.verb == Verb::curve ? 3 : e.verb == Verb::close ? 0 : 1;
+        if (e.verb == Verb::move && !points.empty()) return false;
+        if (e.verb == Verb::close) closed = true;
+        for (int i = 0; i < count; ++i) {
+            const Point q = e.points[i];
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+            points.push_back(q);
+        }
+    }
+    // Arcs start where the line before them ends up to rounding: points that close are one.
+    double extent = 1;
+    for (Point q : points) extent = std::max({extent, std::abs(q.x), std::abs(q.y)});
+    const double near = extent * 1e-9;
+    const auto same = [near](Point a, Point b) { return std::abs(a.x - b.x) <= near && std::abs(a.y - b.y) <= near; };
+    points.erase(std::unique(points.begin(), points.end(), same), points.end());
+    while (points.size() > 1 && same(points.back(), points.front())) points.pop_back();
+    if (points.size() < 3) return false;
+    // Every turn one way, and the turns add up to one round.
+    int sign = 0;
+    double turning = 0;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point a = points[i], b = points[(i + 1) % n], c = points[(i + 2) % n];
+        const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+        const double cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+        if (std::abs(cross) > 1e-9 * std::hypot(ux, uy) * std::hypot(vx, vy)) {
+            const int s = cross > 0 ? 1 : -1;
+            if (sign != 0 && s != sign) return false;
+            sign = s;
+        } else if (dot < 0) {
+            return false;  // a path that doubles back on itself
+        }
+        turning += std::atan2(cross, dot);
+    }
+    return sign != 0 && std::abs(std::abs(turning) - 2 * std::numbers::pi) < 1e-6;
+}
+
 bool Path::contains(Point p, FillRule rule) const {
     // Winding number over the outline flattened into short lines; each subpath is closed implicitly.
     int winding = 0;

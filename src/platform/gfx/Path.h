@@ -63,6 +63,9 @@ public:
     Rect bounds() const;
     // Whether p is inside the filled outline; open subpaths count as closed.
     bool contains(Point p, FillRule rule = FillRule::nonZero) const;
+    // Whether the outline is one convex shape: a single subpath whose points, curve controls included, turn one
+    // way once around (a curve lies in its controls' hull and bends no more often than they do).
+    bool isConvex() const;
 
 private:
     std::vector<Element> elements_;

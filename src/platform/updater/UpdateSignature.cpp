@@ -1,18 +1,17 @@
 #include "platform/updater/UpdateSignature.h"
 
 #include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <array>
 #include <memory>
 
 #include "platform/base/Base64.h"
+#include "platform/base/Sha256.h"
 
 namespace lumetto::updater {
 
 std::string sha256Hex(std::string_view bytes) {
-    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    ::SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
+    const Sha256Digest digest = sha256(bytes.data(), bytes.size());
     static constexpr char hex[] = "0123456789abcdef";
     std::string text;
     text.reserve(digest.size() * 2);

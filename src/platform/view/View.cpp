@@ -116,6 +116,8 @@ void View::draw(gfx::Context&, const Rect&) {}
 void View::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
 
 void View::setNeedsDisplayInRect(const Rect& rect) {
+    // Counted out of a window too: a kept picture of the subtree must not outlive a change made there.
+    for (View* v = this; v; v = v->superview_) ++v->contentRevision_;
     ViewHost* host = window();
     if (!host || rect.isEmpty()) return;
     host->setNeedsDisplay(convertToWindow(rect));
@@ -132,9 +134,13 @@ void View::displayInSuperviewCoordinates(gfx::Context& context, const Rect& dirt
     if (clipsToBounds_) local = local.intersection(bounds());
     bool layer = alpha_ < 1;
     if (layer) context.beginTransparencyLayer(alpha_);
-    draw(context, local);
-    for (std::size_t i = 0; i < subviews_.size(); ++i) subviews_[i]->displayInSuperviewCoordinates(context, local);
+    displayContent(context, local);
     if (layer) context.endTransparencyLayer();
+}
+
+void View::displayContent(gfx::Context& context, const Rect& dirty) {
+    draw(context, dirty);
+    for (std::size_t i = 0; i < subviews_.size(); ++i) subviews_[i]->displayInSuperviewCoordinates(context, dirty);
 }
 
 void View::setNeedsLayout() {

@@ -5,6 +5,7 @@
 #include "platform/base/Geometry.h"
 #include "platform/view/Events.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ public:
     void setNeedsDisplayInRect(const Rect& rect);
     // Draws this view and its subviews; the context's coordinates are the superview's, `dirty` is in them.
     void displayInSuperviewCoordinates(gfx::Context& context, const Rect& dirty);
+    // Counts the changes of what this view and its descendants show: every setNeedsDisplay (which frame,
+    // visibility and alpha changes make, and subviews arriving or leaving) in the subtree, window or none.
+    std::uint64_t contentRevision() const { return contentRevision_; }
 
     // Layout. `layout` places subviews; it runs before the next paint after `setNeedsLayout`.
     virtual void layout() {}
@@ -126,6 +130,11 @@ public:
     virtual void insertText(const std::string&) {}
     virtual std::optional<Rect> textInputCaretRect() const { return std::nullopt; }
 
+protected:
+    // Draws the view and then its subviews in its own coordinates, its clip and alpha layer already set; a view
+    // that keeps all of it as one picture overrides it.
+    virtual void displayContent(gfx::Context& context, const Rect& dirty);
+
 private:
     friend class ViewHost;
     void detachFromWindowTree();
@@ -140,6 +149,7 @@ private:
     bool clipsToBounds_ = true;
     bool needsLayout_ = true;
     bool hovered_ = false;
+    std::uint64_t contentRevision_ = 0;
 };
 
 // The window side of a view tree. The GTK window implements it; tests implement it without a display.

@@ -1,6 +1,8 @@
 #include "games/puzzle/wordScramble/WordScrambleLexicon.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "games/puzzle/wordScramble/WordLists.h"
 #include "platform/base/Files.h"
@@ -59,11 +61,22 @@ std::optional<std::string> readResource(const std::filesystem::path& folder, con
 
 }  // namespace
 
+WordScrambleLexicon::Rack::Rack(const WordScrambleLexicon& lexicon, std::string letters, WordSet legacyWords)
+    : lexicon_(&lexicon), letters_(std::move(letters)) {
+    if (!legacyWords.empty()) legacyWords_ = std::make_unique<const WordSet>(std::move(legacyWords));
+}
+
+const WordSet& WordScrambleLexicon::Rack::legacyWords() const {
+    static const WordSet none;
+    return legacyWords_ ? *legacyWords_ : none;
+}
+
 const WordSet& WordScrambleLexicon::Rack::words() const {
     if (!words_) {
         WordSet all = lexicon_->dictionaryWords(letters_);
-        all.insert(legacyWords_.begin(), legacyWords_.end());
-        words_ = std::move(all);
+        const WordSet& legacy = legacyWords();
+        all.insert(legacy.begin(), legacy.end());
+        words_ = std::make_unique<const WordSet>(std::move(all));
     }
     return *words_;
 }
@@ -86,9 +99,25 @@ WordScrambleLexicon::WordScrambleLexicon(const Sources& sources) {
             complete_ = false;
             continue;
         }
-        for (std::string& word : words::decodeFrontCoded(*list)) words_.insert(std::move(word));
+        for (const std::string& word : words::decodeFrontCoded(*list)) {
+            // Shorter words never count, and longer ones no rack can spell.
+            if (word.size() < 3 || word.size() > rackSize) continue;
+            Anagram entry{};
+            entry.length = static_cast<std::uint8_t>(word.size());
+            std::copy(word.begin(), word.end(), entry.word.begin());
+            const std::string key = words::sortedKey(word);
+            std::copy(key.begin(), key.end(), entry.key.begin());
+            anagrams_.push_back(entry);
+        }
     }
-    for (const std::string& word : words_) anagramIndex_[words::sortedKey(word)].push_back(word);
+    const auto order = [](const Anagram& a, const Anagram& b) {
+        return std::pair(a.keyText(), a.wordText()) < std::pair(b.keyText(), b.wordText());
+    };
+    std::sort(anagrams_.begin(), anagrams_.end(), order);
+    anagrams_.erase(std::unique(anagrams_.begin(), anagrams_.end(),
+                                [](const Anagram& a, const Anagram& b) { return a.wordText() == b.wordText(); }),
+                    anagrams_.end());
+    anagrams_.shrink_to_fit();
 
     std::vector<Rack> parsed;
     parsed.reserve(builtInRackCount);
@@ -112,19 +141,40 @@ WordScrambleLexicon::WordScrambleLexicon(const Sources& sources) {
     // Without every word list the file's racks would lack words they were chosen for, so only a complete set of
     // resources adds them.
     if (!complete_) return;
-    for (std::string_view line : words::splitLines(*sources.racks)) {
+    const std::vector<std::string_view> lines = words::splitLines(*sources.racks);
+    racks_.reserve(racks_.size() + lines.size());
+    for (std::string_view line : lines) {
         // The game shows six tiles and reads exactly six; anything else is no rack.
         if (!words::isCapitalWord(line, 6)) continue;
         if (!keys.insert(words::sortedKey(line)).second) continue;
         racks_.emplace_back(*this, std::string(line), WordSet{});
     }
+    racks_.shrink_to_fit();
+}
+
+std::vector<std::string> WordScrambleLexicon::anagramsOf(std::string_view key) const {
+    struct ByKey {
+        bool operator()(const Anagram& a, std::string_view k) const { return a.keyText() < k; }
+        bool operator()(std::string_view k, const Anagram& a) const { return k < a.keyText(); }
+    };
+    const auto [first, last] = std::equal_range(anagrams_.begin(), anagrams_.end(), key, ByKey{});
+    std::vector<std::string> found;
+    for (auto entry = first; entry != last; ++entry) found.emplace_back(entry->wordText());
+    return found;
+}
+
+std::vector<std::string> WordScrambleLexicon::words() const {
+    std::vector<std::string> all;
+    all.reserve(anagrams_.size());
+    for (const Anagram& entry : anagrams_) all.emplace_back(entry.wordText());
+    std::sort(all.begin(), all.end());
+    return all;
 }
 
 WordSet WordScrambleLexicon::dictionaryWords(std::string_view letters) const {
     WordSet found;
     for (const std::string& key : words::subsetKeys(letters)) {
-        const auto entry = anagramIndex_.find(key);
-        if (entry != anagramIndex_.end()) found.insert(entry->second.begin(), entry->second.end());
+        for (std::string& word : anagramsOf(key)) found.insert(std::move(word));
     }
     return found;
 }
