@@ -1,7 +1,7 @@
 // A borderless button drawn as round key caps followed by a caption ("Space to play", "F to favorite").
 #pragma once
 
-#include "platform/gfx/CachedDrawing.h"
+#include "platform/gfx/KeptPicture.h"
 #include "platform/view/View.h"
 
 #include <functional>
@@ -39,7 +39,7 @@ private:
 
     bool pressed_ = false;
     // Size, caps, caption, cap width and gap, pressed.
-    gfx::KeyedDrawing<std::tuple<double, double, std::string, std::string, double, double, bool>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, std::string, std::string, double, double, bool>> picture_;
 };
 
 }  // namespace lumetto
