@@ -14,6 +14,7 @@
 #include "platform/base/MainQueue.h"
 #include "platform/gfx/ImageSurface.h"
 #include "platform/view/DisplayLink.h"
+#include "ui/CelebrationOverlay.h"
 #include "support/TestViewHost.h"
 
 #include <array>
@@ -205,7 +206,9 @@ BENCHMARK(BM_PageTickAndRedraw)
     ->Unit(benchmark::kMillisecond);
 
 // A puzzle screen in play, after two seconds of it: a key every ten frames (a 2048 move, a step of the solitaire
-// cursor, a letter typed or taken back), and a new run whenever one ends.
+// cursor, a letter typed or taken back), and a new run whenever one ends. The player has a best the play does not
+// beat: a first best would start the nine-second celebration at the first merge and draw it in every measured
+// frame (BM_CelebrationTickAndRedraw measures that on its own).
 void BM_PuzzlePlayTickAndRedraw(benchmark::State& state) {
     using puzzletest::key;
     const auto screen = static_cast<Screen>(state.range(1));
@@ -223,6 +226,7 @@ void BM_PuzzlePlayTickAndRedraw(benchmark::State& state) {
     const Play& play = *std::find_if(plays.begin(), plays.end(), [&](const Play& p) { return p.screen == screen; });
     OpenPanel panel(screen, static_cast<double>(state.range(0)));
     GameSession& session = *panel.view->roster().session(play.game);
+    if (screen == Screen::twenty48) session.setBest(65536);
     std::size_t frame = 0;
     const auto next = [&] {
         if (session.state() != GameState::running) session.perform(GameControlAction::start);
@@ -243,6 +247,25 @@ BENCHMARK(BM_PuzzlePlayTickAndRedraw)
     ->ArgsProduct({{1, 2}, {static_cast<long>(Screen::twenty48), static_cast<long>(Screen::solitaire),
                             static_cast<long>(Screen::wordScramble)}})
     ->Unit(benchmark::kMillisecond);
+
+// The new-best celebration over the open 2048 panel, tick and redraw of the overlay alone, over its whole nine seconds
+// (confetti bursts and their fall), started again whenever it ends.
+void BM_CelebrationTickAndRedraw(benchmark::State& state) {
+    OpenPanel panel(Screen::twenty48, static_cast<double>(state.range(0)));
+    const Rect frame = panel.view->bounds();
+    std::uint64_t word = 7;
+    CelebrationOverlay overlay([&word] { return word = word * 6364136223846793005u + 1442695040888963407u; });
+    overlay.setFrame(frame);
+    gfx::ImageSurface surface(frame.size, static_cast<double>(state.range(0)));
+    for (auto _ : state) {
+        if (!overlay.isActive()) overlay.show("New best!", false);
+        overlay.tick(1.0 / 60);
+        auto context = surface.context();
+        overlay.draw(context, frame);
+    }
+    benchmark::DoNotOptimize(surface.pixel(0, 0));
+}
+BENCHMARK(BM_CelebrationTickAndRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The runner that is over: the share of ticks that still invalidate the view (counter "redraws" per tick).
 void BM_RunnerOverTicks(benchmark::State& state) {

@@ -99,6 +99,9 @@ public:
     // Whether the last tick changed what `draw` shows (play, an animation, a blink). The host redraws a game
     // screen only then or after input, actions and restores, and rests its frame loop while no game needs one.
     virtual bool needsFrame() const { return true; }
+    // Where in `draw`'s area the last tick changed the picture, when that is less than the whole area: the host
+    // then repaints only there. None: the whole area.
+    virtual std::optional<Rect> changedArea() const { return std::nullopt; }
     // How long after the last tick the picture stays as it is without input: 0 while anything on it moves,
     // infinity when only input changes it. The host rests its frame loop that long on an open screen; the tick
     // that ends a planned rest carries the whole time rested, one that input ends starts afresh.

@@ -93,7 +93,8 @@ void GameView::tick(double now) {
     celebrationStep(dt);
 
     const bool nowAnimating = panel.isAnimating && panel.isAnimating();
-    const bool chromeMoves = oldTransition < screenTransitionDuration || wasAnimating || scoresCounting_ ||
+    // A counting score repaints its own number (it keeps the loop running, see restingTime).
+    const bool chromeMoves = oldTransition < screenTransitionDuration || wasAnimating ||
                              transition_ < screenTransitionDuration || nowAnimating;
     if (chromeMoves || (!isPageScreen(screen_) && stateChanged)) {
         setNeedsDisplay();
@@ -102,7 +103,12 @@ void GameView::tick(double now) {
         // repaint themselves when they change, and a glow runs along the whole outline.
         const GameSession* shown = currentSession();
         if (shown && !shown->dangerGlow()) {
-            setNeedsDisplayInRect(Rect(0, 0, bounds().width(), std::max(bounds().height() - notchHeight_, 0.0)));
+            const double visible = std::max(bounds().height() - notchHeight_, 0.0);
+            Rect area(0, 0, bounds().width(), visible);
+            // Drawn as drawLayer places the game: its area's top at the band.
+            if (auto changed = shown->changedArea())
+                area = area.intersection(changed->offsetBy(0, visible - contentHeightOf(screen_)));
+            setNeedsDisplayInRect(area);
         } else {
             setNeedsDisplay();
         }

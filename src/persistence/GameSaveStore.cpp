@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -376,8 +377,31 @@ void GameSaveStore::performWrite(const WriteJob& job) {
     fs::create_directories(job.directory);
     if (job.unreadableStem) keepUnreadableFile(job.current, job.directory, *job.unreadableStem);
     if (job.unreadablePreviousStem) keepUnreadableFile(job.previous, job.directory, *job.unreadablePreviousStem);
-    if (job.previousBytes) files::writeAtomically(job.previous, *job.previousBytes);
+    if (job.previousBytes) keepPreviousCopy(job);
     files::writeAtomically(job.current, job.currentBytes);
+}
+
+// The previous copy is the slot's last good envelope, and that is most often exactly the current file, written
+// and synced by the last save: the file then takes the second name instead of being written and synced again.
+// The folder sync of the current file's write that follows makes both names durable.
+void GameSaveStore::keepPreviousCopy(const WriteJob& job) {
+    const std::string& bytes = *job.previousBytes;
+    std::error_code ec;
+    const auto current = fs::symlink_status(job.current, ec);
+    // A link at either name is written through, and the copy has the mode a written one would.
+    const bool linkable = !ec && fs::is_regular_file(current) &&
+                          current.permissions() == (fs::perms::owner_read | fs::perms::owner_write) &&
+                          !fs::is_symlink(fs::symlink_status(job.previous, ec));
+    if (linkable) {
+        const auto read = files::readBounded(job.current, bytes.size());
+        if (read.status == files::ReadStatus::ok && read.bytes.size() == bytes.size() &&
+            std::equal(read.bytes.begin(), read.bytes.end(), bytes.begin(),
+                       [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }) &&
+            files::linkAtomically(job.current, job.previous)) {
+            return;
+        }
+    }
+    files::writeAtomically(job.previous, bytes);
 }
 
 void GameSaveStore::writeEnvelope(const Envelope& envelope, const std::string& key) {

@@ -123,6 +123,7 @@ private:
     void writeEnvelope(const Envelope& envelope, const std::string& key);
     WriteJob prepareWrite(const Envelope& envelope, const std::string& key);
     static void performWrite(const WriteJob& job);
+    static void keepPreviousCopy(const WriteJob& job);
     static void keepUnreadableFile(const std::filesystem::path& file, const std::filesystem::path& directory,
                                    const std::string& stem);
     Rollback rollbackPoint(const std::string& key) const;

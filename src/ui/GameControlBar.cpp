@@ -67,7 +67,8 @@ void GameControlBar::update(const Presentation& presentation, std::int64_t score
         refreshMessage();
         setNeedsLayout();
     }
-    if (score.updateValue(scoreValue, now)) setNeedsLayout();
+    // The badge lays out its own number; the bar's layout follows only the score column's width.
+    score.updateValue(scoreValue, now);
 }
 
 void GameControlBar::setMessageOverride(std::optional<std::string> text) {

@@ -194,5 +194,37 @@ TEST_P(IdlePictures, FarmFramesFollowEveryChange) {
     expectFreshFrames(game, GetParam(), changes);
 }
 
+// The map is shorter while the bar shows. Stepping on and off a bed again copies both maps kept from before: a
+// second visit repaints only the buddy, and each frame still equals one painted afresh.
+TEST_P(IdlePictures, FarmSteppingOnAndOffABedAgainRepaintsOnlyTheBuddy) {
+    Clock clock;
+    FarmGame game(withPictures(clock));
+    const auto standAt = [](FarmGame& g, Point tile) {
+        g.targetPosition = g.playerPosition = tile;
+        g.updateInteraction();
+    };
+    const auto stand = [&](Point tile) { standAt(game, tile); };
+    const Point field{1, 8};
+    const Point bed = FarmGame::plotTile(1);
+    const double scale = GetParam();
+    for (const Point tile : {bed, field}) {
+        stand(tile);
+        (void)frame(game, scale);
+    }
+    for (const Point tile : {bed, field, bed}) {
+        SCOPED_TRACE(testing::Message() << "at " << tile.x << ", " << tile.y);
+        stand(Point{tile.x + 0.25, tile.y});
+        ASSERT_EQ(game.interaction.kind == FarmGame::Interaction::Kind::field, tile == field);
+        const std::int64_t painted = game.pictureCache.paintCount();
+        const gfx::ImageSurface kept = frame(game, scale);
+        EXPECT_EQ(game.pictureCache.paintCount(), painted + 1);
+        FarmGame fresh(withPictures(clock));
+        standAt(fresh, Point{tile.x + 0.25, tile.y});
+        EXPECT_TRUE(samePixels(frame(fresh, scale), kept)) << "the kept parts are stale";
+        stand(tile);
+        (void)frame(game, scale);
+    }
+}
+
 }  // namespace
 }  // namespace lumetto

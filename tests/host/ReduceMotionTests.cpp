@@ -13,4 +13,5 @@ TEST(ReduceMotion, FollowsGtkEnableAnimations) {
     g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     EXPECT_TRUE(lumetto::desktopReducesMotion());
     g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
+    EXPECT_FALSE(lumetto::desktopReducesMotion());
 }

@@ -30,10 +30,11 @@ PartKey& PartKey::operator<<(std::int64_t value) {
 }
 
 void PictureCache::draw(gfx::Context& context, std::string_view part, const Rect& bounds, const PartKey& key,
-                        const Painter& paint) {
+                        const Painter& paint, std::size_t pictures) {
     auto found = parts_.find(part);
     if (found == parts_.end())
-        found = parts_.emplace(std::string(part), gfx::KeptPictures<std::string>(1, gfx::KeptLanding::targetGrid)).first;
+        found = parts_.emplace(std::string(part), gfx::KeptPictures<std::string>(pictures, gfx::KeptLanding::targetGrid))
+                    .first;
     gfx::KeptPictures<std::string>& kept = found->second;
     const std::int64_t before = kept.paints();
     kept.draw(context, bounds, key.text(), paint);

@@ -2,6 +2,7 @@
 // whose content changed and copies the rest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,9 +43,9 @@ public:
     // Draws what `paint` draws, which stays inside `bounds` (current coordinates). The pixels of the last call
     // for the part are copied when its key, its bounds, the device scale and its place on the pixel grid are the
     // same; else the part is painted afresh and kept. Where copied pixels could differ from painting it paints
-    // straight through and keeps nothing.
+    // straight through and keeps nothing. A part that alternates between pictures keeps up to `pictures` of them.
     void draw(gfx::Context& context, std::string_view part, const Rect& bounds, const PartKey& key,
-              const Painter& paint);
+              const Painter& paint, std::size_t pictures = 1);
     void clear() { parts_.clear(); }
     // How many times a part was painted afresh into kept pixels.
     std::int64_t paintCount() const { return paintCount_; }

@@ -64,6 +64,12 @@ bool writeAll(int fd, const char* data, std::size_t left) {
     return true;
 }
 
+std::filesystem::path temporaryFor(const std::filesystem::path& path) {
+    std::random_device random;
+    return path.parent_path() / ("." + path.filename().string() + std::string(temporaryMark) +
+                                 std::to_string(::getpid()) + "-" + std::to_string(random()));
+}
+
 // The crash-safe replacement both writes share: fill writes the new content into the open temporary file and
 // throws FileError on failure; the temporary is then synced, renamed over the target and the folder synced.
 template <class Fill>
@@ -75,9 +81,7 @@ void replaceAtomically(const std::filesystem::path& linkOrPath, unsigned mode, F
     std::filesystem::create_directories(folder, ec);
     if (ec) throw FileError("cannot create folder " + folder.string() + ": " + ec.message());
 
-    std::random_device random;
-    auto temp = folder / ("." + path.filename().string() + std::string(temporaryMark) + std::to_string(::getpid()) +
-                          "-" + std::to_string(random()));
+    const auto temp = temporaryFor(folder / path.filename());
     {
         Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
         if (file.fd < 0) throw FileError(describe("cannot create", temp));
@@ -137,6 +141,16 @@ void copyAtomically(const std::filesystem::path& from, const std::filesystem::pa
             if (!writeAll(fd, buffer, static_cast<std::size_t>(n))) throw FileError(describe("cannot write", temp));
         }
     });
+}
+
+bool linkAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto temp = temporaryFor(to);
+    if (::link(from.c_str(), temp.c_str()) != 0) return false;
+    if (::rename(temp.c_str(), to.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 ReadResult readBounded(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -32,6 +32,11 @@ inline void writeAtomically(const std::filesystem::path& path, const Bytes& byte
 // A byte-for-byte copy of a file with the same guarantee, read in pieces rather than whole into memory.
 void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives the file at `from` the second name `to` in the same folder, replacing `to` in one step: the bytes are
+// not copied, so they are on disk exactly as far as `from`'s are. The folder is not synced: the caller's next
+// atomic write in it does that. False (and nothing changed) where the file system has no hard links.
+[[nodiscard]] bool linkAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
 enum class ReadStatus { ok, missing, tooLarge, failed };
 
 struct ReadResult {

@@ -154,6 +154,8 @@ class X11HotKeyService;
 struct EventSource {
     GSource base;
     X11HotKeyService* owner;
+    // The connection's tag in the source.
+    gpointer fd;
 };
 
 class X11HotKeyService final : public HotKeyService {
@@ -246,12 +248,21 @@ private:
     }
 
     void attachSource() {
+        // Only a readable connection is read from: asking the server's socket on every pass of the main loop
+        // costs two reads a frame while the panel animates. Events already read (say, while a request waited
+        // for its reply) are in the queue and count at once.
         static GSourceFuncs funcs = {[](GSource* source, gint* timeout) -> gboolean {
                                          *timeout = -1;
-                                         return XPending(reinterpret_cast<EventSource*>(source)->owner->display()) > 0;
+                                         Display* display = reinterpret_cast<EventSource*>(source)->owner->display();
+                                         XFlush(display);
+                                         return XEventsQueued(display, QueuedAlready) > 0;
                                      },
                                      [](GSource* source) -> gboolean {
-                                         return XPending(reinterpret_cast<EventSource*>(source)->owner->display()) > 0;
+                                         auto* events = reinterpret_cast<EventSource*>(source);
+                                         Display* display = events->owner->display();
+                                         if (g_source_query_unix_fd(source, events->fd) & G_IO_IN)
+                                             return XPending(display) > 0;
+                                         return XEventsQueued(display, QueuedAlready) > 0;
                                      },
                                      [](GSource* source, GSourceFunc, gpointer) -> gboolean {
                                          reinterpret_cast<EventSource*>(source)->owner->drainEvents();
@@ -263,7 +274,7 @@ private:
         source_ = g_source_new(&funcs, sizeof(EventSource));
         reinterpret_cast<EventSource*>(source_)->owner = this;
         g_source_set_name(source_, "lumetto hot key");
-        g_source_add_unix_fd(source_, ConnectionNumber(display_), G_IO_IN);
+        reinterpret_cast<EventSource*>(source_)->fd = g_source_add_unix_fd(source_, ConnectionNumber(display_), G_IO_IN);
         g_source_attach(source_, nullptr);
     }
 

@@ -24,7 +24,10 @@ void PhosphorIcon::setIcon(std::shared_ptr<gfx::SvgIcon> icon) {
 }
 
 void PhosphorIcon::draw(gfx::Context& context, const Rect&) {
-    if (icon_) context.drawTemplateIcon(*icon_, bounds(), tint);
+    if (!icon_) return;
+    const Rect b = bounds();
+    picture_.draw(context, b, {icon_, b.width(), b.height(), tint.red, tint.green, tint.blue, tint.alpha},
+                  [&](gfx::Context& c) { c.drawTemplateIcon(*icon_, b, tint); });
 }
 
 }  // namespace lumetto

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "platform/gfx/Color.h"
+#include "platform/gfx/KeptPicture.h"
 #include "platform/gfx/SvgIcon.h"
 #include "platform/view/View.h"
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace lumetto {
 
@@ -27,6 +29,10 @@ public:
 
 private:
     std::shared_ptr<gfx::SvgIcon> icon_;
+    // The icon (held, so that another icon never takes its address while a picture of it is kept), its size and
+    // its tint.
+    gfx::KeptPictures<std::tuple<std::shared_ptr<gfx::SvgIcon>, double, double, double, double, double, double>>
+        picture_;
 };
 
 }  // namespace lumetto

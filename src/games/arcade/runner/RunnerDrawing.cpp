@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -172,6 +173,18 @@ gfx::Path streetSpriteOutline(const SpriteBitmap& image) {
 }
 
 bool eyesClosed(const Game& game) { return game.blink > arcade::blinkShutAt; }
+
+double runnerPictureTop(const Game& game) {
+    // The eyes lie inside the body.
+    double top = game.runnerY + Game::runnerSize * (1 - game.squash);
+    for (const Obstacle& o : game.obstacles) {
+        // A turning ball sweeps the circle through its box's corners.
+        const double reach = o.kind == Obstacle::Kind::rollingBall ? (o.height + std::hypot(o.width, o.height)) / 2
+                                                                   : o.height;
+        top = std::max(top, reach);
+    }
+    return std::isfinite(top) ? top : std::numeric_limits<double>::infinity();
+}
 
 void warmStreetSprites(const StreetSprites* table) { (void)drawable(table ? *table : sharedSprites()); }
 

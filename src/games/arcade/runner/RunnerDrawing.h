@@ -26,6 +26,8 @@ gfx::Path streetSpriteOutline(const SpriteBitmap& image);
 
 // Whether the runner's eyes are shut in this frame of its blink.
 bool eyesClosed(const Game& game);
+// How far above the ground the court's picture reaches (the buddy and the obstacles); infinity when unknown.
+double runnerPictureTop(const Game& game);
 
 // Builds the pictures of a sprite table (the shared one when none is given) for drawing, so the first runner
 // frame does not stall; later calls do nothing.

@@ -93,8 +93,17 @@ void RunnerSession::tick(double dt, bool panelOpen) {
                                game_.obstacles.size());
     };
     const auto before = picture();
+    const double topBefore = runnerPictureTop(game_);
     if (panelOpen || game_.state != GameState::running) game_.advance(dt, layoutWidth_, runnerX);
     needsFrame_ = picture() != before;
+    changedTop_ = std::max(topBefore, runnerPictureTop(game_));
+}
+
+std::optional<Rect> RunnerSession::changedArea() const {
+    // Everything on the court stands on the ground: the band up to the highest picture, with the antialiased
+    // edges and the whole-pixel landing of the kept pictures.
+    constexpr double margin = 2;
+    return Rect(0, 0, layoutWidth_, std::min(changedTop_ + margin, courtHeight));
 }
 
 double RunnerSession::restFor() const {

@@ -45,6 +45,7 @@ public:
     Size preferredSize() const override { return {layoutWidth_, courtHeight}; }
     void tick(double dt, bool panelOpen) override;
     bool needsFrame() const override { return needsFrame_; }
+    std::optional<Rect> changedArea() const override;
     double restFor() const override;
     void draw(gfx::Context& context, Size size) const override;
     void prepareToDraw() override;
@@ -65,6 +66,8 @@ private:
     std::set<keys::KeyCode> jumpInputs_;
     double layoutWidth_ = 320;
     bool needsFrame_ = true;
+    // The highest point the pictures before and after the last tick reach above the ground.
+    double changedTop_ = courtHeight;
 };
 
 }  // namespace lumetto

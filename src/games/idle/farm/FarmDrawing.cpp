@@ -327,9 +327,11 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
     const std::string terrain = terrainKey(game, size);
     idledrawing::PartKey backdropKey;
     backdropKey << terrain;
-    // The frame's edge lies outside everything that moves on the map, so it may come first.
-    game.pictureCache.draw(context, "the map", map.insetBy(-1, -1), backdropKey,
-                           [&](gfx::Context& into) { drawMapBackdrop(into, game, size, map, terrain); });
+    // The frame's edge lies outside everything that moves on the map, so it may come first. The map is shorter
+    // while the bar shows: the buddy stepping on and off the beds switches between both pictures.
+    game.pictureCache.draw(
+        context, "the map", map.insetBy(-1, -1), backdropKey,
+        [&](gfx::Context& into) { drawMapBackdrop(into, game, size, map, terrain); }, 2);
     // The selected bed's outline and growth, and the buddy, each kept until it changes or moves.
     const auto onMap = [&](const Painter& paint) {
         return [&map, paint](gfx::Context& into) {
@@ -362,11 +364,15 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
     const Rect pill(map.maxX() - pillWidth - 8, map.maxY() - 31, pillWidth, 23);
     idledrawing::PartKey pillKey;
     pillKey << balance;
-    game.pictureCache.draw(context, "the balance", pill.insetBy(-2, -2), pillKey, [&](gfx::Context& into) {
-        into.fillRoundedRect(pill, 9, Color::black(0.64));
-        idledrawing::drawCoinAmount(into, image(game, "coin"), balance, cream, idledrawing::Alignment::right,
-                                    pill.insetBy(5, 2), 15, FontWeight::semibold);
-    });
+    // Its picture also changes with the bar; both are kept.
+    game.pictureCache.draw(
+        context, "the balance", pill.insetBy(-2, -2), pillKey,
+        [&](gfx::Context& into) {
+            into.fillRoundedRect(pill, 9, Color::black(0.64));
+            idledrawing::drawCoinAmount(into, image(game, "coin"), balance, cream, idledrawing::Alignment::right,
+                                        pill.insetBy(5, 2), 15, FontWeight::semibold);
+        },
+        2);
 
     if (!layout.items.empty()) {
         const double step = layout.items.size() > 1 ? layout.items[1].minX() - layout.items[0].minX() : 0;
