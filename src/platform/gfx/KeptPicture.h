@@ -87,8 +87,8 @@ enum class KeptFirstFrame {
 };
 
 // Up to `capacity` pictures, the one used last first. `paint` draws the part in the current user space and
-// within the area (a pixel of margin is kept for antialiased edges); the key holds everything it reads, relative
-// to the area's corner.
+// within the area (a pixel of margin is kept for antialiased edges, except on the context's pixels, whose
+// pictures hold the area only); the key holds everything it reads, relative to the area's corner.
 template <class Key>
 class KeptPictures {
 public:
