@@ -66,8 +66,10 @@ void GameView::tick(double now) {
         GameSession& session = *entry.session;
         const auto screen = screenOfGame(entry.row->game);
         const bool shown = screen == screen_ || (screen == previousScreen_ && oldTransition < screenTransitionDuration);
-        // A hidden puzzle's tick only moves what it would show.
-        if (!shown && kindOf(entry.row->game) == GameKind::puzzle && !session.needsFrame()) continue;
+        // A hidden puzzle's or arcade game's tick only moves what it would show (a screen change paused it), and
+        // an unchanged picture would still change its slot (blink clocks) and have it written every second.
+        // The idle games earn while hidden.
+        if (!shown && kindOf(entry.row->game) != GameKind::idle && !session.needsFrame()) continue;
         const GameState before = session.state();
         session.tick(dt, focused_);
         stateChanged = stateChanged || session.state() != before;

@@ -48,17 +48,50 @@ double ShortcutButton::keysWidth() const {
 
 double ShortcutButton::preferredWidth() const { return keysWidth() + 3 + gfx::measureText(caption, keyFont()).width; }
 
+Rect ShortcutButton::capRect(std::size_t index) const {
+    return Rect(static_cast<double>(index) * (keyWidth + keyGap), (bounds().height() - keyWidth) / 2, keyWidth,
+                keyWidth);
+}
+
+std::optional<Point> ShortcutButton::capTextBaseline(const std::string& cap, const Rect& rect) {
+    const Rect ink = gfx::measureText(cap, keyFont()).inkBounds;
+    if (ink.isEmpty()) return std::nullopt;
+    return Point{roundToHalf(rect.midX() - ink.midX()), roundToHalf(rect.midY() - ink.midY())};
+}
+
+Point ShortcutButton::captionOrigin() const {
+    return Point{keysWidth() + 3, (bounds().height() - gfx::measureText(caption, keyFont()).height) / 2};
+}
+
+Rect ShortcutButton::inkArea() const {
+    Rect area = bounds();
+    const auto caps = keyCaps();
+    for (std::size_t i = 0; i < caps.size(); ++i) {
+        if (caps[i] == "Space") continue;
+        const auto baseline = capTextBaseline(caps[i], capRect(i));
+        if (!baseline) continue;
+        const Rect ink = gfx::measureText(caps[i], keyFont()).inkBounds;
+        area = area.unionWith(ink.offsetBy(baseline->x, baseline->y));
+    }
+    const gfx::TextMetrics metrics = gfx::measureText(caption, keyFont());
+    const Point origin = captionOrigin();
+    if (!metrics.inkBounds.isEmpty())
+        area = area.unionWith(metrics.inkBounds.offsetBy(origin.x, origin.y + metrics.descent));
+    return area;
+}
+
 void ShortcutButton::draw(gfx::Context& context, const Rect&) {
     const Rect b = bounds();
-    picture_.draw(context, b, {b.size.width, b.size.height, shortcut, caption, keyWidth, keyGap, pressed_},
+    // Wide caps and the caption's glyphs may reach past the bounds: the kept picture holds all their ink.
+    picture_.draw(context, inkArea(), {b.size.width, b.size.height, shortcut, caption, keyWidth, keyGap, pressed_},
                   [this](gfx::Context& c) { paint(c); });
 }
 
 void ShortcutButton::paint(gfx::Context& context) const {
-    const double h = bounds().height();
-    double x = 0;
-    for (const auto& cap : keyCaps()) {
-        const Rect capRect(x, (h - keyWidth) / 2, keyWidth, keyWidth);
+    const auto caps = keyCaps();
+    for (std::size_t i = 0; i < caps.size(); ++i) {
+        const std::string& cap = caps[i];
+        const Rect capRect = this->capRect(i);
         context.fillRoundedRect(capRect, keyWidth / 2, gfx::Color::white(pressed_ ? 0.25 : 0.13));
         const double mx = capRect.midX(), my = capRect.midY();
         if (cap == "Space") {
@@ -75,21 +108,14 @@ void ShortcutButton::paint(gfx::Context& context) const {
             context.stroke(mark, gfx::Color::white(0.9));
         } else {
             // Centred on the glyphs' ink rather than the line box, so capitals and symbols sit in the middle.
-            auto metrics = gfx::measureText(cap, keyFont());
-            const Rect ink = metrics.inkBounds;
-            if (!ink.isEmpty()) {
-                const double tx = roundToHalf(mx - ink.midX());
-                const double baseline = roundToHalf(my - ink.midY());
-                context.drawTextAtBaseline(cap, keyFont(), gfx::Color::white(0.9), Point{tx, baseline});
+            if (const auto baseline = capTextBaseline(cap, capRect)) {
+                context.drawTextAtBaseline(cap, keyFont(), gfx::Color::white(0.9), *baseline);
             } else {
                 context.drawTextCentered(cap, keyFont(), gfx::Color::white(0.9), capRect);
             }
         }
-        x = capRect.maxX() + keyGap;
     }
-    const auto metrics = gfx::measureText(caption, keyFont());
-    context.drawText(caption, keyFont(), gfx::Color::white(pressed_ ? 0.95 : 0.65),
-                     Point{keysWidth() + 3, (h - metrics.height) / 2});
+    context.drawText(caption, keyFont(), gfx::Color::white(pressed_ ? 0.95 : 0.65), captionOrigin());
 }
 
 void ShortcutButton::mouseDown(const MouseEvent&) {

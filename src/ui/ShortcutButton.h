@@ -4,7 +4,9 @@
 #include "platform/gfx/KeptPicture.h"
 #include "platform/view/View.h"
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,10 +38,17 @@ public:
 
 private:
     void paint(gfx::Context& context) const;
+    Rect capRect(std::size_t index) const;
+    // Where a cap's label sits: centred on its ink; none for a label without ink.
+    static std::optional<Point> capTextBaseline(const std::string& cap, const Rect& rect);
+    Point captionOrigin() const;
+    // The bounds and every glyph's ink.
+    Rect inkArea() const;
 
     bool pressed_ = false;
-    // Size, caps, caption, cap width and gap, pressed.
-    gfx::KeptViewPicture<std::tuple<double, double, std::string, std::string, double, double, bool>> picture_;
+    // Size, caps, caption, cap width and gap, pressed; laid out from text widths, the button rarely sits on whole
+    // pixels, so its picture is kept for its offset within a pixel.
+    gfx::KeptPictures<std::tuple<double, double, std::string, std::string, double, double, bool>> picture_{2};
 };
 
 }  // namespace lumetto

@@ -566,6 +566,30 @@ TEST_F(GameViewTest, FrameSavesOnAStateChangeAndOncePerSecondOfPlay) {
     EXPECT_LE(runnerSaves, 3);
 }
 
+// An arcade game or puzzle off screen is paused; while nothing of its picture moves it is not ticked, and its slot
+// is not written again. The idle games earn off screen too.
+TEST_F(GameViewTest, HiddenSettledGamesAreLeftAloneWhileAnotherIsPlayed) {
+    auto& v = make(true);
+    v.setFocused(true);
+    for (Screen screen : {Screen::pong, Screen::snake, Screen::shooter, Screen::twenty48}) {
+        v.setScreen(screen);
+        for (int i = 0; i < 30; ++i) frame();
+    }
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+    for (int i = 0; i < 60; ++i) frame();  // past the cross-fade
+    std::vector<std::string> saved;
+    store().onSave = [&](const CloudSaveSnapshot& snapshot) { saved.push_back(snapshot.slotId); };
+    for (int i = 0; i < 60 * 5; ++i) {
+        runnerOf(v).obstacles.clear();  // keeps the run going
+        frame();
+    }
+    ASSERT_EQ(runnerOf(v).state, GameState::running);
+    EXPECT_FALSE(saved.empty());
+    for (const std::string& slot : saved) EXPECT_TRUE(slot == "runner" || slot == "miner" || slot == "farm") << slot;
+}
+
 TEST_F(GameViewTest, DtIsClampedAndAnEarlierTimestampMovesNothing) {
     auto& v = make();
     v.setFocused(true);
