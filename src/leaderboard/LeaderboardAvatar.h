@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/gfx/CachedDrawing.h"
+#include "platform/gfx/KeptPicture.h"
 #include "platform/view/View.h"
 
 namespace lumetto {
@@ -43,7 +43,7 @@ private:
 
     std::string seed_;
     // Size; the seed never changes.
-    gfx::KeyedDrawing<std::tuple<double, double>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double>> picture_;
 };
 
 }  // namespace lumetto

@@ -5,7 +5,7 @@
 #include "ui/HighlightAnimator.h"
 #include "games/GameCatalogue.h"
 #include "motion/Motion.h"
-#include "platform/gfx/CachedDrawing.h"
+#include "platform/gfx/KeptPicture.h"
 #include "platform/gfx/SvgIcon.h"
 #include "platform/view/View.h"
 #include "ui/SegmentedControl.h"
@@ -56,7 +56,7 @@ private:
     std::string accessibilityLabel_;
     std::string accessibilityValue_;
     // Size, highlight, favourite, crop count.
-    gfx::KeyedDrawing<std::tuple<double, double, double, bool, int>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, double, bool, int>> picture_;
 };
 
 class SettingsButton : public View {
@@ -86,7 +86,7 @@ private:
     std::shared_ptr<gfx::SvgIcon> icon_;
     bool showsBadge_ = false;
     // Size, highlight, badge.
-    gfx::KeyedDrawing<std::tuple<double, double, double, bool>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, double, bool>> picture_;
 };
 
 class GameCategorySwitch : public View {
@@ -128,7 +128,7 @@ private:
     GameMenuTab selectedTab_ = GameMenuTab::arcade;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Size, segment width, knob, favourites' share, focus highlight.
-    gfx::KeyedDrawing<std::tuple<double, double, double, double, double, double>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, double, double, double, double>> picture_;
 };
 
 }  // namespace lumetto

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/base/MainQueue.h"
-#include "platform/gfx/CachedDrawing.h"
+#include "platform/gfx/KeptPicture.h"
 #include "platform/view/TextField.h"
 #include "ui/HighlightAnimator.h"
 #include "ui/PageSettings.h"
@@ -46,7 +46,7 @@ private:
     bool focused_ = false;
     bool enabled_ = true;
     // Size, highlight, alpha.
-    gfx::KeyedDrawing<std::tuple<double, double, double, double>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, double, double>> picture_;
 };
 
 // What the page needs of the program around it.
@@ -159,7 +159,8 @@ private:
     bool lastPermission_ = false;
     Rect avatarFrame_;
     // Size, stage, sentence, permission, avatar, validation.
-    gfx::KeyedDrawing<std::tuple<double, double, Stage, std::vector<Piece>, bool, std::string, std::string>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, Stage, std::vector<Piece>, bool, std::string, std::string>>
+        picture_;
     std::shared_ptr<OnboardingView*> self_ = std::make_shared<OnboardingView*>(this);
 };
 

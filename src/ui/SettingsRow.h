@@ -13,7 +13,7 @@
 
 #include "motion/Motion.h"
 #include "platform/base/MainQueue.h"
-#include "platform/gfx/CachedDrawing.h"
+#include "platform/gfx/KeptPicture.h"
 #include "ui/HighlightAnimator.h"
 #include "ui/PageSettings.h"
 #include "platform/view/PhosphorIcon.h"
@@ -120,8 +120,8 @@ private:
     double blinkStart_ = -1;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Size, highlight, knob and segment; dot; title, help, pill and update texts; recording, buddy, blink.
-    gfx::KeyedDrawing<std::tuple<std::array<double, 5>, double, std::string, std::string, std::string, std::string,
-                                 int, int, bool>>
+    gfx::KeptViewPicture<std::tuple<std::array<double, 5>, double, std::string, std::string, std::string, std::string,
+                                    int, int, bool>>
         picture_;
 };
 
@@ -142,7 +142,7 @@ public:
 
 private:
     // Size and highlight.
-    gfx::KeyedDrawing<std::tuple<double, double, double>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, double>> picture_;
 };
 
 }  // namespace lumetto

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/gfx/CachedDrawing.h"
+#include "platform/gfx/KeptPicture.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Text.h"
 #include "platform/view/TextField.h"
@@ -97,8 +97,8 @@ private:
     bool tracking_ = false;
     Appearance appearance_;
     // Size, corner, title, colours, look, leading image, template icon and its size.
-    gfx::KeyedDrawing<std::tuple<double, double, double, std::string, gfx::Color, gfx::Color, bool, const gfx::Image*,
-                                 const gfx::SvgIcon*, Size>>
+    gfx::KeptViewPicture<std::tuple<double, double, double, std::string, gfx::Color, gfx::Color, bool,
+                                    const gfx::Image*, const gfx::SvgIcon*, Size>>
         picture_;
 };
 
@@ -121,7 +121,7 @@ public:
 
 private:
     // Size, fill.
-    gfx::KeyedDrawing<std::tuple<double, double, gfx::Color>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, gfx::Color>> picture_;
 };
 
 // The board's container: rows are laid out from the top. The rows and all they hold stay one picture while
@@ -136,7 +136,7 @@ protected:
 
 private:
     // Size and the content revision of the subtree.
-    gfx::KeyedDrawing<std::tuple<double, double, std::uint64_t>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, std::uint64_t>> picture_;
 };
 
 // A plain filled view: the loading placeholders, the live dot and the profile card.
@@ -151,7 +151,7 @@ public:
 
 private:
     // Size, corner, colour.
-    gfx::KeyedDrawing<std::tuple<double, double, double, gfx::Color>> picture_;
+    gfx::KeptViewPicture<std::tuple<double, double, double, gfx::Color>> picture_;
 };
 
 // A text label: wrapping up to `maxLines` lines from the top, or, when `verticallyCentered`, centred in its
@@ -178,8 +178,8 @@ private:
     void paint(gfx::Context& context) const;
 
     // Size, text and every field that shapes its picture.
-    gfx::KeyedDrawing<std::tuple<double, double, std::string, gfx::Font, gfx::Color, gfx::TextAlignment, bool, int,
-                                 gfx::Color, double>>
+    gfx::KeptViewPicture<std::tuple<double, double, std::string, gfx::Font, gfx::Color, gfx::TextAlignment, bool, int,
+                                    gfx::Color, double>>
         picture_;
 };
 

@@ -743,7 +743,7 @@ bool boxInsideClip(cairo_t* cr, double x, double y, double w, double h, double s
 
 }  // namespace
 
-void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement) {
+void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement, double alpha) {
     cairo_t* cr = context.impl().cr;
     const DeviceGrid grid = deviceGrid(cr).value_or(DeviceGrid{placement.scale, 0, 0});
     const double x = (placement.x - grid.offsetX) / grid.scale, y = (placement.y - grid.offsetY) / grid.scale;
@@ -754,9 +754,20 @@ void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement&
     const auto& state = context.impl().state;
     if (state.curvedClip && state.convexClip && boxInsideClip(cr, x, y, w, h, grid.scale)) cairo_reset_clip(cr);
     cairo_set_source_surface(cr, pixels, x, y);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_t* source = cairo_get_source(cr);
+    // Points to the pixels, as a device scale on the pixels would map them.
+    cairo_matrix_t toPixels;
+    cairo_matrix_init_scale(&toPixels, placement.scale, placement.scale);
+    cairo_matrix_translate(&toPixels, -x, -y);
+    cairo_pattern_set_matrix(source, &toPixels);
+    cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, x, y, w, h);
-    cairo_fill(cr);
+    if (alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, std::max(alpha, 0.0));
+    }
     cairo_restore(cr);
 }
 

@@ -52,7 +52,8 @@ std::optional<DevicePlacement> copyablePlacement(const Context& context, const R
 // A context over `pixels` (a surface of the placement's size) whose coordinates and drawing state are the
 // context's, shifted so that the placement's corner is the surface's first pixel.
 Context contextForCopy(const Context& context, cairo_surface_t* pixels, const DevicePlacement& placement);
-// Puts the pixels back at the placement, through the context's clip.
-void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement);
+// Puts the pixels (an image surface of the placement's size, pattern space in pixels) back at the placement,
+// through the context's clip, at the given opacity.
+void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement, double alpha = 1);
 
 }  // namespace lumetto::gfx

@@ -75,8 +75,65 @@ std::optional<PicturePlacement> placementOnTargetGrid(const Context& context, co
     return placement;
 }
 
-std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std::function<void(Context&)>& paint) {
+std::optional<PicturePlacement> placementOnContextPixels(const Context& context, const Rect& area) {
+    const auto device = copyablePlacement(context, area);
+    if (!device) return std::nullopt;
+    PicturePlacement placement;
+    placement.scale = device->scale;
+    placement.box = area;
+    placement.pixelWidth = device->width;
+    placement.pixelHeight = device->height;
+    placement.width = device->width;
+    placement.height = device->height;
+    placement.onContextPixels = true;
+    placement.targetX = device->x;
+    placement.targetY = device->y;
+    return placement;
+}
+
+std::optional<PicturePlacement> keptPlacement(const Context& context, const Rect& area, KeptLanding landing) {
+    switch (landing) {
+        case KeptLanding::targetGrid: return placementOnTargetGrid(context, area);
+        case KeptLanding::contextPixels: return placementOnContextPixels(context, area);
+        case KeptLanding::wholePixels: {
+            auto placement = placementOnPixels(context, area);
+            if (placement && !placement->onWholePixels()) return std::nullopt;
+            return placement;
+        }
+        case KeptLanding::anyOffset: break;
+    }
+    return placementOnPixels(context, area);
+}
+
+namespace {
+
+DevicePlacement onDevice(const PicturePlacement& placement) {
+    return DevicePlacement{placement.targetX, placement.targetY, placement.pixelWidth, placement.pixelHeight,
+                           placement.scale};
+}
+
+}  // namespace
+
+std::shared_ptr<Image> paintPicture(const Context& context, const PicturePlacement& placement,
+                                    const std::function<void(Context&)>& paint) {
     const double s = placement.scale;
+    if (placement.onContextPixels) {
+        cairo_surface_t* pixels =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, placement.pixelWidth, placement.pixelHeight);
+        if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(pixels);
+            return nullptr;
+        }
+        cairo_surface_set_device_scale(pixels, s, s);
+        {
+            Context copy = contextForCopy(context, pixels, onDevice(placement));
+            paint(copy);
+        }
+        cairo_surface_flush(pixels);
+        // An image's pattern space is its pixels.
+        cairo_surface_set_device_scale(pixels, 1, 1);
+        return imageFromSurface(pixels, s);
+    }
     if (placement.fromTargetCorner) {
         const int right = placement.targetX + placement.pixelWidth, bottom = placement.targetY + placement.pixelHeight;
         ImageSurface surface(Size{right / s, bottom / s}, s);
@@ -99,6 +156,10 @@ std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std
 }
 
 void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement, double alpha) {
+    if (placement.onContextPixels) {
+        paintCopy(context, picture.impl().surface, onDevice(placement), alpha);
+        return;
+    }
     SavedState saved(context);
     context.setInterpolation(Interpolation::none);
     context.drawImage(picture, placement.box, alpha);

@@ -31,6 +31,9 @@ struct PicturePlacement {
     bool fromTargetCorner = false;
     int targetX = 0, targetY = 0;
     double shiftX = 0, shiftY = 0;
+    // Painted in the context's own coordinates and drawing state onto the pixels of the surface it draws on (the
+    // layer being drawn when there is one); the box is the area, its corner at (targetX, targetY) there.
+    bool onContextPixels = false;
 
     // Whether the area's corners fall on device pixel corners.
     bool onWholePixels() const;
@@ -47,8 +50,12 @@ std::optional<PicturePlacement> placementOnPixels(const Context& context, const 
 // The same on the target's own pixel grid, at any device scale: every sampling and rounding (scaled pixel art
 // above all) comes out as on the target; pictures match for an equal area at the same phase of the translation.
 std::optional<PicturePlacement> placementOnTargetGrid(const Context& context, const Rect& area);
+// The same on the pixels of the surface the context draws on, flipped or not and inside layers too, for an area
+// whose corners fall on them; pictures match for an equal size wherever they land.
+std::optional<PicturePlacement> placementOnContextPixels(const Context& context, const Rect& area);
 // A picture of what `paint` draws in the current user space, within the placement's box.
-std::shared_ptr<Image> paintPicture(const PicturePlacement& placement, const std::function<void(Context&)>& paint);
+std::shared_ptr<Image> paintPicture(const Context& context, const PicturePlacement& placement,
+                                    const std::function<void(Context&)>& paint);
 // Copies a picture made for an equal placement onto its pixels, at the given opacity.
 void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement, double alpha = 1);
 // `paint` straight onto the context, as one layer of the given opacity when there is one; the layer covers only
@@ -64,16 +71,30 @@ enum class KeptLanding {
     wholePixels,
     // Painted on the target's own grid, at any device scale, for the same area in the current user space.
     targetGrid,
+    // On the pixels of the surface being drawn, flipped or inside a layer too, for an area whose corners fall on
+    // them; a move by whole pixels copies the same picture.
+    contextPixels,
+};
+// Nothing where a picture kept for the landing could differ from painting the area.
+std::optional<PicturePlacement> keptPlacement(const Context& context, const Rect& area, KeptLanding landing);
+
+// What the first frame after a change of key does when no picture is kept for the new key.
+enum class KeptFirstFrame {
+    kept,
+    // Paints directly; the picture is kept from the next frame of the same key on, so that a part that changes
+    // every frame costs no keeping.
+    painted,
 };
 
 // Up to `capacity` pictures, the one used last first. `paint` draws the part in the current user space and
-// within the area (a pixel of margin is kept for antialiased edges); the key holds everything it reads, relative
-// to the area's corner.
+// within the area (a pixel of margin is kept for antialiased edges, except on the context's pixels, whose
+// pictures hold the area only); the key holds everything it reads, relative to the area's corner.
 template <class Key>
 class KeptPictures {
 public:
-    explicit KeptPictures(std::size_t capacity = 1, KeptLanding landing = KeptLanding::anyOffset)
-        : capacity_(std::max<std::size_t>(capacity, 1)), landing_(landing) {}
+    explicit KeptPictures(std::size_t capacity = 1, KeptLanding landing = KeptLanding::anyOffset,
+                          KeptFirstFrame firstFrame = KeptFirstFrame::kept)
+        : capacity_(std::max<std::size_t>(capacity, 1)), landing_(landing), firstFrame_(firstFrame) {}
 
     template <class Paint>
     void draw(Context& context, const Rect& area, const Key& key, Paint&& paint) {
@@ -82,9 +103,10 @@ public:
     // The same as one layer of opacity `layerAlpha` (none: no layer).
     template <class Paint>
     void draw(Context& context, const Rect& area, const Key& key, std::optional<double> layerAlpha, Paint&& paint) {
-        const auto placement = landing_ == KeptLanding::targetGrid ? placementOnTargetGrid(context, area)
-                                                                   : placementOnPixels(context, area);
-        if (!placement || (landing_ == KeptLanding::wholePixels && !placement->onWholePixels())) {
+        lastDrawCopied_ = false;
+        const bool changed = keyChanged(key);
+        const auto placement = keptPlacement(context, area, landing_);
+        if (!placement) {
             paintInLayer(context, area, layerAlpha, paint);
             return;
         }
@@ -93,7 +115,11 @@ public:
                    (landing_ != KeptLanding::targetGrid || entry.area == area);
         });
         if (found == entries_.end()) {
-            auto picture = paintPicture(*placement, std::function<void(Context&)>(paint));
+            if (changed) {
+                paintInLayer(context, area, layerAlpha, paint);
+                return;
+            }
+            auto picture = paintPicture(context, *placement, std::function<void(Context&)>(paint));
             if (!picture) {
                 paintInLayer(context, area, layerAlpha, paint);
                 return;
@@ -107,12 +133,17 @@ public:
             entries_.push_front(std::move(entry));
         }
         copyPicture(context, *entries_.front().picture, *placement, layerAlpha.value_or(1));
+        lastDrawCopied_ = true;
     }
 
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        lastKey_.reset();
+    }
     std::size_t size() const { return entries_.size(); }
     // How often a picture was painted afresh to be kept.
     std::int64_t paints() const { return paints_; }
+    bool lastDrawCopied() const { return lastDrawCopied_; }
 
 private:
     struct Entry {
@@ -121,10 +152,28 @@ private:
         Rect area;
         std::shared_ptr<Image> picture;
     };
+    // Whether the key differs from the last draw's, for a part whose first frame after a change is painted.
+    bool keyChanged(const Key& key) {
+        if (firstFrame_ != KeptFirstFrame::painted || (lastKey_ && *lastKey_ == key)) return false;
+        lastKey_ = key;
+        return true;
+    }
+
     std::size_t capacity_;
     KeptLanding landing_;
+    KeptFirstFrame firstFrame_;
     std::deque<Entry> entries_;
+    std::optional<Key> lastKey_;
     std::int64_t paints_ = 0;
+    bool lastDrawCopied_ = false;
+};
+
+// A view's picture: one, on the pixels of the surface it is drawn on, its first frame after a change painted
+// directly (a fading highlight changes it every frame, then it holds).
+template <class Key>
+class KeptViewPicture : public KeptPictures<Key> {
+public:
+    KeptViewPicture() : KeptPictures<Key>(1, KeptLanding::contextPixels, KeptFirstFrame::painted) {}
 };
 
 }  // namespace lumetto::gfx

@@ -1,7 +1,7 @@
-// A kept picture on real cairo surfaces at 1 and 2 pixels per point: the copy gives the painted pixels, on
-// whole-pixel placements only, through the clip (rounded, not convex, or the host's own) and inside layers, and
-// a changed key paints afresh.
-#include "platform/gfx/CachedDrawing.h"
+// A view's kept picture on real cairo surfaces at 1 and 2 pixels per point: the copy gives the painted pixels, on
+// whole-pixel placements only, through the clip (rounded, not convex, or the host's own), inside layers and as
+// one, and a changed key paints afresh.
+#include "platform/gfx/KeptPicture.h"
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/ImageSurface.h"
 #include "support/Fonts.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace lumetto;
@@ -40,7 +41,7 @@ std::string differences(const ImageSurface& a, const ImageSurface& b) {
     return out;
 }
 
-class GfxCachedDrawing : public ::testing::TestWithParam<double> {
+class GfxKeptViewPicture : public ::testing::TestWithParam<double> {
 protected:
     void SetUp() override { lumetto::testing::pinFonts(); }
     double scale() const { return GetParam(); }
@@ -57,9 +58,9 @@ protected:
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Scales, GfxCachedDrawing, ::testing::Values(1.0, 2.0));
+INSTANTIATE_TEST_SUITE_P(Scales, GfxKeptViewPicture, ::testing::Values(1.0, 2.0));
 
-TEST_P(GfxCachedDrawing, CopiesOnlyWhereACopyIsThePaintedPicture) {
+TEST_P(GfxKeptViewPicture, CopiesOnlyWhereACopyIsThePaintedPicture) {
     struct Case {
         const char* name;
         std::function<void(Context&)> setUp;
@@ -80,7 +81,7 @@ TEST_P(GfxCachedDrawing, CopiesOnlyWhereACopyIsThePaintedPicture) {
         SCOPED_TRACE(c.name);
         ImageSurface painted = surface(), kept = surface();
         render(painted, c.setUp, [&](Context& ctx) { paintSample(ctx, area); });
-        CachedDrawing drawing;
+        KeptViewPicture<int> drawing;
         int paints = 0;
         const auto paint = [&](Context& ctx) {
             ++paints;
@@ -88,7 +89,7 @@ TEST_P(GfxCachedDrawing, CopiesOnlyWhereACopyIsThePaintedPicture) {
         };
         // The first frame paints, the second copies where it may, the third copies what the second kept.
         for (int frame = 0; frame < 3; ++frame) {
-            render(kept, c.setUp, [&](Context& ctx) { drawing.draw(ctx, area, paint); });
+            render(kept, c.setUp, [&](Context& ctx) { drawing.draw(ctx, area, 0, paint); });
             EXPECT_EQ(drawing.lastDrawCopied(), c.copies && frame > 0) << "frame " << frame;
         }
         EXPECT_EQ(paints, c.copies ? 2 : 3);
@@ -96,9 +97,9 @@ TEST_P(GfxCachedDrawing, CopiesOnlyWhereACopyIsThePaintedPicture) {
     }
 }
 
-TEST_P(GfxCachedDrawing, AWholePixelMoveKeepsThePixelsAndTheClipStillCuts) {
+TEST_P(GfxKeptViewPicture, AWholePixelMoveKeepsThePixelsAndTheClipStillCuts) {
     const Rect area(0, 0, 30, 16);
-    CachedDrawing drawing;
+    KeptViewPicture<int> drawing;
     int paints = 0;
     const auto paint = [&](Context& ctx) {
         ++paints;
@@ -111,35 +112,47 @@ TEST_P(GfxCachedDrawing, AWholePixelMoveKeepsThePixelsAndTheClipStillCuts) {
             c.clipToRect(Rect(5, -10, 100, 21));
         };
         render(painted, setUp, [&](Context& ctx) { paintSample(ctx, area); });
-        render(kept, setUp, [&](Context& ctx) { drawing.draw(ctx, area, paint); });
+        render(kept, setUp, [&](Context& ctx) { drawing.draw(ctx, area, 0, paint); });
         EXPECT_EQ(differences(painted, kept), "") << at.x << "," << at.y;
     }
     EXPECT_EQ(paints, 2) << "painted once directly and once to keep; the move copies";
     EXPECT_TRUE(drawing.lastDrawCopied());
 }
 
-TEST_P(GfxCachedDrawing, LandsInPlaceInsideALayer) {
-    const Rect area(0, 0, 30, 16);
-    CachedDrawing drawing;
-    const auto setUp = [](Context& c) { c.translate(9, 11); };
-    ImageSurface painted = surface(), kept = surface();
-    const auto inLayer = [&](const std::function<void(Context&)>& body) {
-        return [&, body](Context& c) {
-            c.beginTransparencyLayer(0.6);
-            body(c);
-            c.endTransparencyLayer();
-        };
+TEST_P(GfxKeptViewPicture, LandsInPlaceInsideALayerAndAsOne) {
+    struct Case {
+        const char* name;
+        std::optional<double> around, own;  // the opacity of a layer drawn around it and of its own
+    } cases[] = {
+        {"inside a layer", 0.6, std::nullopt},
+        {"as a layer", std::nullopt, 0.45},
+        {"as a layer inside another", 0.6, 0.45},
     };
-    render(painted, setUp, inLayer([&](Context& c) { paintSample(c, area); }));
-    for (int frame = 0; frame < 2; ++frame) {
-        render(kept, setUp, inLayer([&](Context& c) { drawing.draw(c, area, [&](Context& k) { paintSample(k, area); }); }));
+    const Rect area(0, 0, 30, 16);
+    const auto setUp = [](Context& c) { c.translate(9, 11); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto inLayer = [&](const std::function<void(Context&)>& body) {
+            return [&, body](Context& ctx) {
+                if (c.around) ctx.beginTransparencyLayer(*c.around);
+                body(ctx);
+                if (c.around) ctx.endTransparencyLayer();
+            };
+        };
+        const auto paint = [&](Context& k) { paintSample(k, area); };
+        ImageSurface painted = surface(), kept = surface();
+        render(painted, setUp, inLayer([&](Context& ctx) { paintInLayer(ctx, area, c.own, paint); }));
+        KeptViewPicture<int> drawing;
+        for (int frame = 0; frame < 3; ++frame) {
+            render(kept, setUp, inLayer([&](Context& ctx) { drawing.draw(ctx, area, 0, c.own, paint); }));
+            EXPECT_EQ(drawing.lastDrawCopied(), frame > 0) << "frame " << frame;
+            EXPECT_EQ(differences(painted, kept), "") << "frame " << frame;
+        }
     }
-    EXPECT_TRUE(drawing.lastDrawCopied());
-    EXPECT_EQ(differences(painted, kept), "");
 }
 
-TEST_P(GfxCachedDrawing, AChangedKeyOrASizePaintsAfresh) {
-    KeyedDrawing<Color> drawing;
+TEST_P(GfxKeptViewPicture, AChangedKeyOrASizePaintsAfresh) {
+    KeptViewPicture<Color> drawing;
     ImageSurface target = surface();
     Rect area(10, 10, 20, 10);
     const auto frame = [&](Color color) {
@@ -155,13 +168,20 @@ TEST_P(GfxCachedDrawing, AChangedKeyOrASizePaintsAfresh) {
     EXPECT_FALSE(drawing.lastDrawCopied());
     EXPECT_EQ(frame(blue), (Pixel{0, 0, 255, 255}));
     EXPECT_TRUE(drawing.lastDrawCopied());
-    // Wider under the same key: the kept pixels no longer fit and are painted again.
+    // One frame of another key is painted; the picture kept for the key before is still its own.
+    EXPECT_EQ(frame(red), (Pixel{255, 0, 0, 255}));
+    EXPECT_FALSE(drawing.lastDrawCopied());
+    EXPECT_EQ(frame(blue), (Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(drawing.lastDrawCopied());
+    // Wider under the same key: the kept pixels no longer fit and are painted again, to be kept at once.
     area = Rect(10, 10, 30, 10);
     EXPECT_EQ(frame(blue), (Pixel{0, 0, 255, 255}));
     EXPECT_EQ(target.pixelAt({38, 15}), (Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(drawing.lastDrawCopied());
+    EXPECT_EQ(drawing.paints(), 3) << "red, blue and the wider blue were kept";
 }
 
-TEST_P(GfxCachedDrawing, ACopyIsCutByEveryClipAsPaintingIs) {
+TEST_P(GfxKeptViewPicture, ACopyIsCutByEveryClipAsPaintingIs) {
     Path u;  // a U whose arms hold the area's corners while its middle lies outside
     u.moveTo({0, 0});
     u.lineTo({60, 0});
@@ -205,9 +225,10 @@ TEST_P(GfxCachedDrawing, ACopyIsCutByEveryClipAsPaintingIs) {
         ImageSurface painted = surface(), kept = surface(), coverage = surface();
         render(painted, c.setUp, [&](Context& ctx) { paintSample(ctx, area); });
         render(coverage, c.setUp, [&](Context& ctx) { ctx.fillRect(Rect(0, 0, 60, 40), Color::white()); });
-        CachedDrawing drawing;
+        KeptViewPicture<int> drawing;
         for (int frame = 0; frame < 3; ++frame) {
-            render(kept, c.setUp, [&](Context& ctx) { drawing.draw(ctx, area, [&](Context& k) { paintSample(k, area); }); });
+            render(kept, c.setUp,
+                   [&](Context& ctx) { drawing.draw(ctx, area, 0, [&](Context& k) { paintSample(k, area); }); });
         }
         EXPECT_TRUE(drawing.lastDrawCopied());
         if (c.exact) {
@@ -227,7 +248,7 @@ TEST_P(GfxCachedDrawing, ACopyIsCutByEveryClipAsPaintingIs) {
 
 // The host's window hands over a clip of several rectangles: the copy keeps to them, the gap between included,
 // under a rounded clip of the drawing's own that holds the part.
-TEST_P(GfxCachedDrawing, ACopyKeepsToTheHostsClip) {
+TEST_P(GfxKeptViewPicture, ACopyKeepsToTheHostsClip) {
     const int w = static_cast<int>(60 * scale()), h = static_cast<int>(40 * scale());
     const auto draw = [&](const std::function<void(Context&)>& body) {
         cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -252,10 +273,10 @@ TEST_P(GfxCachedDrawing, ACopyKeepsToTheHostsClip) {
     };
     const Rect area(4, 6, 36, 20);
     const std::string painted = draw([&](Context& c) { paintSample(c, area); });
-    CachedDrawing drawing;
+    KeptViewPicture<int> drawing;
     std::string kept;
     for (int frame = 0; frame < 3; ++frame) {
-        kept = draw([&](Context& c) { drawing.draw(c, area, [&](Context& k) { paintSample(k, area); }); });
+        kept = draw([&](Context& c) { drawing.draw(c, area, 0, [&](Context& k) { paintSample(k, area); }); });
     }
     EXPECT_TRUE(drawing.lastDrawCopied());
     EXPECT_TRUE(painted == kept);
