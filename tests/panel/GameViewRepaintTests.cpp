@@ -146,6 +146,8 @@ TEST_P(GameViewRepaintTest, ARunnerRepaintedFrameByFrameShowsTheFullPictureAndLe
     EXPECT_GT(runningFrames, 300);
     EXPECT_LT(hintRepaints * 10, runningFrames);
     EXPECT_GT(highest, 40) << "the jumps reached high";
+    // A run that ended in the last frame was restarted by a key the window has not painted yet.
+    frame();
     expectKeptEqualsFull("after the runs");
 }
 
