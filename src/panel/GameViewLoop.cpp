@@ -35,8 +35,6 @@ void GameView::frame(double now) {
 void GameView::tick(double now) {
     // Input, an action or a restore during a rest: the games go on from now, and the loop runs again.
     if (resting_) endRest(false);
-    // The toolkit is asked for the motion wish once in this frame, by whoever asks first.
-    const ReduceMotionFrame motionWish;
     double dt = now - last_;
     if (std::isnan(dt)) dt = 0;
     dt = std::clamp(dt, 0.0, carriedRest_ ? *carriedRest_ + maximumFrameTime : maximumFrameTime);

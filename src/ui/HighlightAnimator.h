@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include "motion/HighlightAnimator.h"
 #include "motion/Motion.h"
@@ -15,13 +14,5 @@ namespace lumetto {
 // query; without one the answer is no.
 bool reduceMotion();
 void setReduceMotionQuery(std::function<bool()> query);
-// While one lives, the wish is asked for once and the answer kept: a frame asks the toolkit once. Nests.
-class ReduceMotionFrame {
-public:
-    ReduceMotionFrame();
-    ~ReduceMotionFrame();
-    ReduceMotionFrame(const ReduceMotionFrame&) = delete;
-    ReduceMotionFrame& operator=(const ReduceMotionFrame&) = delete;
-};
 
 }  // namespace lumetto
