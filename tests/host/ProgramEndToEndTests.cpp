@@ -53,6 +53,12 @@ protected:
                                               environment);
     }
 
+    // Onboarding done: the program starts closed.
+    void becomeReturningUser() {
+        std::filesystem::create_directories(home_.path() / "config" / "lumetto");
+        std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    }
+
     nlohmann::json storedDefaults() const {
         std::ifstream in(home_.path() / "config" / "lumetto" / "defaults.json");
         if (!in) return nlohmann::json::object();
@@ -147,8 +153,7 @@ TEST_F(ProgramTest, QuitFromTheTrayMenuEndsCleanlyAndQuietModeSurvivesARestart) 
 }
 
 TEST_F(ProgramTest, NormalStartAfterOnboardingRunsAndTerminatesCleanly) {
-    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
-    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    becomeReturningUser();
     auto program = start();
     auto item = watcher_.waitForItem(20);
     ASSERT_TRUE(item);
@@ -161,8 +166,7 @@ TEST_F(ProgramTest, NormalStartAfterOnboardingRunsAndTerminatesCleanly) {
 }
 
 TEST_F(ProgramTest, QuietModeHidesTheClosedStripAndOpenGrowsThePanel) {
-    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
-    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    becomeReturningUser();
     auto program = start();
     auto item = watcher_.waitForItem(20);
     ASSERT_TRUE(item);
@@ -179,8 +183,7 @@ TEST_F(ProgramTest, QuietModeHidesTheClosedStripAndOpenGrowsThePanel) {
 
 // A closed program keeps what only an open panel or a sound needs out of memory.
 TEST_F(ProgramTest, ClosedAtRestTheProgramHoldsNoLibraryOnlyASoundOrARequestNeeds) {
-    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
-    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    becomeReturningUser();
     auto program = start();
     auto item = watcher_.waitForItem(20);
     ASSERT_TRUE(item);
@@ -205,8 +208,7 @@ TEST_F(ProgramTest, ASignedInProgramFromBeforeOnboardingStagesStartsNormally) {
 // Where no tray shows the item, the menu opens from a secondary click on the closed strip and works from the
 // keyboard.
 TEST_F(ProgramTest, SecondaryClickOnTheClosedStripOpensTheStatusMenu) {
-    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
-    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    becomeReturningUser();
     int width = screenWidth();
     testing::XTestInput input;
     ASSERT_TRUE(input.isAvailable());
@@ -241,8 +243,7 @@ TEST_F(ProgramTest, CtrlQInTheOpenPanelQuits) {
 
 // One copy per session: a second start opens the running copy's panel and ends with status 0.
 TEST_F(ProgramTest, ASecondStartOpensTheRunningCopysPanelAndEnds) {
-    std::filesystem::create_directories(home_.path() / "config" / "lumetto");
-    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json") << R"({"hasCompletedOnboarding": true})";
+    becomeReturningUser();
     // Away from the strip: earlier tests leave the pointer on it, where the keyboard may follow the pointer.
     testing::XTestInput input;
     ASSERT_TRUE(input.isAvailable());
