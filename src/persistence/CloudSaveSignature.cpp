@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include "platform/base/Base64.h"
 #include "platform/base/Sha256.h"
 
@@ -43,16 +40,7 @@ std::optional<int> digits(std::string_view text, std::size_t pos, std::size_t co
 
 }  // namespace
 
-Digest hmacSha256(std::string_view key, std::string_view message) {
-    Digest code{};
-    unsigned int length = 0;
-    // A null key pointer would make OpenSSL treat an empty key as missing.
-    static const unsigned char emptyKey = 0;
-    const void* keyBytes = key.empty() ? static_cast<const void*>(&emptyKey) : key.data();
-    ::HMAC(EVP_sha256(), keyBytes, static_cast<int>(key.size()),
-           reinterpret_cast<const unsigned char*>(message.data()), message.size(), code.data(), &length);
-    return code;
-}
+Digest hmacSha256(std::string_view key, std::string_view message) { return lumetto::hmacSha256(key, message); }
 
 std::string payloadDigest(const CloudSaveSnapshot::Bytes& payload) {
     const Digest digest = lumetto::sha256(payload.data(), payload.size());
@@ -61,7 +49,10 @@ std::string payloadDigest(const CloudSaveSnapshot::Bytes& payload) {
 
 bool constantTimeEquals(const std::uint8_t* a, std::size_t aSize, const std::uint8_t* b, std::size_t bSize) {
     if (aSize != bSize) return false;
-    return CRYPTO_memcmp(a, b, aSize) == 0;
+    // Every byte is compared, so the time taken tells nothing of where two codes differ.
+    std::uint8_t difference = 0;
+    for (std::size_t i = 0; i < aSize; ++i) difference |= static_cast<std::uint8_t>(a[i] ^ b[i]);
+    return difference == 0;
 }
 
 std::optional<std::vector<std::uint8_t>> decodeSignature(std::string_view text) {

@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/net/TlsLibrary.h"
 #include "platform/net/Url.h"
 
 namespace lumetto::net {
@@ -223,7 +224,8 @@ using SecureStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 struct WebSocketClient::Impl {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
-    asio::ssl::context tls{asio::ssl::context::tls_client};
+    // Made at the first secure connection, so that a program that never opens one never loads the TLS library.
+    std::optional<asio::ssl::context> tls;
     // Touched on the io thread only.
     std::shared_ptr<SessionBase> session;
     std::set<std::shared_ptr<SessionBase>> closing;
@@ -240,9 +242,17 @@ struct WebSocketClient::Impl {
     }
 
     Impl() {
-        tls.set_default_verify_paths();
-        tls.set_verify_mode(asio::ssl::verify_peer);
         thread = std::thread([this] { io.run(); });
+    }
+
+    // On the io thread.
+    asio::ssl::context* secureContext() {
+        if (!tls && lumetto::tls::libraryAvailable()) {
+            tls.emplace(asio::ssl::context::tls_client);
+            tls->set_default_verify_paths();
+            tls->set_verify_mode(asio::ssl::verify_peer);
+        }
+        return tls ? &*tls : nullptr;
     }
 };
 
@@ -273,13 +283,15 @@ void WebSocketClient::open(const std::string& text, std::vector<std::pair<std::s
         // The access token rides in the upgrade request: without TLS only a loopback peer may see it.
         else if (url->scheme == "ws" && !isLoopbackHost(url->host))
             refusal = "plain ws is only allowed to loopback";
+        else if (url->scheme == "wss" && !impl->secureContext())
+            refusal = "the TLS library could not be opened";
         if (!refusal.empty()) {
             if (handlers.onFailure) handlers.onFailure(refusal);
             return;
         }
         if (url->scheme == "wss") {
             impl->session =
-                std::make_shared<Session<SecureStream>>(impl->io, std::make_unique<SecureStream>(impl->io, impl->tls),
+                std::make_shared<Session<SecureStream>>(impl->io, std::make_unique<SecureStream>(impl->io, *impl->secureContext()),
                                                         *url, std::move(headers), options, std::move(handlers));
         } else {
             impl->session =

@@ -7,6 +7,7 @@
 
 #include "platform/base/Base64.h"
 #include "platform/base/Sha256.h"
+#include "platform/net/TlsLibrary.h"
 
 namespace lumetto::updater {
 
@@ -26,6 +27,7 @@ bool verifyEd25519(std::string_view publicKeyBase64, std::string_view signatureB
     auto key = base64::decode(publicKeyBase64);
     auto signature = base64::decode(signatureBase64);
     if (!key || key->size() != 32 || !signature || signature->size() != 64) return false;
+    if (!tls::libraryAvailable()) return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> publicKey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size()), &EVP_PKEY_free);
     if (!publicKey) return false;
