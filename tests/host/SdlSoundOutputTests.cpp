@@ -9,36 +9,16 @@
 #include <functional>
 #include <cstring>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/audio/SdlSoundOutput.h"
 #include "platform/sound/SoundService.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace lumetto {
 namespace {
-
-// Sets an environment variable for the test's duration and puts back the old value.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::vector<float> readFloats(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
