@@ -133,9 +133,8 @@ TEST(SecureWebSocket, ATrustedServerCarriesTextBothWaysAndHearsTheClose) {
         EXPECT_EQ(server.receivedTexts(), sent);
         ASSERT_EQ(server.upgrades().size(), 1u);
         EXPECT_EQ(server.upgrades()[0].target, "/live?room=7");
-        if (host == "localhost") {
-            EXPECT_EQ(server.upgrades()[0].serverName, host) << "the client names the host it wants";
-        }
+        // A host name is sent as the server name; an address literal is not.
+        EXPECT_EQ(server.upgrades()[0].serverName, host == "localhost" ? host : "");
         EXPECT_EQ(seen.failure(), std::nullopt);
     }
 }

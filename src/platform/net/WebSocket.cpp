@@ -107,7 +107,10 @@ private:
     void secure() {
         if constexpr (std::is_same_v<Stream, websocket::stream<beast::ssl_stream<beast::tcp_stream>>>) {
             auto& tls = ws_->next_layer();
-            if (!SSL_set_tlsext_host_name(tls.native_handle(), url_.host.c_str()))
+            // The server name is for host names only: an address literal is never sent as one.
+            error_code notAnAddress;
+            asio::ip::make_address(url_.host, notAnAddress);
+            if (notAnAddress && !SSL_set_tlsext_host_name(tls.native_handle(), url_.host.c_str()))
                 return fail("cannot set the TLS host name");
             tls.set_verify_mode(asio::ssl::verify_peer);
             tls.set_verify_callback(asio::ssl::host_name_verification(url_.host));
