@@ -24,9 +24,12 @@ namespace {
 #define LUMETTO_STRINGIFY2(x) #x
 #define LUMETTO_STRINGIFY(x) LUMETTO_STRINGIFY2(x)
 
+// The major version the headers are from: its functions are the ones compiled against.
+constexpr const char* soname = "libssl.so." LUMETTO_STRINGIFY(OPENSSL_SHLIB_VERSION);
+
 // libssl brings libcrypto with it; a lookup in libssl finds the functions of both.
 const SharedLibrary& library() {
-    static const SharedLibrary ssl("libssl.so." LUMETTO_STRINGIFY(OPENSSL_SHLIB_VERSION));
+    static const SharedLibrary ssl(soname);
     return ssl;
 }
 
@@ -34,7 +37,7 @@ template <class Function>
 Function* forwarded(const char* name) {
     Function* function = nullptr;
     if (!library().find(function, name)) {
-        logLine(std::string("OpenSSL has no ") + name + " or could not be opened");
+        logLine(std::string(soname) + " could not be opened or has no " + name);
         std::abort();
     }
     return function;
@@ -44,7 +47,7 @@ Function* forwarded(const char* name) {
 
 bool libraryAvailable() {
     static const bool available = [] {
-        if (!library().isOpen()) logLine("libssl.so." LUMETTO_STRINGIFY(OPENSSL_SHLIB_VERSION) " could not be opened");
+        if (!library().isOpen()) logLine(std::string(soname) + " could not be opened");
         return library().isOpen();
     }();
     return available;
