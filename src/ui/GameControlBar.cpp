@@ -112,7 +112,9 @@ void GameControlBar::layout() {
     double centre = bounds().midX();
     if (View* parent = superview()) centre = convertFromSuperview(Point{parent->bounds().midX(), 0}).x;
     messageFrame_ = Rect(centre - metrics.width / 2, (h - metrics.height) / 2, metrics.width, metrics.height);
-    messageShown_ = !messageText_.empty() && messageFrame_.minX() >= primary.frame().maxX() + 8 &&
+    // The restart button, when shown, sits right of the primary one: the message must clear it too.
+    const double buttonsEnd = restart.isHidden() ? primary.frame().maxX() : restart.frame().maxX();
+    messageShown_ = !messageText_.empty() && messageFrame_.minX() >= buttonsEnd + 8 &&
                     messageFrame_.maxX() <= score.frame().minX() - 8;
     setNeedsDisplay();
 }

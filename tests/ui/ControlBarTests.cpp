@@ -114,6 +114,42 @@ TEST_F(ControlBarTest, MessagesByStateOverrideAndClicks) {
     EXPECT_FALSE(bar.restart.isHidden());
 }
 
+// A celebration message during a run shares the bar with the primary and the restart button: in a bar as narrow
+// as the panel's it stays hidden instead of writing over "to restart", and shows where there is room.
+TEST_F(ControlBarTest, AMessageNeverCoversAShownButton) {
+    struct Case {
+        S state;
+        double width;
+        bool shown;
+    };
+    const std::vector<Case> table{
+        {S::running, 300, false}, {S::paused, 300, false}, {S::dead, 300, true},
+        {S::running, 600, true},  {S::paused, 600, true},  {S::dead, 600, true},
+    };
+    for (const Case& c : table) {
+        GameControlBar bar;
+        bar.setFrame(Rect(0, 0, c.width, 22));
+        bar.update({.state = c.state}, 0, 0);
+        bar.setMessageOverride("New best!");
+        testing::TestViewHost host(&bar);
+        gfx::ImageSurface surface(bar.bounds().size, 1);
+        auto context = surface.context();
+        host.displayRoot(context, bar.bounds());
+        EXPECT_EQ(bar.messageShown(), c.shown) << toString(c.state) << " " << c.width;
+        if (bar.restart.isHidden()) continue;
+        // No gold ink inside the restart button's frame.
+        const Rect button = bar.restart.frame();
+        bool gold = false;
+        for (double x = button.minX(); x < button.maxX() && !gold; x += 1) {
+            for (double y = 0; y < 22 && !gold; y += 1) {
+                auto p = surface.pixelAt({x, y});
+                gold = p.alpha > 100 && p.red > p.blue + 60 && p.green > p.blue + 30;
+            }
+        }
+        EXPECT_FALSE(gold) << toString(c.state) << " " << c.width;
+    }
+}
+
 TEST_F(ControlBarTest, AScoreCountsUpWhenItGrowsAndJumpsOtherwise) {
     ScoreBadge badge("medal-fill", "Best score", GameControlBar::gold);
     testing::TestViewHost host(&badge);  // counting needs a window
