@@ -121,6 +121,29 @@ TEST_F(GameViewLayoutTest, TheBarSaysWhatEachStateOfTheRunnerAnd2048Needs) {
     EXPECT_TRUE(bar.restart.isHidden());
 }
 
+// Word scramble takes P and R as letters and pauses on Space: the bar offers the key that does it.
+TEST_F(GameViewLayoutTest, TheWordScrambleBarOffersSpaceForPauseAndResume) {
+    view->setScreen(Screen::wordScramble);
+    openFully();
+    GameSession& game = *view->roster().session(ArcadeGame::wordScramble);
+    auto& bar = view->controlBar();
+    KeyEvent space;
+    space.keyCode = keys::space;
+    space.characters = " ";
+    view->keyDown(space);
+    frame();
+    ASSERT_EQ(game.state(), GameState::running);
+    EXPECT_EQ(bar.primary.shortcut, "Space");
+    EXPECT_EQ(bar.primary.caption, "to pause");
+    EXPECT_TRUE(bar.restart.isHidden());
+    view->keyDown(space);
+    frame();
+    ASSERT_EQ(game.state(), GameState::paused) << "Space pauses, as the bar said";
+    EXPECT_EQ(bar.primary.shortcut, "Space");
+    EXPECT_EQ(bar.primary.caption, "to resume");
+    EXPECT_FALSE(bar.restart.isHidden());
+}
+
 TEST_F(GameViewLayoutTest, AClickOnTheBarRunsTheGamesAction) {
     view->setScreen(Screen::runner);
     openFully();

@@ -74,6 +74,8 @@ public:
         return state_ == GameState::running ? 0 : std::numeric_limits<double>::infinity();
     }
     [[nodiscard]] bool handleKey(const KeyEvent& event) override;
+    // P and R are letters here; Space pauses and resumes.
+    bool spacePauses() const override { return true; }
     void handleClick(Point point, Size size) override;
     void draw(gfx::Context& context, Size size) const override;
     [[nodiscard]] files::Bytes saveData() const override;
