@@ -52,10 +52,12 @@ void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigat
     auto saveSlot = [&](const std::string& key, auto&& payload) {
         try {
             store_->save(payload(), key);
+            refusedSlots_.erase(key);
             // A write on the writer thread reports back through writeResult.
             if (!store_->hasWriter()) loggedFailures_.erase(key);
         } catch (const std::exception& error) {
             failed = true;
+            refusedSlots_.insert(key);
             logFailure(key, error.what());
         }
     };
@@ -64,16 +66,22 @@ void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigat
 
     if (failed) {
         setNotice(saveFailure);
-    } else if (failingSlots_.empty() && lastError_ && lastError_->starts_with(saveFailurePrefix)) {
-        setNotice(std::nullopt);
+    } else {
+        clearSaveFailureWhenNothingFails();
     }
+}
+
+void SaveSlots::clearSaveFailureWhenNothingFails() {
+    if (failingSlots_.empty() && refusedSlots_.empty() && lastError_ && lastError_->starts_with(saveFailurePrefix))
+        setNotice(std::nullopt);
 }
 
 void SaveSlots::writeResult(const std::string& key, const std::optional<std::string>& failure) {
     if (!failure) {
         failingSlots_.erase(key);
         loggedFailures_.erase(key);
-        if (failingSlots_.empty() && lastError_ && lastError_->starts_with(saveFailurePrefix)) setNotice(std::nullopt);
+        // Another slot's write landing says nothing of a slot the store refuses in every pass.
+        clearSaveFailureWhenNothingFails();
         return;
     }
     logFailure(key, *failure);

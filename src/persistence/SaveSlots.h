@@ -50,11 +50,15 @@ private:
     void writeResult(const std::string& key, const std::optional<std::string>& failure);
     void logFailure(const std::string& key, const std::string& reason);
     void setNotice(std::optional<std::string> notice);
+    void clearSaveFailureWhenNothingFails();
 
     GameSaveStore* store_;
     std::optional<std::string> lastError_;
     // Slots whose last write on the writer thread failed; the notice stays until they are written.
     std::set<std::string> failingSlots_;
+    // Slots the last pass could not hand to the store (a newer version's slot, a payload that failed); the
+    // notice stays until a pass hands them over.
+    std::set<std::string> refusedSlots_;
     // The reason last logged for each failing slot: a slot is logged again only when its reason changes.
     std::map<std::string, std::string> loggedFailures_;
 };

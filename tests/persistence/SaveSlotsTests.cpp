@@ -94,5 +94,37 @@ TEST_F(SaveSlotsTest, WritesFailingOnTheWriterThreadAreLoggedOncePerSlot) {
     EXPECT_EQ(noticeChanges, 1);
 }
 
+// A slot written by a newer version is refused in every pass; the other slots' writes landing on the writer
+// thread must not take the notice away while it still fails. Once preserved and written, the notice goes.
+TEST_F(SaveSlotsTest, TheSaveNoticeStandsWhileARefusedSlotStillFailsWhateverOtherWritesLand) {
+    savetest::writeFile(folder / "navigation.json", "{\"version\":2,\"payload\":\"Im1lbnUi\"}");
+    SaveWriter writer(&queue);
+    auto store = makeStore();
+    store.setWriter(&writer);
+    SaveSlots slots(&store);
+    slots.load({}, [](const files::Bytes&) {});
+    ASSERT_EQ(slots.lastError(), "A saved game could not be loaded. The other games are available.");
+    slots.ready = true;
+    const std::string failure = "Could not save progress. Check free disk space and folder access.";
+
+    StderrCapture log;
+    for (int pass = 0; pass < 3; ++pass) {
+        slots.save({}, bytes("\"runner\""));
+        EXPECT_EQ(slots.lastError(), failure) << pass;
+        store.save(bytes("{\"n\":" + std::to_string(pass) + "}"), "runner");
+        writer.drain();
+        queue.drain();
+        EXPECT_EQ(slots.lastError(), failure) << "the navigation still fails after pass " << pass;
+    }
+    EXPECT_EQ(savetest::readFile(folder / "navigation.json"), "{\"version\":2,\"payload\":\"Im1lbnUi\"}");
+
+    ASSERT_TRUE(slots.preserveForRestart("navigation"));
+    slots.save({}, bytes("\"runner\""));
+    writer.drain();
+    queue.drain();
+    EXPECT_EQ(slots.lastError(), std::nullopt);
+    EXPECT_TRUE(fs::exists(folder / "navigation.preserved.json"));
+}
+
 }  // namespace
 }  // namespace lumetto
