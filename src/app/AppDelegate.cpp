@@ -331,8 +331,10 @@ void AppDelegate::activateFeatures(bool closePanel) {
 void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
-    // The network clients stop first, so nothing arrives while the games are saved.
+    // The network clients stop first, so nothing arrives while the games are saved. The feed is released too:
+    // its connection's thread must end before the program's exit clean-up unloads the TLS library under it.
     if (liveClient_) liveClient_->stop();
+    liveClient_.reset();
     // Stopping clears the store's save hook, so the final save schedules no sync.
     if (cloudSyncCoordinator_) cloudSyncCoordinator_->stop();
     if (hostView_) {

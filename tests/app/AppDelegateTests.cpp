@@ -18,6 +18,8 @@
 #include "platform/base/Paths.h"
 #include "persistence/CloudSyncCoordinator.h"
 #include "persistence/CloudSyncService.h"
+#include "leaderboard/LeaderboardLiveClient.h"
+#include "leaderboard/LeaderboardService.h"
 #include "support/LoopbackService.h"
 #include "support/LoopbackSync.h"
 #include "support/TempDir.h"
@@ -511,6 +513,36 @@ TEST_F(AppDelegateTest, CloudSyncStartsWithTheFeaturesAndStopsBeforeTheLastSave)
     clock_.advance(120);
     queue_.drain();
     EXPECT_EQ(sync.requests().size(), sent);
+}
+
+// The program ends right after termination: a live feed thread still inside the TLS library then meets the
+// library's exit clean-up and the program dies with a crash instead of ending. Termination lets the feed's thread
+// end before it returns.
+TEST_F(AppDelegateTest, TerminationEndsTheLiveFeedsThread) {
+    auto threadCount = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+        return count;
+    };
+    // Nothing listens there: no thread of a server comes or goes meanwhile.
+    const std::string nowhere = "http://127.0.0.1:1";
+    LeaderboardService service(nowhere, defaults_, [] { return std::optional<std::string>(); }, queue_);
+    settings_.setHasCompletedOnboarding(true);
+    token = "tok";
+    auto p = platform();
+    p.leaderboardService = &service;
+    p.makeLiveClient = [&](std::function<void(const LeaderboardLiveEvent&)> onEvent) {
+        return std::make_unique<LeaderboardLiveClient>(nowhere, std::move(onEvent), queue_);
+    };
+    const std::size_t before = threadCount();
+    AppDelegate delegate(settings_, p);
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.liveClient());
+    queue_.drain();
+    EXPECT_GE(threadCount(), before + 2) << "the save writer's thread and the feed's";
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(threadCount(), before + 1) << "of the threads the launch started only the save writer's is left";
+    EXPECT_FALSE(delegate.liveClient());
 }
 
 TEST_F(AppDelegateTest, StartUpCountsALaunchInTheSettingsDefaultsAndTheHostViewFeedsTheStatistics) {
