@@ -40,10 +40,8 @@ std::optional<int> digits(std::string_view text, std::size_t pos, std::size_t co
 
 }  // namespace
 
-Digest hmacSha256(std::string_view key, std::string_view message) { return lumetto::hmacSha256(key, message); }
-
 std::string payloadDigest(const CloudSaveSnapshot::Bytes& payload) {
-    const Digest digest = lumetto::sha256(payload.data(), payload.size());
+    const Sha256Digest digest = sha256(payload.data(), payload.size());
     return base64::encodeUrl(digest.data(), digest.size());
 }
 
@@ -134,7 +132,7 @@ bool CloudSaveSnapshot::hasValidSignature(std::string_view key) const {
     if (!signature) return false;
     const auto decoded = cloudsig::decodeSignature(*signature);
     if (!decoded) return false;
-    const cloudsig::Digest expected = cloudsig::hmacSha256(key, signingString());
+    const Sha256Digest expected = hmacSha256(key, signingString());
     return cloudsig::constantTimeEquals(decoded->data(), decoded->size(), expected.data(), expected.size());
 }
 

@@ -1,7 +1,6 @@
 // Digests, the signature check's building blocks and the wire date form of cloud sync.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,13 +8,8 @@
 
 #include "persistence/CloudSaveSnapshot.h"
 #include "platform/base/Clock.h"
-#include "platform/base/Sha256.h"
 
 namespace lumetto::cloudsig {
-
-using Digest = Sha256Digest;
-
-Digest hmacSha256(std::string_view key, std::string_view message);
 
 // SHA-256 of the payload in unpadded base64url: always 43 characters.
 std::string payloadDigest(const CloudSaveSnapshot::Bytes& payload);

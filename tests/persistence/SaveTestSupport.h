@@ -11,6 +11,7 @@
 #include "persistence/CloudSaveSignature.h"
 #include "persistence/GameSaveStore.h"
 #include "platform/base/Base64.h"
+#include "platform/base/Sha256.h"
 
 namespace lumetto::savetest {
 
@@ -45,7 +46,7 @@ inline FileStamp stamp(const std::filesystem::path& path) {
 }
 
 inline std::string sign(const CloudSaveSnapshot& snapshot, std::string_view key) {
-    const auto code = cloudsig::hmacSha256(key, snapshot.signingString());
+    const auto code = hmacSha256(key, snapshot.signingString());
     return base64::encodeUrl(code.data(), code.size());
 }
 
