@@ -284,11 +284,7 @@ void AppDelegate::finishLaunching() {
     awaitsMigration_ = !settings_.hasOnboardingStage() && !settings_.hasCompletedOnboarding();
     if (!awaitsMigration_) {
         installStatusItem();
-        if (settings_.hasCompletedOnboarding()) {
-            activateFeatures(true);
-        } else {
-            hostView_->showOnboarding();
-        }
+        startNormallyOrOnboard();
     }
     if (platform_.loadCredentials) {
         platform_.loadCredentials(weakly(self_, [](AppDelegate& delegate) { delegate.credentialsDidChange(); }));
@@ -326,21 +322,32 @@ void AppDelegate::credentialsDidChange() {
         bool hasToken = platform_.readServiceToken && platform_.readServiceToken().has_value();
         if (shouldMigrateOnboarding(false, false, hasToken)) settings_.setHasCompletedOnboarding(true);
         installStatusItem();
-        if (settings_.hasCompletedOnboarding()) {
-            activateFeatures(true);
-        } else {
-            hostView_->showOnboarding();
-        }
+        startNormallyOrOnboard();
         return;
     }
     startTokenFeatures();
 }
 
-void AppDelegate::activateFeatures(bool closePanel) {
-    if (!shortcutInstalled_) {
-        if (platform_.startShortcutMonitor) platform_.startShortcutMonitor();
-        shortcutInstalled_ = true;
+void AppDelegate::startNormallyOrOnboard() {
+    // The shortcut the onboarding names works from the first page on, so a panel closed during onboarding (in
+    // Quiet Mode, with no tray, nothing else is left on screen) opens again. Watching keys asks for no permission
+    // on X11, so onboarding skips nothing by it.
+    if (settings_.hasCompletedOnboarding()) {
+        activateFeatures(true);
+    } else {
+        startShortcutMonitorOnce();
+        hostView_->showOnboarding();
     }
+}
+
+void AppDelegate::startShortcutMonitorOnce() {
+    if (shortcutInstalled_) return;
+    if (platform_.startShortcutMonitor) platform_.startShortcutMonitor();
+    shortcutInstalled_ = true;
+}
+
+void AppDelegate::activateFeatures(bool closePanel) {
+    startShortcutMonitorOnce();
     if (hostView_) hostView_->setScreen(GameView::Screen::menu);
     if (closePanel && platform_.focusController) platform_.focusController->setFocused(false, false, false);
     featuresActive_ = true;
@@ -455,7 +462,12 @@ void AppDelegate::toggleQuietMode() {
 }
 
 void AppDelegate::checkForUpdates() {
-    if (updater_) updater_->checkForUpdates();
+    if (!updater_) return;
+    // Asked while the game is still on screen, so a parked install waits for the end of a game in play.
+    updater_->checkForUpdates();
+    // The check's progress and outcome show on the settings page's update row, in the open panel.
+    openSettings();
+    if (hostView_) hostView_->settingsView().revealUpdateRow();
 }
 
 void AppDelegate::handleUpdateState(const UpdateState& state) {

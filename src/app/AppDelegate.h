@@ -128,7 +128,8 @@ public:
     // Waits until every save handed to the writer thread has reached the disk or failed.
     void finishPendingSaves();
 
-    // Starts what a normal run needs; safe to call again (the shortcut monitor starts only once).
+    // Starts what a normal run needs; safe to call again (the shortcut monitor, already started on a first run,
+    // starts only once).
     void activateFeatures(bool closePanel);
 
     // Brings the status menu up to date with the settings, the save state and the update state.
@@ -167,6 +168,9 @@ private:
     void installSettingsChangeHook();
     void installStatusItem();
     void credentialsDidChange();
+    // A finished onboarding starts the features; else onboarding shows, with the shortcut working already.
+    void startNormallyOrOnboard();
+    void startShortcutMonitorOnce();
     // The features that send the token: the queued runs, the kept name, the live feed, the sync.
     void startTokenFeatures();
 
