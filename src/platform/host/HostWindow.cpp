@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/base/Guarded.h"
+#include "platform/host/AccessibleTree.h"
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/Context.h"
 #include "platform/keys/KeyTable.h"
@@ -288,6 +289,7 @@ struct HostWindow::Impl {
         if (event.type != KeyEvent::Type::flagsChanged && imFocused && gtk_im_context_filter_keypress(im, e))
             return TRUE;
         owner.dispatchKeyToResponders(event);
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -354,6 +356,7 @@ struct HostWindow::Impl {
             if (button == pressedButton) pressedButton = -1;
             owner.dispatchMouse(event);
         }
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -426,6 +429,7 @@ struct HostWindow::Impl {
         }
         owner.setKeyStatus(in);
         updateInputMethod();
+        accessibility::scheduleSync(window);
     }
 
     gboolean onDraw(cairo_t* cr) {
@@ -440,6 +444,7 @@ struct HostWindow::Impl {
         Rect dirty(x1, size.height - y2, x2 - x1, y2 - y1);
         gfx::Context context = gfx::contextForCairo(cr, size);
         owner.displayRoot(context, dirty);
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -487,7 +492,7 @@ struct HostWindow::Impl {
 
 HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
     Impl& d = *impl_;
-    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    d.window = accessibility::newWindow(*this);
     g_object_ref_sink(d.window);
     gtk_window_set_decorated(GTK_WINDOW(d.window), FALSE);
     gtk_widget_set_app_paintable(d.window, TRUE);
@@ -589,6 +594,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
 
 HostWindow::~HostWindow() {
     Impl& d = *impl_;
+    accessibility::detach(d.window);
     setRootView(nullptr);
     d.link->detach();
     g_signal_handlers_disconnect_by_data(d.screen, &d);
@@ -639,6 +645,8 @@ void HostWindow::setClipboardText(const std::string& text) {
 }
 
 void HostWindow::textInputCaretChanged() { impl_->updateInputMethod(); }
+
+void HostWindow::viewLeaving(const View* view) { accessibility::viewLeaving(impl_->window, view); }
 
 Rect HostWindow::frame() const { return impl_->frame; }
 

@@ -77,6 +77,9 @@ public:
     // Called after the window's size changed (content size in points).
     std::function<void(Size)> onResize;
 
+protected:
+    void viewLeaving(const View* view) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
