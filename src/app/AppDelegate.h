@@ -127,7 +127,8 @@ public:
     void finishPendingSaves();
     static constexpr std::chrono::milliseconds saveDrainBound{5000};
 
-    // Starts what a normal run needs; safe to call again (the shortcut monitor starts only once).
+    // Starts what a normal run needs; safe to call again (the shortcut monitor, already started on a first run,
+    // starts only once).
     void activateFeatures(bool closePanel);
 
     // Brings the status menu up to date with the settings, the save state and the update state.
@@ -162,6 +163,7 @@ public:
 
 private:
     void installSettingsChangeHook();
+    void startShortcutMonitorOnce();
     void migrateOnboarding();
 
     AppSettings& settings_;
