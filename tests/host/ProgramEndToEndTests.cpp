@@ -275,6 +275,7 @@ TEST_F(ProgramTest, ASlotLinkedToDevZeroIsSetAsideAndTheGameIsSaved) {
     becomeReturningUser();
     const auto saves = home_.path() / "data" / "Lumetto" / "SavedGames";
     std::filesystem::create_directories(saves);
+    ASSERT_TRUE(std::filesystem::is_character_file("/dev/zero"));
     std::filesystem::create_symlink("/dev/zero", saves / "snake.json");
     std::unique_ptr<ChildProcess> program;
     {
@@ -300,6 +301,7 @@ TEST_F(ProgramTest, ASlotLinkedToDevZeroIsSetAsideAndTheGameIsSaved) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(std::filesystem::read_symlink(aside[0]), "/dev/zero");
     EXPECT_LT(written, 1u << 20) << "the saves are a few small files";
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero")) << "nothing is written through the link";
 }
 
 TEST_F(ProgramTest, InterruptEndsCleanlyLikeQuit) {

@@ -459,6 +459,7 @@ TEST_F(GameSaveStoreTest, ASlotNameThatIsNoReadableFileIsSetAsideAndTheGameSaved
         std::function<void(const fs::path&)> make;
         std::function<void(const fs::path& aside)> check;
     };
+    ASSERT_TRUE(fs::is_character_file("/dev/zero"));
     const auto huge = temp.path() / "huge.bin";
     const std::vector<Case> cases{
         {"a folder", "snake.json",
@@ -516,6 +517,7 @@ TEST_F(GameSaveStoreTest, ASlotNameThatIsNoReadableFileIsSetAsideAndTheGameSaved
         c.check(aside[0]);
         EXPECT_LT(written, 10'000u) << "nothing was copied from the unreadable name";
         EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(next.previousFile("snake"))).payload), "fresh");
+        EXPECT_TRUE(fs::is_character_file("/dev/zero")) << "nothing is written through a link to a device";
     }
 }
 

@@ -81,6 +81,11 @@ TEST(Files, AtomicWriteGoesThroughASymbolicLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "defaults.json")) << "the link stays a link";
     EXPECT_EQ(contents(dir.path() / "dotfiles" / "defaults.json"), "new");
     EXPECT_EQ(namesIn(dir.path() / "dotfiles"), std::vector<std::string>{"defaults.json"});
+    // A link to anything but a file is never written through: the thing it names stays what it was.
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("pipe", dir.path() / "piped.json");
+    EXPECT_THROW(files::writeAtomically(dir.path() / "piped.json", std::string_view("x")), files::FileError);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "pipe"));
     // A dangling link creates the file it names.
     std::filesystem::create_symlink("dotfiles/later.json", dir.path() / "later.json");
     files::writeAtomically(dir.path() / "later.json", std::string_view("x"));

@@ -79,6 +79,11 @@ std::filesystem::path temporaryFor(const std::filesystem::path& path) {
 template <class Fill>
 void replaceAtomically(const std::filesystem::path& linkOrPath, unsigned mode, Fill&& fill) {
     const auto path = resolveLinks(linkOrPath);
+    // Through a link only a file is replaced: the rename would put a plain file in place of a device (a slot
+    // linked to /dev/zero) or fail on a folder at every write.
+    struct stat target {};
+    if (path != linkOrPath && ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+        throw FileError("not a regular file: " + path.string());
     auto folder = path.parent_path();
     if (folder.empty()) folder = ".";
     createFolders(folder);
