@@ -9,6 +9,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/Sha256.h"
 #include "platform/base/Utf8.h"
+#include "support/FileSizeLimit.h"
 #include "support/StderrCapture.h"
 #include "support/TempDir.h"
 
@@ -96,16 +97,11 @@ TEST(Files, AFailedWriteKeepsTheOldContentAndLeavesNoTemporary) {
     TempDir dir;
     auto file = dir.path() / "save.json";
     files::writeAtomically(file, std::string_view("old"));
-    // A file size limit makes write(2) fail part way, as a full disk does.
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(files::writeAtomically(file, std::string(100, 'x')), files::FileError);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        // A file size limit makes write(2) fail part way, as a full disk does.
+        FileSizeLimit limit(16);
+        EXPECT_THROW(files::writeAtomically(file, std::string(100, 'x')), files::FileError);
+    }
     EXPECT_EQ(contents(file), "old");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.json"});
 }
