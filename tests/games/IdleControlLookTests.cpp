@@ -33,6 +33,12 @@ const GameAssets& builtPack() {
     return pack;
 }
 
+GameEnvironment withPictures(Clock& clock) {
+    GameEnvironment env = idletest::environment(clock);
+    env.pictures = &builtPack();
+    return env;
+}
+
 template <typename Game>
 gfx::ImageSurface frame(const Game& game) {
     const Size size = game.preferredSize();
@@ -58,9 +64,7 @@ int differingPixels(const gfx::ImageSurface& a, const gfx::ImageSurface& b, cons
 TEST(IdleControlLook, TheMinersQuantitySwitchIsTheSharedSegmentedControl) {
     testing::pinFonts();
     Clock clock;
-    GameEnvironment env = idletest::environment(clock);
-    env.pictures = &builtPack();
-    MinerGame game(env);
+    MinerGame game(withPictures(clock));
     game.bulkIndex = 1;
     for (int i = 0; i < 240; ++i) game.update(clock.now, 1.0 / 60);
     const Size size = game.preferredSize();
@@ -89,9 +93,7 @@ TEST(IdleControlLook, TheMinersQuantitySwitchIsTheSharedSegmentedControl) {
 TEST(IdleControlLook, AnUpgradesLevelBadgeHasItsHairline) {
     testing::pinFonts();
     Clock clock;
-    GameEnvironment env = idletest::environment(clock);
-    env.pictures = &builtPack();
-    MinerGame game(env);
+    MinerGame game(withPictures(clock));
     game.economy.balance = MinerNumber(1e12);
     game.economy.upgradeLevels[0] = 1;
     game.update(clock.now, 1.0 / 60);
@@ -110,9 +112,7 @@ TEST(IdleControlLook, AnUpgradesLevelBadgeHasItsHairline) {
 TEST(IdleControlLook, TheFarmsPageControlsShowTheCaretIconInCream) {
     testing::pinFonts();
     Clock clock;
-    GameEnvironment env = idletest::environment(clock);
-    env.pictures = &builtPack();
-    FarmGame game(env);
+    FarmGame game(withPictures(clock));
     game.economy.unlockedCrops = 6;
     game.targetPosition = game.playerPosition = Point{3, 3};  // at the shop: more than three items
     game.updateInteraction();
