@@ -8,7 +8,7 @@
 #include "platform/gfx/KeptPicture.h"
 #include "platform/gfx/SvgIcon.h"
 #include "platform/view/View.h"
-#include "ui/SegmentedControl.h"
+#include "games/SegmentedControl.h"
 
 #include <functional>
 #include <memory>

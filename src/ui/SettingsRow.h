@@ -52,7 +52,8 @@ class SettingsRowView : public View {
 public:
     static constexpr const char* recordingHelp = "Press the new shortcut, or Esc to cancel";
     static constexpr const char* rejectedHelp = "Add Super, Ctrl, or Alt, or double-tap a modifier";
-    static constexpr const char* takenHelp = "Taken by another program; press Enter to record another";
+    // Short enough to fit beside a long chord's key cap.
+    static constexpr const char* takenHelp = "Taken by another program";
 
     SettingsRowView(SettingsRow row, PageSettings& settings);
     ~SettingsRowView() override;
@@ -92,6 +93,9 @@ public:
     Rect displayTrackRect() const;
     double displaySegmentWidth() const;
     double firstSwatchX() const { return bounds().width() - 12 - 14 - 88; }
+    Rect shortcutPillRect() const;
+    // The width the title and help lines may take: from x 38 to a gap before the row's control.
+    double textRoom() const;
 
     void layout() override;
     void draw(gfx::Context& context, const Rect& dirty) override;

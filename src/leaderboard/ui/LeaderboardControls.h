@@ -173,7 +173,6 @@ public:
     gfx::Color background = gfx::Color::clear();
     double cornerRadius = 0;
     std::string accessibilityLabel;
-    std::string toolTip;
 
     bool isFlipped() const override { return true; }
     void draw(gfx::Context& context, const Rect& dirty) override;

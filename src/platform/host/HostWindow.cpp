@@ -210,6 +210,8 @@ struct HostWindow::Impl {
     // Presenting a hidden window only shows it; the keyboard is asked for again once it is mapped.
     std::optional<guint32> focusOnMap;
     double pointerX = 0, pointerY = 0;  // the last pointer position (toolkit coordinates)
+    // The tip under the pointer when it last moved.
+    std::string shownToolTip;
     std::vector<std::function<void()>> afterShown;
     guint afterShownSource = 0;
     guint focusOutSource = 0;
@@ -379,6 +381,26 @@ struct HostWindow::Impl {
         bool dragging = pressedButton >= 0 && (e->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK));
         owner.dispatchMouse(
             makeMouseEvent(dragging ? MouseEvent::Type::dragged : MouseEvent::Type::moved, e->x, e->y, e->state));
+        // The toolkit asks for a tip only when the pointer comes to rest on the window, and not again while it
+        // moves on: a view with another tip asks anew.
+        auto tip = owner.toolTipAt(toWindowPoint(e->x, e->y));
+        std::string text = tip ? tip->text : std::string();
+        if (text != shownToolTip) {
+            shownToolTip = std::move(text);
+            gtk_widget_trigger_tooltip_query(window);
+        }
+        return TRUE;
+    }
+
+    gboolean onQueryToolTip(int x, int y, GtkTooltip* tooltip) {
+        const auto tip = owner.toolTipAt(toWindowPoint(x, y));
+        if (!tip) return FALSE;
+        gtk_tooltip_set_text(tooltip, tip->text.c_str());
+        // Moving onto another view with a tip asks again instead of keeping this one.
+        const Rect& a = tip->area;
+        GdkRectangle area{static_cast<int>(std::floor(a.minX())), static_cast<int>(std::floor(height() - a.maxY())),
+                          static_cast<int>(std::ceil(a.width())), static_cast<int>(std::ceil(a.height()))};
+        gtk_tooltip_set_tip_area(tooltip, &area);
         return TRUE;
     }
 
@@ -573,6 +595,13 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
     g_signal_connect(d.window, "button-release-event", G_CALLBACK(button), &d);
     g_signal_connect(d.window, "motion-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventMotion* e, gpointer data) {
                          return guarded("window event", [&] { return static_cast<Impl*>(data)->onMotion(e); });
+                     }),
+                     &d);
+    gtk_widget_set_has_tooltip(d.window, TRUE);
+    g_signal_connect(d.window, "query-tooltip",
+                     G_CALLBACK(+[](GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, gpointer data) {
+                         return guarded("window event",
+                                        [&] { return static_cast<Impl*>(data)->onQueryToolTip(x, y, tooltip); });
                      }),
                      &d);
     auto crossing = +[](GtkWidget*, GdkEventCrossing* e, gpointer data) {

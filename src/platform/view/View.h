@@ -112,6 +112,9 @@ public:
     virtual void mouseExited(const MouseEvent&) {}
     virtual void scrollWheel(const ScrollEvent& event);
     bool isHovered() const { return hovered_; }
+    // Shown by the window while the pointer rests over the view (or a subview without a tip of its own).
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(std::string text) { toolTip_ = std::move(text); }
 
     // Keyboard. Keys go to the first responder; answering false passes them to the superview.
     virtual bool keyDown(const KeyEvent&) { return false; }
@@ -162,6 +165,7 @@ private:
     bool needsLayout_ = true;
     bool hovered_ = false;
     std::uint64_t contentRevision_ = 0;
+    std::string toolTip_;
 };
 
 // The window side of a view tree. The GTK window implements it; tests implement it without a display.
@@ -223,6 +227,13 @@ public:
     // The view that a pressed button captured, and the deepest view under the pointer.
     View* mouseView() const { return mouseView_; }
     View* hoverView() const { return hoverChain_.empty() ? nullptr : hoverChain_.back(); }
+    struct ToolTip {
+        std::string text;
+        // The view's bounds in window coordinates: the tip stays while the pointer is inside.
+        Rect area;
+    };
+    // The tip of the deepest view under the point that has one, searching up its superviews.
+    std::optional<ToolTip> toolTipAt(Point locationInWindow) const;
 
     // Runs pending layout, then draws the tree; the context's coordinates are the window's (y up).
     void displayRoot(gfx::Context& context, const Rect& dirtyInWindow);
