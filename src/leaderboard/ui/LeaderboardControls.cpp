@@ -309,7 +309,7 @@ std::optional<AccessibilityElement> LeaderboardLabel::accessibilityElement() con
     AccessibilityElement element;
     element.role = AccessibilityRole::staticText;
     element.label = std::move(label);
-    element.help = toolTip;
+    element.help = toolTip();
     return element;
 }
 
