@@ -39,7 +39,10 @@ PanelWindow::PanelWindow(PanelContent& content, const Rect& closedFrame) : conte
     };
     host_.onKeyEquivalent = [this](const KeyEvent& event) { return onKeyEquivalent && onKeyEquivalent(event); };
     host_.onKeyStatusChange = [this](bool isKey) {
-        if (isKey) return;
+        if (isKey) {
+            if (onBecomeKey) onBecomeKey();
+            return;
+        }
         filter_.clear();
         if (onResignKey) onResignKey();
     };
