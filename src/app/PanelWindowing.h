@@ -24,7 +24,7 @@ public:
 
     // Called after the window lost the keyboard focus (start-up closes the panel quietly).
     std::function<void()> onResignKey;
-    // Called after the window took the keyboard focus.
+    // Called at every keyboard focus the window receives.
     std::function<void()> onBecomeKey;
     // Every key event of the window before the views see it (the double tap reads them where the desktop
     // cannot show the program every key).
