@@ -346,6 +346,15 @@ void GameSaveStore::keepUnreadableFile(const fs::path& file, const fs::path& dir
             return;
         }
     } else if (fs::is_regular_file(status)) {
+        // A write that failed after the link keeps the slot marked: the next pass finds the bytes aside already.
+        struct stat kept {}, other {};
+        const std::string prefix = stem.substr(0, stem.rfind('-') + 1);
+        if (::stat(file.c_str(), &kept) == 0)
+            for (const auto& entry : fs::directory_iterator(directory, ec))
+                if (entry.path().filename().string().starts_with(prefix) &&
+                    ::lstat(entry.path().c_str(), &other) == 0 && other.st_ino == kept.st_ino &&
+                    other.st_dev == kept.st_dev)
+                    return;
         // A second name for the same bytes: nothing is copied, and the rename that follows cannot lose them.
         fs::create_hard_link(file, aside, ec);
         if (!ec) return;

@@ -406,6 +406,26 @@ TEST_F(GameSaveStoreTest, AnUnreadableFileIsKeptAsideOnceAndNamesNeverCollide) {
     EXPECT_EQ(count, 2);
 }
 
+TEST_F(GameSaveStoreTest, AnUnreadableFileIsKeptAsideOnceWhileItsReplacementKeepsFailing) {
+    writeFile(folder / "blocks.json", "not json");
+    auto store = makeStore();
+    EXPECT_ANY_THROW(loadPayload(store, "blocks"));
+    {
+        // A full disk: each pass keeps the slot marked unreadable and tries again.
+        FileSizeLimit limit(64);
+        for (int pass = 0; pass < 3; ++pass) {
+            now = Date{now.sinceReference + 1};
+            EXPECT_ANY_THROW(store.save(bytes(std::string(200, 'b')), "blocks"));
+        }
+    }
+    store.save(bytes("b"), "blocks");
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().find("unreadable") != std::string::npos;
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(readFile(folder / "blocks.unreadable-20260509T061321Z.json"), "not json");
+}
+
 TEST_F(GameSaveStoreTest, ADamagedSlotReachedThroughALinkIsKeptAsideAsItsBytes) {
     const auto elsewhere = temp.path() / "dotfiles" / "snake-save.json";
     writeFile(elsewhere, "not json");
