@@ -67,8 +67,8 @@ private:
     // Slots the last pass could not hand to the store (a newer version's slot, a payload that failed); the
     // notice stays until a pass hands them over.
     std::set<std::string> refusedSlots_;
-    // The reason last logged for each failing slot: a slot is logged again only when its reason changes.
-    std::map<std::string, std::string> loggedFailures_;
+    // The reasons logged for each failing slot since it last saved: each is logged once.
+    std::map<std::string, std::set<std::string>> loggedFailures_;
 };
 
 }  // namespace lumetto
