@@ -29,7 +29,7 @@
 using namespace lumetto;
 using namespace std::chrono_literals;
 using lumetto::testing::pumpUntil;
-using Screen = GameView::Screen;
+using PanelScreen = lumetto::Screen;
 
 namespace {
 
@@ -146,9 +146,9 @@ TEST_F(HostViewWindowTest, ARightClickOnAControlOpensTheStatusMenuAndClicksNothi
     GameTile& pong = view->menuView().tile(ArcadeGame::pong);
     click(pong, 3);
     EXPECT_EQ(statusMenus, 1);
-    EXPECT_EQ(view->screen(), Screen::menu) << "the right click opened the tile's game";
+    EXPECT_EQ(view->screen(), PanelScreen::menu) << "the right click opened the tile's game";
 
-    view->setScreen(Screen::settings);
+    view->setScreen(PanelScreen::settings);
     ASSERT_TRUE(pumpUntil([&] { return settled(); }, 5s)) << "the settings page did not open";
     SettingsView& page = view->settingsView();
     ASSERT_TRUE(page.rowView(SettingsRow::interfaceSounds));
@@ -168,7 +168,7 @@ TEST_F(HostViewWindowTest, ARightClickOnAControlOpensTheStatusMenuAndClicksNothi
     view->goToMenu();
     ASSERT_TRUE(pumpUntil([&] { return settled(); }, 5s));
     click(view->menuView().tile(ArcadeGame::pong), 1);
-    EXPECT_EQ(view->screen(), Screen::pong);
+    EXPECT_EQ(view->screen(), PanelScreen::pong);
     EXPECT_EQ(statusMenus, 3);
 }
 

@@ -131,20 +131,16 @@ TEST_P(GameViewDrawingTest, OnboardingBandShowsOneDotPerStageLitUpToTheCurrentOn
             EXPECT_EQ(pixel.green, 85) << dot.x;
             EXPECT_EQ(pixel.blue, 39) << dot.x;
         } else {
-            EXPECT_EQ(pixel.red, 77) << dot.x;
-            EXPECT_EQ(pixel.green, 77) << dot.x;
+            EXPECT_NEAR(pixel.red, 0.3 * 255, 1) << dot.x;
+            EXPECT_NEAR(pixel.green, 0.3 * 255, 1) << dot.x;
         }
     }
     // Between the dots and outside the row, the band's black.
     for (Point p : {Point{W - 37.5, cy}, Point{W - 52.5, cy}, Point{W - 12.5, cy + 4}})
         EXPECT_EQ(surface.pixelAt(p).red, 0) << p.x << "," << p.y;
 
-    // On the menu the band has no dots.
-    view.setScreen(GameView::Screen::menu);
-    for (int i = 0; i < 3; ++i) {
-        clock.advance(0.1);
-        view.tick(clock.monotonicNow());
-    }
+    // The closed strip shows none (its key cap ends left of the second dot).
+    view.setFocused(false);
     EXPECT_EQ(render(view).pixelAt({W - 42.5, cy}).red, 0);
 }
 
