@@ -40,12 +40,18 @@ std::string boardJson(const std::string& gameId, int count) {
     return test::boardRowsJson(gameId, rows);
 }
 
-class HostViewWindowTest : public ::testing::Test {
+class PanelViewWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         lumetto::testing::application();
         ASSERT_NE(display_, nullptr);
         ASSERT_TRUE(input.isAvailable());
+        // Where the pointer is put back at the end.
+        ::Window root, child;
+        int windowX = 0, windowY = 0;
+        unsigned mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &pointerX_, &pointerY_, &windowX, &windowY,
+                      &mask);
         Clock::setShared(&clock);
         MainQueue::setShared(&queue);
         Defaults::setShared(&defaults);
@@ -81,6 +87,11 @@ protected:
         view->startLoop(window->displayLink());
     }
     void TearDown() override {
+        // The pointer leaves the panel before it goes, and closing hands the keyboard back, as for the user: on
+        // a bare server the keyboard follows the pointer, and the tests after this one type.
+        input.movePointer(pointerX_, pointerY_);
+        if (controller && view && view->focused()) controller->close();
+        lumetto::testing::pumpFor(50ms);
         controller.reset();
         window.reset();
         view.reset();
@@ -118,6 +129,7 @@ protected:
     }
 
     Display* display_ = XOpenDisplay(nullptr);
+    int pointerX_ = 0, pointerY_ = 0;
     lumetto::testing::XTestInput input;
     GLibClock clock;
     GLibMainQueue queue;
@@ -140,7 +152,7 @@ protected:
 
 // A right click on a control clicks nothing and offers the status menu, as a right click anywhere on the panel
 // does; the same place clicked with the primary button works the control.
-TEST_F(HostViewWindowTest, ARightClickOnAControlOpensTheStatusMenuAndClicksNothing) {
+TEST_F(PanelViewWindowTest, ARightClickOnAControlOpensTheStatusMenuAndClicksNothing) {
     controller->open();
     ASSERT_TRUE(pumpUntil([&] { return settled(); }, 5s)) << "the menu did not open";
     GameTile& pong = view->menuView().tile(ArcadeGame::pong);
@@ -173,7 +185,7 @@ TEST_F(HostViewWindowTest, ARightClickOnAControlOpensTheStatusMenuAndClicksNothi
 }
 
 // Rows that arrive while the loop rests make the page taller: the panel grows to show them all.
-TEST_F(HostViewWindowTest, ThePanelGrowsToRowsThatArriveWhileTheLoopRests) {
+TEST_F(PanelViewWindowTest, ThePanelGrowsToRowsThatArriveWhileTheLoopRests) {
     boardDelay = 2;
     controller->open();
     view->showLeaderboard();
