@@ -20,6 +20,7 @@
 #include "persistence/SaveWriter.h"
 #include "persistence/Uuid.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
 
@@ -146,12 +147,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                            saveStore_.get(), usageStatistics_.get());
     hostView_->setNotchSize(notch.width, notch.height);
     hostView_->tokenProvider = platform_.readServiceToken;
-    if (auto* service = platform_.leaderboardService) {
-        hostView_->leaderboard = service;
-        leaderboardModel_ = std::make_unique<LeaderboardModel>(*service, platform_.readServiceToken,
-                                                               [] { return Clock::shared().now(); });
-        hostView_->leaderboardModel = leaderboardModel_.get();
-    }
+    if (auto* service = platform_.leaderboardService) hostView_->leaderboard = service;
     hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
     hostView_->onboardingServices = OnboardingServices{
         .isAccessibilityTrusted = platform_.isAccessibilityTrusted,
@@ -174,23 +170,6 @@ void AppDelegate::applicationDidFinishLaunching() {
             [view](Size size) { return GameView::silhouette(size.width, size.height, view->notchHeight()); });
     }
 
-    // 9. The update controller, when the program has one.
-    if (platform_.makeUpdater) {
-        GameView* view = hostView_.get();
-        updater_ = platform_.makeUpdater([weak = std::weak_ptr<AppDelegate*>(self_), view] {
-            auto strong = weak.lock();
-            return strong && *strong && view->isGameActive();
-        });
-        if (updater_) {
-            updater_->onStateChange = weakly(
-                self_, [](AppDelegate& delegate, const UpdateState& state) { delegate.handleUpdateState(state); });
-            updateState_ = updater_->state();
-            hostView_->refreshInstallState = [updater = updater_.get()] { updater->refreshInstallState(); };
-            hostView_->settingsView().checkForUpdates = [updater = updater_.get()] { updater->checkForUpdates(); };
-            hostView_->setUpdateStatus(settingsStatus(updateState_));
-        }
-    }
-
     // 10. The focus controller holds the panel and the host view.
     if (auto* focus = platform_.focusController) {
         focus->setWindow(panelWindow_.get());
@@ -202,18 +181,6 @@ void AppDelegate::applicationDidFinishLaunching() {
         hostView_->panel.isAnimating = [focus] { return focus->isAnimating(); };
         hostView_->panel.step = [focus](double dt) { focus->step(dt); };
     }
-    // 11. The cloud sync coordinator, stopped until the features are activated. Downloads reach the games
-    //     through the host view while it exists.
-    if (platform_.cloudSyncService && MainQueue::sharedIfAny()) {
-        cloudSyncCoordinator_ = std::make_unique<CloudSyncCoordinator>(
-            *saveStore_, *platform_.cloudSyncService, platform_.readServiceToken, platform_.readCloudSyncKey,
-            [weak = std::weak_ptr<AppDelegate*>(self_)](const CloudSaveSnapshot& snapshot) {
-                auto strong = weak.lock();
-                if (strong && *strong && (*strong)->hostView_) (*strong)->hostView_->applyCloudSnapshot(snapshot);
-            },
-            MainQueue::shared());
-    }
-
     // 12. Settings changes re-register the shortcut and re-place the panel; the status menu follows them too,
     //     since a tray host may show its copy of the menu without asking first.
     installSettingsChangeHook();
@@ -224,6 +191,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (panelWindow_ && platform_.focusController) {
         FocusController* focus = platform_.focusController;
         panelWindow_->onResignKey = [focus] { focus->windowResignedKey(); };
+        panelWindow_->onBecomeKey = [focus] { focus->windowBecameKey(); };
     }
     if (platform_.observeScreenChanges) {
         platform_.observeScreenChanges(weakly(self_, [](AppDelegate& delegate) {
@@ -245,9 +213,6 @@ void AppDelegate::applicationDidFinishLaunching() {
             if (delegate.hostView_) delegate.hostView_->systemDidWake();
         }));
     }
-    // 15. The frame loop runs on the panel window's display link.
-    if (panelWindow_) hostView_->startLoop(panelWindow_->displayLink());
-
     // 16. The main menu has no bar of its own here: its key equivalents come through the panel window.
     if (panelWindow_) {
         std::weak_ptr<AppDelegate*> weak = self_;
@@ -260,7 +225,79 @@ void AppDelegate::applicationDidFinishLaunching() {
         };
     }
 
-    // 17–18. Status item and its menu.
+    // Where no tray shows the item, a secondary click on the strip or the open panel opens the same menu.
+    hostView_->onSecondaryClick = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
+    // A save failure that arrives while the menu stands open shows at once.
+    hostView_->setOnSaveErrorChange(weakly(self_, [](AppDelegate& delegate) { delegate.refreshStatusMenu(); }));
+
+    // 19. Finishing onboarding starts the features and leaves the panel open.
+    hostView_->onOnboardingFinished = weakly(self_, [](AppDelegate& delegate) { delegate.activateFeatures(false); });
+
+    // The rest waits until the strip is on screen: nothing of it is needed to show the strip.
+    if (panelWindow_ && panelWindow_->isVisible()) {
+        panelWindow_->afterShown(weakly(self_, [](AppDelegate& delegate) { delegate.finishLaunching(); }));
+    } else {
+        finishLaunching();
+    }
+}
+
+void AppDelegate::finishLaunching() {
+    if (!hostView_ || launchFinished_) return;
+    launchFinished_ = true;
+    if (auto* service = platform_.leaderboardService) {
+        leaderboardModel_ = std::make_unique<LeaderboardModel>(*service, platform_.readServiceToken,
+                                                               [] { return Clock::shared().now(); });
+        hostView_->leaderboardModel = leaderboardModel_.get();
+    }
+    // 9. The update controller, when the program has one.
+    if (platform_.makeUpdater) {
+        GameView* view = hostView_.get();
+        updater_ = platform_.makeUpdater([weak = std::weak_ptr<AppDelegate*>(self_), view] {
+            auto strong = weak.lock();
+            return strong && *strong && view->isGameActive();
+        });
+        if (updater_) {
+            updater_->onStateChange = weakly(
+                self_, [](AppDelegate& delegate, const UpdateState& state) { delegate.handleUpdateState(state); });
+            updateState_ = updater_->state();
+            hostView_->refreshInstallState = [updater = updater_.get()] { updater->refreshInstallState(); };
+            hostView_->settingsView().checkForUpdates = [updater = updater_.get()] { updater->checkForUpdates(); };
+            hostView_->setUpdateStatus(settingsStatus(updateState_));
+        }
+    }
+
+    // 11. The cloud sync coordinator, stopped until the features are activated. Downloads reach the games
+    //     through the host view while it exists.
+    if (platform_.cloudSyncService && MainQueue::sharedIfAny()) {
+        cloudSyncCoordinator_ = std::make_unique<CloudSyncCoordinator>(
+            *saveStore_, *platform_.cloudSyncService, platform_.readServiceToken, platform_.readCloudSyncKey,
+            [weak = std::weak_ptr<AppDelegate*>(self_)](const CloudSaveSnapshot& snapshot) {
+                auto strong = weak.lock();
+                if (strong && *strong && (*strong)->hostView_) (*strong)->hostView_->applyCloudSnapshot(snapshot);
+            },
+            MainQueue::shared());
+    }
+
+    // 15. The frame loop runs on the panel window's display link.
+    if (panelWindow_) hostView_->startLoop(panelWindow_->displayLink());
+
+    // 20–21. First run or normal start. A program from before the onboarding stage decides by the token, so it
+    //        waits for the keychain; everything else starts now, and what sends the token follows the keychain.
+    awaitsMigration_ = !settings_.hasOnboardingStage() && !settings_.hasCompletedOnboarding();
+    if (!awaitsMigration_) {
+        installStatusItem();
+        startNormallyOrOnboard();
+    }
+    if (platform_.loadCredentials) {
+        platform_.loadCredentials(weakly(self_, [](AppDelegate& delegate) { delegate.credentialsDidChange(); }));
+    } else if (awaitsMigration_) {
+        // Readers that answer at once: the features above already read the token.
+        credentialsDidChange();
+    }
+}
+
+void AppDelegate::installStatusItem() {
+    // 17–18. Status item and its menu, once the start knows whether onboarding was done.
     if (platform_.makeStatusItem) {
         StatusItem::Options options{.identifier = build::bundleIdentifier,
                                     .title = displayName(),
@@ -270,27 +307,6 @@ void AppDelegate::applicationDidFinishLaunching() {
             statusItem_->onMenuWillOpen = weakly(self_, [](AppDelegate& delegate) { delegate.refreshStatusMenu(); });
             refreshStatusMenu();
         }
-    }
-
-    // Where no tray shows the item, a secondary click on the strip or the open panel opens the same menu.
-    hostView_->onSecondaryClick = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
-    // A save failure that arrives while the menu stands open shows at once.
-    hostView_->setOnSaveErrorChange(weakly(self_, [](AppDelegate& delegate) { delegate.refreshStatusMenu(); }));
-
-    // 19. Finishing onboarding starts the features and leaves the panel open.
-    hostView_->onOnboardingFinished = weakly(self_, [](AppDelegate& delegate) { delegate.activateFeatures(false); });
-
-    // 20. Onboarding migration.
-    migrateOnboarding();
-
-    // 21. First run or normal start. The shortcut the onboarding names works from the first page on, so a panel
-    //     closed during onboarding (in Quiet Mode, with no tray, nothing else is left on screen) opens again.
-    //     Watching keys asks for no permission on X11, so onboarding skips nothing by it.
-    if (settings_.hasCompletedOnboarding()) {
-        activateFeatures(true);
-    } else {
-        startShortcutMonitorOnce();
-        hostView_->showOnboarding();
     }
 }
 
@@ -302,10 +318,28 @@ void AppDelegate::installSettingsChangeHook() {
     });
 }
 
-void AppDelegate::migrateOnboarding() {
-    if (settings_.hasOnboardingStage() || settings_.hasCompletedOnboarding()) return;
-    bool hasToken = platform_.readServiceToken && platform_.readServiceToken().has_value();
-    if (shouldMigrateOnboarding(false, false, hasToken)) settings_.setHasCompletedOnboarding(true);
+void AppDelegate::credentialsDidChange() {
+    if (awaitsMigration_) {
+        awaitsMigration_ = false;
+        bool hasToken = platform_.readServiceToken && platform_.readServiceToken().has_value();
+        if (shouldMigrateOnboarding(false, false, hasToken)) settings_.setHasCompletedOnboarding(true);
+        installStatusItem();
+        startNormallyOrOnboard();
+        return;
+    }
+    startTokenFeatures();
+}
+
+void AppDelegate::startNormallyOrOnboard() {
+    // The shortcut the onboarding names works from the first page on, so a panel closed during onboarding (in
+    // Quiet Mode, with no tray, nothing else is left on screen) opens again. Watching keys asks for no permission
+    // on X11, so onboarding skips nothing by it.
+    if (settings_.hasCompletedOnboarding()) {
+        activateFeatures(true);
+    } else {
+        startShortcutMonitorOnce();
+        hostView_->showOnboarding();
+    }
 }
 
 void AppDelegate::startShortcutMonitorOnce() {
@@ -318,6 +352,12 @@ void AppDelegate::activateFeatures(bool closePanel) {
     startShortcutMonitorOnce();
     if (hostView_) hostView_->setScreen(GameView::Screen::menu);
     if (closePanel && platform_.focusController) platform_.focusController->setFocused(false, false, false);
+    featuresActive_ = true;
+    startTokenFeatures();
+}
+
+void AppDelegate::startTokenFeatures() {
+    if (!featuresActive_) return;
     // Runs queued while offline go out, and the live feed starts, once there is a token to send with them.
     auto token = platform_.readServiceToken ? platform_.readServiceToken() : std::nullopt;
     if (token && platform_.leaderboardService) platform_.leaderboardService->flushPendingRuns(*token);
@@ -354,7 +394,10 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::finishPendingSaves() {
-    if (saveWriter_) saveWriter_->drain();
+    // Bounded: a write held by a stuck disk must not keep the program from ending or the machine from sleeping.
+    if (saveWriter_ && !saveWriter_->drain(saveDrainBound))
+        logLine("Saves still being written after " + std::to_string(saveDrainBound.count() / 1000) +
+                " s; not waiting for them.");
 }
 
 void AppDelegate::terminate() {

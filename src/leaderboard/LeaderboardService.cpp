@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "persistence/KeychainStore.h"
+#include "persistence/CredentialCache.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainQueue.h"
@@ -44,10 +44,7 @@ LeaderboardService::~LeaderboardService() {
 LeaderboardService& LeaderboardService::shared() {
     static LeaderboardService service(
         net::serviceBaseUrl(Defaults::shared()), Defaults::shared(),
-        [] {
-            auto& keychain = KeychainStore::shared();
-            return keychain.read(keychain.deviceTokenAccount);
-        },
+        [] { return CredentialCache::shared().token(); },
         MainQueue::shared());
     return service;
 }
@@ -162,7 +159,7 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", bearer(token)}};
     request.body = leaderboardwire::encodeRun(run).dump();
     request.timeoutSeconds = requestTimeoutSeconds;
-    worker_->post([shared = shared_, stop = &worker_->stopping(), request = std::move(request),
+    worker_->post([this, shared = shared_, stop = &worker_->stopping(), request = std::move(request),
                    done = std::move(done)] {
         auto result = net::performHttp(request, stop);
         PostOutcome outcome;
@@ -176,6 +173,10 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
             } catch (const std::exception&) {
                 // Taken, but the answer is unreadable: no rank to show.
             }
+        } else if (status == 401) {
+            // The run stays queued for the token read again.
+            outcome.kind = PostOutcome::Kind::retryLater;
+            tokenWasRefused(*shared);
         } else if (status == 400 || status == 409) {
             // 400: the service will never take this run; 409: it already holds it.
             outcome.kind = PostOutcome::Kind::accepted;
@@ -186,23 +187,33 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
     });
 }
 
+void LeaderboardService::tokenWasRefused(net::MainHop& hop) {
+    // Runs on the main thread only while the service lives: its destructor closes the hop first.
+    hop.toMain([this] {
+        if (onTokenRefused) onTokenRefused();
+    });
+}
+
 template <class T>
 void LeaderboardService::request(HttpRequest request, std::function<T(const std::string&)> decode,
                                  net::ServiceCallback<T> done, bool withStoredToken) {
     request.timeoutSeconds = requestTimeoutSeconds;
-    TokenProvider storedToken = withStoredToken ? storedToken_ : TokenProvider{};
-    worker_->post([shared = shared_, stop = &worker_->stopping(), request = std::move(request),
-                   decode = std::move(decode), done = std::move(done), storedToken = std::move(storedToken)]() mutable {
-        // Read at send time on the worker, so a keychain round trip never holds up the main thread.
-        if (storedToken) {
-            if (auto token = storedToken()) request.headers.push_back({"Authorization", bearer(*token)});
-        }
+    if (withStoredToken && storedToken_) {
+        if (auto token = storedToken_()) request.headers.push_back({"Authorization", bearer(*token)});
+    }
+    const bool carriesToken = std::any_of(request.headers.begin(), request.headers.end(),
+                                          [](const auto& header) { return header.first == "Authorization"; });
+    worker_->post([this, shared = shared_, stop = &worker_->stopping(), request = std::move(request),
+                   decode = std::move(decode), done = std::move(done), carriesToken]() mutable {
         auto deliver = [&](ServiceResult<T> result) {
             shared->toMain([done, result = std::move(result)] { done(result); });
         };
         auto result = net::performHttp(request, stop);
         if (!result.ok()) return deliver(ServiceError::fromHttp(result.error));
-        if (auto refused = net::validate(*result.response)) return deliver(*refused);
+        if (auto refused = net::validate(*result.response)) {
+            if (carriesToken && result.response->status == 401) tokenWasRefused(*shared);
+            return deliver(*refused);
+        }
         try {
             deliver(decode(result.response->body));
         } catch (const std::exception& error) {

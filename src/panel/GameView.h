@@ -200,6 +200,10 @@ public:
     // The accessibility label and help the view would announce.
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     const std::string& accessibilityHelp() const { return accessibilityHelp_; }
+    // The closed strip is one button that opens the panel; the open panel is a group named for its screen.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
+    std::string accessibilityAnnouncement() const override;
     double harvestBadgeProgress() const { return chrome_.harvestBadgeProgress(); }
 
 private:
@@ -262,6 +266,19 @@ private:
     bool scoresCounting_ = false;
 
     double autosaveElapsed_ = 0;
+    // A key's or a click's save passes hand at most one changed slot to the store per frame, the shown game's
+    // first; what they leave waits for the frame's own pass.
+    int inputDepth_ = 0;
+    bool inputHandedOver_ = false;
+    bool savePending_ = false;
+    // Marks a key's or a click's handling, during which save passes are the input's.
+    struct InputPass {
+        explicit InputPass(GameView& view) : view_(view) { ++view_.inputDepth_; }
+        ~InputPass() { --view_.inputDepth_; }
+        InputPass(const InputPass&) = delete;
+        InputPass& operator=(const InputPass&) = delete;
+        GameView& view_;
+    };
     std::optional<Size> lastSessionSize_;
 
     Screen screen_ = Screen::menu;

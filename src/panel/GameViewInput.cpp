@@ -16,6 +16,7 @@ bool GameView::keyDown(const KeyEvent& event) {
     if (!focused_) return false;
     wake();
     tick(mediaTime());
+    InputPass input(*this);
     const auto game = gameOfScreen(screen_);
     const bool taken = game ? handleGameKey(event) : runCommand(routeKey(pageKeyTable(screen_), event), event);
     // A key handed on to the next responder still ends with the save, as every key does; the idle games keep
@@ -118,6 +119,7 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
 
 bool GameView::keyUp(const KeyEvent& event) {
     tick(mediaTime());
+    InputPass input(*this);
     if (auto* shown = currentSession()) shown->keyUp(event);
     return true;
 }
@@ -142,6 +144,7 @@ void GameView::otherMouseDown(const MouseEvent& event) {
 void GameView::mouseDown(const MouseEvent& event) {
     wake();
     tick(mediaTime());
+    InputPass input(*this);
     const bool wasOpen = focused_;
     if (panel.open) panel.open();
     if (wasOpen) {

@@ -77,8 +77,8 @@ public:
     // the slot has no file. Throws SaveError::newerVersion at once for a slot a newer version wrote.
     void load(const std::string& key, const Restore& restore);
     // Stores a new version of the slot unless the payload equals the known-good one; calls onSave after a
-    // write.
-    void save(const Bytes& payload, const std::string& key);
+    // write. Answers whether it wrote the slot or handed a write to the writer.
+    bool save(const Bytes& payload, const std::string& key);
     // Verifies a downloaded snapshot, restores it and stores it; answers whether the slot changed.
     [[nodiscard]] bool applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore);
     std::vector<CloudSaveSnapshot> cloudSnapshots(const std::set<std::string>& keys) const;
@@ -110,7 +110,9 @@ private:
     // The bytes and paths of one slot write, decided on the main thread.
     struct WriteJob {
         std::filesystem::path directory, current, previous;
-        std::optional<std::string> unreadableStem, unreadablePreviousStem;
+        // The names an unreadable current file or previous copy is kept under, and whether it is.
+        std::string currentAsideStem, previousAsideStem;
+        bool keepCurrentAside = false, keepPreviousAside = false;
         std::optional<std::string> previousBytes;
         std::string currentBytes;
     };

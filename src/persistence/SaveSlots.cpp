@@ -46,12 +46,14 @@ void SaveSlots::load(std::vector<Slot> slots, const std::function<void(const fil
     if (!store_->recoveredGames().empty()) setNotice(recoveredNotice);
 }
 
-void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigation) {
-    if (!ready || suppressed || !store_) return;
+SaveSlots::Pass SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigation,
+                                std::size_t handOverLimit) {
+    if (!ready || suppressed || !store_) return {};
     bool failed = false;
+    std::size_t handedOver = 0;
     auto saveSlot = [&](const std::string& key, auto&& payload) {
         try {
-            store_->save(payload(), key);
+            if (store_->save(payload(), key)) ++handedOver;
             refusedSlots_.erase(key);
             // A write on the writer thread reports back through writeResult.
             if (!store_->hasWriter()) loggedFailures_.erase(key);
@@ -61,14 +63,26 @@ void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigat
             logFailure(key, error.what());
         }
     };
-    for (const Slot& slot : slots) saveSlot(slot.key, [&] { return slot.session->saveData(); });
-    saveSlot(navigationKey, [&] { return navigation; });
+    bool complete = true;
+    for (const Slot& slot : slots) {
+        if (handedOver >= handOverLimit) {
+            complete = false;
+            break;
+        }
+        saveSlot(slot.key, [&] { return slot.session->saveData(); });
+    }
+    if (complete && handedOver < handOverLimit) {
+        saveSlot(navigationKey, [&] { return navigation; });
+    } else {
+        complete = false;
+    }
 
     if (failed) {
         setNotice(saveFailure);
-    } else {
+    } else if (complete) {
         clearSaveFailureWhenNothingFails();
     }
+    return Pass{handedOver, complete};
 }
 
 void SaveSlots::clearSaveFailureWhenNothingFails() {
@@ -90,10 +104,8 @@ void SaveSlots::writeResult(const std::string& key, const std::optional<std::str
 }
 
 void SaveSlots::logFailure(const std::string& key, const std::string& reason) {
-    // Every pass retries a failing slot: the same reason again says nothing new.
-    auto [logged, fresh] = loggedFailures_.try_emplace(key, reason);
-    if (!fresh && logged->second == reason) return;
-    logged->second = reason;
+    // Every pass retries a failing slot: a reason already logged says nothing new, even after another one.
+    if (!loggedFailures_[key].insert(reason).second) return;
     logLine("Could not save game " + key + ": " + reason);
 }
 

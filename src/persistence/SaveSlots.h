@@ -2,7 +2,9 @@
 // only what changed, and the one notice the status menu shows. Speaks to the games only through their seam.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,8 +31,14 @@ public:
 
     // Every slot in ascending key order, then the navigation; a slot that fails keeps its game as it was.
     void load(std::vector<Slot> slots, const std::function<void(const files::Bytes&)>& restoreNavigation);
-    // Each slot in the given order, then the navigation payload; unchanged payloads are not written.
-    void save(const std::vector<Slot>& slots, const files::Bytes& navigation);
+    // Each slot in the given order, then the navigation payload; unchanged payloads are not written. After
+    // `handOverLimit` changed payloads the pass stops before reading the next game.
+    struct Pass {
+        std::size_t handedOver = 0;
+        bool complete = true;
+    };
+    Pass save(const std::vector<Slot>& slots, const files::Bytes& navigation,
+              std::size_t handOverLimit = std::numeric_limits<std::size_t>::max());
     // Hands a verified cloud snapshot to its game through the store, with save passes held off meanwhile;
     // answers whether the slot changed. A key that is none of `slots` (the navigation, say) is refused with
     // SaveError::invalid; the store's and the game's errors pass through, with the game and the file unchanged.
@@ -59,8 +67,8 @@ private:
     // Slots the last pass could not hand to the store (a newer version's slot, a payload that failed); the
     // notice stays until a pass hands them over.
     std::set<std::string> refusedSlots_;
-    // The reason last logged for each failing slot: a slot is logged again only when its reason changes.
-    std::map<std::string, std::string> loggedFailures_;
+    // The reasons logged for each failing slot since it last saved: each is logged once.
+    std::map<std::string, std::set<std::string>> loggedFailures_;
 };
 
 }  // namespace lumetto

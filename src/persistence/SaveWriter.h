@@ -2,6 +2,7 @@
 // the writer keeps each slot's order, and a newer write of a slot replaces one still queued.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -31,6 +32,8 @@ public:
     void submit(const std::string& key, Write write, Done done);
     // Blocks until every write handed over so far has reached the disk or failed.
     void drain();
+    // The same, for at most `bound`: false when writes were still queued or running then.
+    [[nodiscard]] bool drain(std::chrono::milliseconds bound);
     // Writes queued or running.
     std::size_t pendingCount() const;
 

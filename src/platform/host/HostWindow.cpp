@@ -8,9 +8,11 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <set>
 
 #include "platform/base/Guarded.h"
+#include "platform/host/AccessibleTree.h"
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/Context.h"
 #include "platform/keys/KeyTable.h"
@@ -208,6 +210,11 @@ struct HostWindow::Impl {
     // Presenting a hidden window only shows it; the keyboard is asked for again once it is mapped.
     std::optional<guint32> focusOnMap;
     double pointerX = 0, pointerY = 0;  // the last pointer position (toolkit coordinates)
+    // The tip under the pointer when it last moved.
+    std::string shownToolTip;
+    std::vector<std::function<void()>> afterShown;
+    guint afterShownSource = 0;
+    guint focusOutSource = 0;
 
     explicit Impl(HostWindow& o) : owner(o) {}
 
@@ -288,6 +295,7 @@ struct HostWindow::Impl {
         if (event.type != KeyEvent::Type::flagsChanged && imFocused && gtk_im_context_filter_keypress(im, e))
             return TRUE;
         owner.dispatchKeyToResponders(event);
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -354,6 +362,7 @@ struct HostWindow::Impl {
             if (button == pressedButton) pressedButton = -1;
             owner.dispatchMouse(event);
         }
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -372,6 +381,26 @@ struct HostWindow::Impl {
         bool dragging = pressedButton >= 0 && (e->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK));
         owner.dispatchMouse(
             makeMouseEvent(dragging ? MouseEvent::Type::dragged : MouseEvent::Type::moved, e->x, e->y, e->state));
+        // The toolkit asks for a tip only when the pointer comes to rest on the window, and not again while it
+        // moves on: a view with another tip asks anew.
+        auto tip = owner.toolTipAt(toWindowPoint(e->x, e->y));
+        std::string text = tip ? tip->text : std::string();
+        if (text != shownToolTip) {
+            shownToolTip = std::move(text);
+            gtk_widget_trigger_tooltip_query(window);
+        }
+        return TRUE;
+    }
+
+    gboolean onQueryToolTip(int x, int y, GtkTooltip* tooltip) {
+        const auto tip = owner.toolTipAt(toWindowPoint(x, y));
+        if (!tip) return FALSE;
+        gtk_tooltip_set_text(tooltip, tip->text.c_str());
+        // Moving onto another view with a tip asks again instead of keeping this one.
+        const Rect& a = tip->area;
+        GdkRectangle area{static_cast<int>(std::floor(a.minX())), static_cast<int>(std::floor(height() - a.maxY())),
+                          static_cast<int>(std::ceil(a.width())), static_cast<int>(std::ceil(a.height()))};
+        gtk_tooltip_set_tip_area(tooltip, &area);
         return TRUE;
     }
 
@@ -419,6 +448,24 @@ struct HostWindow::Impl {
 
     // -- focus, drawing, size --
 
+    // Where the desktop's focus follows the pointer (no window manager), the window under the pointer holds the
+    // pointer's focus; asking for the keyboard turns that into the real focus, and the toolkit reports the
+    // hand-over as a loss and a gain in one batch. Only a loss still standing once the batch is read counts.
+    void onFocusOut() {
+        if (focusOutSource) return;
+        focusOutSource = g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer data) {
+                auto* impl = static_cast<Impl*>(data);
+                impl->focusOutSource = 0;
+                guarded("window event", [&] {
+                    if (!gtk_window_has_toplevel_focus(GTK_WINDOW(impl->window))) impl->onFocus(false);
+                });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
     void onFocus(bool in) {
         if (!in) {
             heldKeys.clear();
@@ -426,6 +473,7 @@ struct HostWindow::Impl {
         }
         owner.setKeyStatus(in);
         updateInputMethod();
+        accessibility::scheduleSync(window);
     }
 
     gboolean onDraw(cairo_t* cr) {
@@ -440,6 +488,7 @@ struct HostWindow::Impl {
         Rect dirty(x1, size.height - y2, x2 - x1, y2 - y1);
         gfx::Context context = gfx::contextForCairo(cr, size);
         owner.displayRoot(context, dirty);
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -479,6 +528,21 @@ struct HostWindow::Impl {
         cairo_region_destroy(region);
     }
 
+    // Below the toolkit's redraw, so the first picture of the mapped window goes out before the tasks run.
+    void scheduleAfterShown() {
+        if (afterShown.empty() || afterShownSource) return;
+        afterShownSource = g_idle_add_full(
+            G_PRIORITY_LOW,
+            +[](gpointer data) {
+                auto* impl = static_cast<Impl*>(data);
+                impl->afterShownSource = 0;
+                auto tasks = std::exchange(impl->afterShown, {});
+                for (auto& task : tasks) guarded("window event", [&] { task(); });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
     void onCompositedChanged() {
         composited = gdk_screen_is_composited(screen);
         applyShape();
@@ -487,7 +551,7 @@ struct HostWindow::Impl {
 
 HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
     Impl& d = *impl_;
-    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    d.window = accessibility::newWindow(*this);
     g_object_ref_sink(d.window);
     gtk_window_set_decorated(GTK_WINDOW(d.window), FALSE);
     gtk_widget_set_app_paintable(d.window, TRUE);
@@ -533,6 +597,13 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                          return guarded("window event", [&] { return static_cast<Impl*>(data)->onMotion(e); });
                      }),
                      &d);
+    gtk_widget_set_has_tooltip(d.window, TRUE);
+    g_signal_connect(d.window, "query-tooltip",
+                     G_CALLBACK(+[](GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, gpointer data) {
+                         return guarded("window event",
+                                        [&] { return static_cast<Impl*>(data)->onQueryToolTip(x, y, tooltip); });
+                     }),
+                     &d);
     auto crossing = +[](GtkWidget*, GdkEventCrossing* e, gpointer data) {
         return guarded("window event", [&] { return static_cast<Impl*>(data)->onCrossing(e); });
     };
@@ -543,12 +614,16 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                      }),
                      &d);
     g_signal_connect(d.window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
-                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocus(true); });
+                         guarded("window event", [&] {
+                             auto* impl = static_cast<Impl*>(data);
+                             impl->onFocus(true);
+                             if (impl->owner.onFocusIn) impl->owner.onFocusIn();
+                         });
                          return FALSE;
                      }),
                      &d);
     g_signal_connect(d.window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
-                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocus(false); });
+                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocusOut(); });
                          return FALSE;
                      }),
                      &d);
@@ -556,6 +631,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                          auto* impl = static_cast<Impl*>(data);
                          if (auto time = std::exchange(impl->focusOnMap, std::nullopt))
                              gtk_window_present_with_time(GTK_WINDOW(widget), *time);
+                         impl->scheduleAfterShown();
                          return FALSE;
                      }),
                      &d);
@@ -589,6 +665,9 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
 
 HostWindow::~HostWindow() {
     Impl& d = *impl_;
+    accessibility::detach(d.window);
+    if (d.afterShownSource) g_source_remove(d.afterShownSource);
+    if (d.focusOutSource) g_source_remove(d.focusOutSource);
     setRootView(nullptr);
     d.link->detach();
     g_signal_handlers_disconnect_by_data(d.screen, &d);
@@ -639,6 +718,8 @@ void HostWindow::setClipboardText(const std::string& text) {
 }
 
 void HostWindow::textInputCaretChanged() { impl_->updateInputMethod(); }
+
+void HostWindow::viewLeaving(const View* view) { accessibility::viewLeaving(impl_->window, view); }
 
 Rect HostWindow::frame() const { return impl_->frame; }
 
@@ -692,6 +773,11 @@ void HostWindow::present(std::uint32_t timestamp) {
     guint32 time = timestamp ? timestamp : gtk_get_current_event_time();
     if (!gtk_widget_get_visible(impl_->window)) impl_->focusOnMap = time ? time : GDK_CURRENT_TIME;
     gtk_window_present_with_time(GTK_WINDOW(impl_->window), time ? time : GDK_CURRENT_TIME);
+}
+
+void HostWindow::afterShown(std::function<void()> task) {
+    impl_->afterShown.push_back(std::move(task));
+    if (GtkWidget* window = impl_->window; gtk_widget_get_mapped(window)) impl_->scheduleAfterShown();
 }
 
 void HostWindow::setKeepAbove(bool above) { gtk_window_set_keep_above(GTK_WINDOW(impl_->window), above); }
