@@ -103,6 +103,8 @@ AppDelegate::~AppDelegate() {
     }
     panelWindow_.reset();
     if (settings_.onChange) settings_.onChange = nullptr;
+    // The writer drains as it goes; the settings' later writes are made in place.
+    if (saveWriter_) settings_.store().setWriter(nullptr);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -133,12 +135,20 @@ void AppDelegate::applicationDidFinishLaunching() {
     Rect closedFrame{screen->frame.midX() - closedWidth / 2, screen->frame.minY(), closedWidth, notch.height};
 
     // 6. Usage statistics, in the settings' defaults, by the hours of the system's time zone; one launch more.
-    usageStatistics_ = std::make_unique<UsageStatisticsStore>(settings_.store(), TimeZone::local());
-    usageStatistics_->recordAppLaunch();
-    // 7. The save store on its default folder; its writes go to the writer thread, so a slow disk never holds
+    //    The settings file is written on the save writer's thread, like the slots, so a slow disk never holds
     //    up a frame.
     saveWriter_ = std::make_unique<SaveWriter>();
-    saveStore_ = std::make_unique<GameSaveStore>();
+    settings_.store().setWriter(saveWriter_.get());
+    usageStatistics_ = std::make_unique<UsageStatisticsStore>(settings_.store(), TimeZone::local());
+    usageStatistics_->recordAppLaunch();
+    // 7. The save store on its default folder; its writes go to the writer thread too.
+    //    Downloaded slots are checked with the same cloud-sync key the sync passes read.
+    saveStore_ = std::make_unique<GameSaveStore>(
+        paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
+        [readKey = platform_.readCloudSyncKey](const CloudSaveSnapshot& snapshot) {
+            const auto key = readKey ? readKey() : std::nullopt;
+            return key && snapshot.hasValidSignature(*key);
+        });
     saveStore_->setWriter(saveWriter_.get());
     // 8. The host view restores every saved game and the last screen.
     auto screenCount = [screens = platform_.screens] { return screens ? static_cast<int>(screens().size()) : 0; };
@@ -146,6 +156,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                            saveStore_.get(), usageStatistics_.get());
     hostView_->setNotchSize(notch.width, notch.height);
     hostView_->tokenProvider = platform_.readServiceToken;
+    hostView_->settingsFile = &settings_.store();
     if (auto* service = platform_.leaderboardService) {
         hostView_->leaderboard = service;
         leaderboardModel_ = std::make_unique<LeaderboardModel>(*service, platform_.readServiceToken,

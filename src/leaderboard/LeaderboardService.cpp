@@ -25,6 +25,10 @@ constexpr double requestTimeoutSeconds = 60;
 
 std::string bearer(const std::string& token) { return "Bearer " + token; }
 
+LeaderboardService::TokenProvider given(const std::string& token) {
+    return [token] { return std::optional<std::string>(token); };
+}
+
 }  // namespace
 
 LeaderboardService::LeaderboardService(std::optional<std::string> baseUrl, Defaults& defaults,
@@ -156,6 +160,11 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
         shared_->toMain([done] { done(PostOutcome{PostOutcome::Kind::failed, std::nullopt}); });
         return;
     }
+    if (net::refuseUnsafeToken(token)) {
+        // Nothing is sent: the run stays queued.
+        shared_->toMain([done] { done(PostOutcome{PostOutcome::Kind::failed, std::nullopt}); });
+        return;
+    }
     HttpRequest request;
     request.method = "POST";
     request.url = base->appendingPath({"api", "leaderboards", "runs"}).toString();
@@ -188,18 +197,18 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
 
 template <class T>
 void LeaderboardService::request(HttpRequest request, std::function<T(const std::string&)> decode,
-                                 net::ServiceCallback<T> done, bool withStoredToken) {
+                                 net::ServiceCallback<T> done, TokenProvider token) {
     request.timeoutSeconds = requestTimeoutSeconds;
-    TokenProvider storedToken = withStoredToken ? storedToken_ : TokenProvider{};
     worker_->post([shared = shared_, stop = &worker_->stopping(), request = std::move(request),
-                   decode = std::move(decode), done = std::move(done), storedToken = std::move(storedToken)]() mutable {
-        // Read at send time on the worker, so a keychain round trip never holds up the main thread.
-        if (storedToken) {
-            if (auto token = storedToken()) request.headers.push_back({"Authorization", bearer(*token)});
-        }
+                   decode = std::move(decode), done = std::move(done), token = std::move(token)]() mutable {
         auto deliver = [&](ServiceResult<T> result) {
             shared->toMain([done, result = std::move(result)] { done(result); });
         };
+        // Read at send time on the worker, so a keychain round trip never holds up the main thread.
+        if (auto value = token ? token() : std::nullopt) {
+            if (auto refused = net::refuseUnsafeToken(*value)) return deliver(*refused);
+            request.headers.push_back({"Authorization", bearer(*value)});
+        }
         auto result = net::performHttp(request, stop);
         if (!result.ok()) return deliver(ServiceError::fromHttp(result.error));
         if (auto refused = net::validate(*result.response)) return deliver(*refused);
@@ -231,15 +240,14 @@ void LeaderboardService::fetchBoard(const std::string& gameId, const std::string
                                 .toString();
     HttpRequest get;
     get.url = url;
-    request<LeaderboardResponse>(std::move(get), &leaderboardwire::decodeBoard, std::move(done), true);
+    request<LeaderboardResponse>(std::move(get), &leaderboardwire::decodeBoard, std::move(done), storedToken_);
 }
 
 void LeaderboardService::fetchProfile(const std::string& token, net::ServiceCallback<PlayerProfile> done) {
     auto base = net::Url::parse(baseUrl_);
     HttpRequest get;
     get.url = base ? base->appendingPath({"api", "profile"}).toString() : baseUrl_;
-    get.headers = {{"Authorization", bearer(token)}};
-    request<PlayerProfile>(std::move(get), &leaderboardwire::decodeProfileEnvelope, std::move(done));
+    request<PlayerProfile>(std::move(get), &leaderboardwire::decodeProfileEnvelope, std::move(done), given(token));
 }
 
 void LeaderboardService::updateName(const std::string& name, const std::string& token,
@@ -248,10 +256,10 @@ void LeaderboardService::updateName(const std::string& name, const std::string& 
     HttpRequest put;
     put.method = "PUT";
     put.url = base ? base->appendingPath({"api", "profile"}).toString() : baseUrl_;
-    put.headers = {{"Content-Type", "application/json"}, {"Authorization", bearer(token)}};
+    put.headers = {{"Content-Type", "application/json"}};
     put.body = nlohmann::json{{"publicName", name}}.dump();
     request<std::monostate>(
-        std::move(put), [](const std::string&) { return std::monostate{}; }, std::move(done));
+        std::move(put), [](const std::string&) { return std::monostate{}; }, std::move(done), given(token));
 }
 
 void LeaderboardService::updateAvatar(const std::string& seed, const std::string& token,
@@ -260,9 +268,9 @@ void LeaderboardService::updateAvatar(const std::string& seed, const std::string
     HttpRequest put;
     put.method = "PUT";
     put.url = base ? base->appendingPath({"api", "profile", "avatar"}).toString() : baseUrl_;
-    put.headers = {{"Content-Type", "application/json"}, {"Authorization", bearer(token)}};
+    put.headers = {{"Content-Type", "application/json"}};
     put.body = nlohmann::json{{"avatarSeed", seed}}.dump();
-    request<PlayerProfile>(std::move(put), &leaderboardwire::decodeProfileEnvelope, std::move(done));
+    request<PlayerProfile>(std::move(put), &leaderboardwire::decodeProfileEnvelope, std::move(done), given(token));
 }
 
 }  // namespace lumetto

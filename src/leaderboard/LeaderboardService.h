@@ -93,9 +93,10 @@ public:
     void savePendingRuns(std::vector<LeaderboardRun> runs);
 
 private:
+    // `token`, read on the worker, gives the "Authorization" header; none sends the request without one.
     template <class T>
     void request(net::HttpRequest request, std::function<T(const std::string&)> decode, net::ServiceCallback<T> done,
-                 bool withStoredToken = false);
+                 TokenProvider token = {});
 
     std::string baseUrl_;
     Defaults& defaults_;

@@ -7,6 +7,7 @@
 namespace lumetto {
 
 void GameView::perform(GameControlAction action) {
+    SettingsWrites oneWrite(*this);
     GameSession* shown = currentSession();
     if (action == GameControlAction::restart) {
         dismissCelebration();
@@ -20,6 +21,7 @@ void GameView::perform(GameControlAction action) {
     // The pages and the screens whose game has no row drive no game.
     if (shown) {
         shown->perform(action);
+        notePlayed();
         sessionDidChange();
     }
     if (auto* host = window()) host->makeFirstResponder(this);

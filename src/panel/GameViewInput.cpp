@@ -12,6 +12,7 @@ void GameView::closePanel() {
 }
 
 bool GameView::keyDown(const KeyEvent& event) {
+    SettingsWrites oneWrite(*this);
     // The closed panel holds the keyboard only until the desktop takes it back; no key reaches a screen then.
     if (!focused_) return false;
     wake();
@@ -41,10 +42,14 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
         case KeyCommand::passOn:
             return false;
         case KeyCommand::toGame:
-            if (shown && shown->keyDown(event)) sessionDidChange();
+            if (shown && shown->keyDown(event)) {
+                notePlayed();
+                sessionDidChange();
+            }
             return true;
         case KeyCommand::toGameThenClose:
             if (shown && shown->keyDown(event)) {
+                notePlayed();
                 sessionDidChange();
             } else {
                 closePanel();
@@ -134,6 +139,7 @@ Rect GameView::gameArea(const GameSession& shown, const GameRow& shownRow) const
 }
 
 void GameView::mouseDown(const MouseEvent& event) {
+    SettingsWrites oneWrite(*this);
     // Only the primary button clicks; the secondary one opens the status menu, open or closed, so that it stays
     // reachable where no tray runs even while Quiet Mode keeps the closed strip off the screen.
     if (event.button != 0) {
@@ -154,6 +160,7 @@ void GameView::mouseDown(const MouseEvent& event) {
         } else if (shown) {
             const Rect area = gameArea(*shown, *row(screen_));
             shown->mouseDown(Point{point.x - area.minX(), point.y - area.minY()}, area.size);
+            notePlayed();
             sessionDidChange();
         }
     }

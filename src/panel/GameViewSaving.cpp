@@ -53,10 +53,25 @@ std::vector<SaveSlots::Slot> GameView::saveSlotList() const {
     return slots;
 }
 
+GameView::SettingsWrites::SettingsWrites(GameView& view) : view(view), opened(!view.settingsWrites_) {
+    if (opened) view.settingsWrites_.emplace(view.settingsFile);
+}
+
+GameView::SettingsWrites::~SettingsWrites() {
+    if (opened) view.settingsWrites_.reset();
+}
+
+void GameView::notePlayed() {
+    if (const GameRow* shown = row(screen_)) saveSlots_.notePlayed(std::string(shown->slotKey));
+}
+
 void GameView::saveProgress() {
     if (!saveSlots_.ready || saveSlots_.suppressed) return;
     // The wall-clock games save what they earned up to now.
     for (const auto& entry : roster_.entries()) entry.session->advanceClock();
+    // The writer takes writes in the order they come: the run goes first, the slot showing its end after it.
+    runRecorder_.endFinishedRun();
+    settingsWrites_.reset();
     const std::string navigation = nlohmann::json(std::string(toString(screen_))).dump();
     saveSlots_.save(saveSlotList(), files::Bytes(navigation.begin(), navigation.end()));
 }

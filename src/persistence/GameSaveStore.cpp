@@ -219,7 +219,7 @@ void GameSaveStore::load(const std::string& key, const Restore& restore) {
     if (lastError) std::rethrow_exception(lastError);
 }
 
-void GameSaveStore::save(const Bytes& payload, const std::string& key) {
+void GameSaveStore::save(const Bytes& payload, const std::string& key, bool played) {
     if (!isValidKey(key)) throw SaveError::invalid("\"" + key + "\" is no save slot.");
     if (newerVersionSlots_.count(key)) throw SaveError::newerVersion();
     if (payload.size() > maximumPayloadBytes) throw SaveError::invalid("The payload is too large to save.");
@@ -229,7 +229,12 @@ void GameSaveStore::save(const Bytes& payload, const std::string& key) {
     CloudSaveSnapshot snapshot;
     snapshot.slotId = key;
     snapshot.revision = Uuid::random();
-    snapshot.modifiedAt = now_();
+    if (played) {
+        snapshot.modifiedAt = now_();
+    } else {
+        auto stored = cloudSnapshot(key);
+        snapshot.modifiedAt = stored ? stored->modifiedAt : CloudSaveSnapshot::neverPlayed;
+    }
     snapshot.payload = payload;
     snapshot.payloadSha256 = cloudsig::payloadDigest(payload);
     const Envelope envelope = envelopeOf(snapshot);

@@ -51,7 +51,8 @@ void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigat
     bool failed = false;
     auto saveSlot = [&](const std::string& key, auto&& payload) {
         try {
-            store_->save(payload(), key);
+            // The navigation is never synced: it keeps the time of its write.
+            store_->save(payload(), key, key == navigationKey || wasPlayed(key));
             refusedSlots_.erase(key);
             // A write on the writer thread reports back through writeResult.
             if (!store_->hasWriter()) loggedFailures_.erase(key);
@@ -112,6 +113,8 @@ bool SaveSlots::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const std:
         const bool changed = store_->applyCloudSnapshot(
             snapshot, [&slot](const files::Bytes& payload) { slot->session->restore(payload); });
         suppressed = wasSuppressed;
+        // What the game holds now is the service's copy: no play here has changed it yet.
+        if (changed) playedSlots_.erase(snapshot.slotId);
         return changed;
     } catch (...) {
         suppressed = wasSuppressed;
