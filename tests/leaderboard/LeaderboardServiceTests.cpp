@@ -321,15 +321,16 @@ TEST_F(LeaderboardServiceTest, UnsafeTokensAreRefusedByEveryRequestThatCarriesTh
              return errorOf(wait<PlayerProfile>([&](auto done) { service->updateAvatar("s", token, done); }));
          }},
     };
-    const net::ServiceError expected = *net::refuseUnsafeToken(injected);
-    EXPECT_EQ(expected.message, "the access token holds control characters");
+    const auto expected = net::refuseUnsafeToken(injected);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->message, "the access token holds control characters");
     for (const std::string& bad : {injected, std::string("tok\n"), std::string("nul\0in", 6)}) {
         for (const auto& [name, check] : requests) {
             SCOPED_TRACE(name);
             auto error = check(bad);
             ASSERT_TRUE(error);
             EXPECT_EQ(error->kind, net::ServiceError::Kind::invalidToken);
-            EXPECT_EQ(error->message, expected.message);
+            EXPECT_EQ(error->message, expected->message);
         }
         // A run posted with it stays queued.
         EXPECT_FALSE(submit(makeRun(runIdA), bad));
