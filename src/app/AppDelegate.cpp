@@ -294,10 +294,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     // 20. Onboarding migration.
     migrateOnboarding();
 
-    // 21. First run or normal start.
+    // 21. First run or normal start. The shortcut the onboarding names works from the first page on, so a panel
+    //     closed during onboarding (in Quiet Mode, with no tray, nothing else is left on screen) opens again.
+    //     Watching keys asks for no permission on X11, so onboarding skips nothing by it.
     if (settings_.hasCompletedOnboarding()) {
         activateFeatures(true);
     } else {
+        startShortcutMonitorOnce();
         hostView_->showOnboarding();
     }
 }
@@ -316,11 +319,14 @@ void AppDelegate::migrateOnboarding() {
     if (shouldMigrateOnboarding(false, false, hasToken)) settings_.setHasCompletedOnboarding(true);
 }
 
+void AppDelegate::startShortcutMonitorOnce() {
+    if (shortcutInstalled_) return;
+    if (platform_.startShortcutMonitor) platform_.startShortcutMonitor();
+    shortcutInstalled_ = true;
+}
+
 void AppDelegate::activateFeatures(bool closePanel) {
-    if (!shortcutInstalled_) {
-        if (platform_.startShortcutMonitor) platform_.startShortcutMonitor();
-        shortcutInstalled_ = true;
-    }
+    startShortcutMonitorOnce();
     if (hostView_) hostView_->setScreen(GameView::Screen::menu);
     if (closePanel && platform_.focusController) platform_.focusController->setFocused(false, false, false);
     // Runs queued while offline go out, and the live feed starts, once there is a token to send with them.
@@ -429,7 +435,12 @@ void AppDelegate::toggleQuietMode() {
 }
 
 void AppDelegate::checkForUpdates() {
-    if (updater_) updater_->checkForUpdates();
+    if (!updater_) return;
+    // Asked while the game is still on screen, so a parked install waits for the end of a game in play.
+    updater_->checkForUpdates();
+    // The check's progress and outcome show on the settings page's update row, in the open panel.
+    openSettings();
+    if (hostView_) hostView_->settingsView().revealUpdateRow();
 }
 
 void AppDelegate::handleUpdateState(const UpdateState& state) {

@@ -124,7 +124,8 @@ public:
     // Waits until every save handed to the writer thread has reached the disk or failed.
     void finishPendingSaves();
 
-    // Starts what a normal run needs; safe to call again (the shortcut monitor starts only once).
+    // Starts what a normal run needs; safe to call again (the shortcut monitor, already started on a first run,
+    // starts only once).
     void activateFeatures(bool closePanel);
 
     // Brings the status menu up to date with the settings, the save state and the update state.
@@ -159,6 +160,7 @@ public:
 
 private:
     void installSettingsChangeHook();
+    void startShortcutMonitorOnce();
     void migrateOnboarding();
 
     AppSettings& settings_;

@@ -54,7 +54,7 @@ std::vector<SettingsRow> SettingsView::visibleRows() const {
     std::vector<SettingsRow> visible;
     for (SettingsRow row : allSettingsRows) {
         if (row == SettingsRow::display && !(screenCount_ && screenCount_() > 1)) continue;
-        if (row == SettingsRow::softwareUpdate && !updateState_.readyToInstall) continue;
+        if (row == SettingsRow::softwareUpdate && !updateState_.readyToInstall && !updateRowRevealed_) continue;
         visible.push_back(row);
     }
     return visible;
@@ -140,10 +140,24 @@ void SettingsView::setQuitSelected(bool selected) {
 }
 
 void SettingsView::resetSelection() {
+    // The host refreshes the rows right after, which takes a revealed update row away again.
+    updateRowRevealed_ = false;
     setBackSelected(false);
     setQuitSelected(false);
     selectedIndex_ = 0;
     refreshHighlights();
+}
+
+void SettingsView::revealUpdateRow() {
+    updateRowRevealed_ = true;
+    const bool changed = rebuildRowsIfNeeded();
+    setBackSelected(false);
+    setQuitSelected(false);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i]->row == SettingsRow::softwareUpdate) selectedIndex_ = static_cast<int>(i);
+    }
+    refreshHighlights();
+    if (changed && onHeightChange) onHeightChange();
 }
 
 void SettingsView::setUpdateState(const SettingsUpdateStatus& state) {

@@ -44,6 +44,10 @@ public:
 
     const SettingsUpdateStatus& updateState() const { return updateState_; }
     void setUpdateState(const SettingsUpdateStatus& state);
+    // Shows the Software update row in every update state and selects it, so that a check asked for elsewhere
+    // (the status menu) shows its progress and outcome there. Entering the page again hides it as before.
+    void revealUpdateRow();
+    bool isUpdateRowRevealed() const { return updateRowRevealed_; }
 
     // Recording a new open shortcut.
     bool isRecording() const { return recorder_.has_value(); }
@@ -89,6 +93,7 @@ private:
     std::optional<int> recordingMonitor_;
     SettingsQuitButton quitButton_;
     SettingsUpdateStatus updateState_;
+    bool updateRowRevealed_ = false;
     std::shared_ptr<SettingsView*> self_ = std::make_shared<SettingsView*>(this);
 };
 

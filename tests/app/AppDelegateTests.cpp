@@ -11,6 +11,7 @@
 #include "app/UsageStatisticsStore.h"
 #include "app/FocusController.h"
 #include "panel/GameView.h"
+#include "ui/SettingsView.h"
 #include "platform/base/Base64.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -154,8 +155,11 @@ TEST_F(AppDelegateTest, OnboardingMigrationAppliesOnlyToSignedInProgramsWithoutA
             AppDelegate delegate(settings_, platform());
             delegate.applicationDidFinishLaunching();
             EXPECT_EQ(settings_.hasCompletedOnboarding(), c.completedAfter);
-            // A normal start activates the features at once; a first run waits for onboarding.
-            EXPECT_EQ(monitorStarts, c.completedAfter ? 1 : 0);
+            // A normal start activates the features at once; a first run waits for onboarding, but its open
+            // shortcut works from the first page on.
+            EXPECT_EQ(delegate.hostView()->screen(),
+                      c.completedAfter ? GameView::Screen::menu : GameView::Screen::onboarding);
+            EXPECT_EQ(monitorStarts, 1);
         }
     }
 }
@@ -235,6 +239,76 @@ TEST_F(AppDelegateTest, UpdateStatesRetitleTheMenuEntryAndChecksReachTheUpdater)
     updater->report(UpdateState::readyToInstall("2.0", false));
     EXPECT_EQ(shown(AppDelegate::updateEntryIndex).title, "Restart Update");
     EXPECT_TRUE(shown(AppDelegate::updateEntryIndex).enabled);
+}
+
+// A check from the status menu shows where the user looks: the panel opens on the settings page with the
+// Software update row selected, and the row follows the check to its outcome.
+TEST_F(AppDelegateTest, CheckForUpdatesFromTheMenuShowsTheCheckOnTheSettingsPagesUpdateRow) {
+    TestUpdater* updater = nullptr;
+    auto p = platform();
+    p.makeUpdater = [&](std::function<bool()>) -> std::unique_ptr<AppUpdating> {
+        auto made = std::make_unique<TestUpdater>();
+        updater = made.get();
+        return made;
+    };
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, std::move(p));
+    delegate.applicationDidFinishLaunching();
+    GameView& view = *delegate.hostView();
+    SettingsView& page = view.settingsView();
+    ASSERT_FALSE(view.focused());
+    ASSERT_EQ(page.rowView(SettingsRow::softwareUpdate), nullptr) << "no row while nothing is on offer";
+
+    shown(AppDelegate::updateEntryIndex).onActivate();
+    EXPECT_EQ(updater->checks, 1);
+    EXPECT_TRUE(view.focused());
+    EXPECT_EQ(view.screen(), GameView::Screen::settings);
+    SettingsRowView* row = page.rowView(SettingsRow::softwareUpdate);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(page.rows().at(static_cast<std::size_t>(page.selectedIndex()))->row, SettingsRow::softwareUpdate);
+
+    const std::pair<UpdateState, const char*> outcomes[] = {
+        {UpdateState::checking(), "Checking for updates"},
+        {UpdateState::upToDate(), "Lumetto is up to date"},
+        {UpdateState::checking(), "Checking for updates"},
+        {UpdateState::failed(), "The update check failed. Try again"},
+    };
+    for (const auto& [state, text] : outcomes) {
+        updater->report(state);
+        row = page.rowView(SettingsRow::softwareUpdate);
+        ASSERT_NE(row, nullptr) << text;
+        EXPECT_EQ(row->helpText(), text);
+    }
+    // Return on the selected row checks again.
+    KeyEvent returnKey;
+    returnKey.keyCode = keys::returnKey;
+    view.keyDown(returnKey);
+    EXPECT_EQ(updater->checks, 2);
+
+    // Coming back to the page another way shows it as before.
+    view.setScreen(GameView::Screen::menu);
+    shown(3).onActivate();  // Settings
+    EXPECT_EQ(page.rowView(SettingsRow::softwareUpdate), nullptr);
+}
+
+// A build without the update signing key fails at once; the failure shows on the page, not only in the log.
+TEST_F(AppDelegateTest, ACheckThatCannotRunShowsItsFailureOnThePage) {
+    test::UpdaterFixture updates;
+    auto p = platform();
+    p.makeUpdater = [&](std::function<bool()> isGameActive) -> std::unique_ptr<AppUpdating> {
+        auto configuration = updates.configuration();
+        configuration.publicKey.clear();
+        return std::make_unique<AppUpdater>(std::move(isGameActive), std::move(configuration), updates.queue);
+    };
+    settings_.setHasCompletedOnboarding(true);
+    AppDelegate delegate(settings_, std::move(p));
+    delegate.applicationDidFinishLaunching();
+    shown(AppDelegate::updateEntryIndex).onActivate();
+    SettingsRowView* row = delegate.hostView()->settingsView().rowView(SettingsRow::softwareUpdate);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->helpText(), "The update check failed. Try again");
+    EXPECT_TRUE(delegate.hostView()->focused());
+    EXPECT_EQ(shown(AppDelegate::updateEntryIndex).title, "Check for Updates…");
 }
 
 TEST_F(AppDelegateTest, WithoutAnUpdaterCheckingDoesNothing) {
@@ -359,10 +433,10 @@ TEST_F(AppDelegateTest, FirstRunShowsOnboardingAndFinishingItStartsTheFeatures) 
     ASSERT_NE(delegate.hostView(), nullptr);
     EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::onboarding);
     EXPECT_TRUE(delegate.hostView()->focused()) << "the panel opens on the onboarding screen";
-    EXPECT_EQ(monitorStarts, 0);
+    EXPECT_EQ(monitorStarts, 1) << "the shortcut the first page names opens the panel from the start";
     ASSERT_TRUE(delegate.hostView()->onOnboardingFinished);
     delegate.hostView()->onOnboardingFinished();
-    EXPECT_EQ(monitorStarts, 1);
+    EXPECT_EQ(monitorStarts, 1) << "finishing onboarding does not start the monitor again";
     EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::menu);
     EXPECT_TRUE(delegate.hostView()->focused()) << "finishing onboarding leaves the panel open";
 }
@@ -728,7 +802,10 @@ TEST_F(AppDelegateTest, CheckForUpdatesMidGameWithAParkedInstallChecksAgainAndQu
     EXPECT_EQ(updates.terminations, 0) << "no relaunch in the middle of a game";
     EXPECT_EQ(terminations, 0);
     ASSERT_TRUE(updates.drainUntil([&] { return updates.server.requestsTo("GET", test::updateFeedPath).size() == 2; }));
-    ASSERT_TRUE(updates.drainUntil([&] { return updater->state() == UpdateState::readyToInstall("0.2.0", true); }));
+    // The check shows on the settings page, where the paused game no longer holds the install back: its
+    // Restart button is the user's to press.
+    ASSERT_TRUE(updates.drainUntil([&] { return updater->state() == UpdateState::readyToInstall("0.2.0", false); }));
+    EXPECT_EQ(view.screen(), GameView::Screen::settings);
     EXPECT_EQ(updates.installed(), test::oldProgram);
 
     delegate.applicationWillTerminate();

@@ -789,5 +789,47 @@ TEST_F(PanelEndToEndTest, EveryGameIsPlayedAndResumesExactlyAfterASigterm) {
     }
 }
 
+
+// A first run: the shortcut the onboarding names opens the panel from the start, and again after it was closed
+// in Quiet Mode, where, without a tray, nothing else of the program is left on screen.
+TEST_F(PanelEndToEndTest, DuringOnboardingTheShortcutOpensThePanelAgainEvenInQuietMode) {
+    std::ofstream(home_.path() / "config" / "lumetto" / "defaults.json", std::ios::trunc) << "{}";
+    ASSERT_TRUE(startProgram()) << failure_;
+    ASSERT_TRUE(waitForRest()) << "the first run opens on onboarding; the panel is " << describe(panelBox());
+    const Box onboarding = panelBox();
+    ASSERT_GT(onboarding.height, closedHeight);
+
+    // The strip's menu and the tray's are the same menu; this one is reachable from the test.
+    auto item = watcher_->waitForItem(5);
+    ASSERT_TRUE(item);
+    auto quiet = FakeStatusNotifierWatcher::entryLabelled(watcher_->menu(*item), "Quiet Mode");
+    ASSERT_TRUE(quiet);
+    watcher_->click(*item, quiet->id);
+    ASSERT_TRUE(waitUntil([&] { return panelHasFocus(); }, 3s));
+    tap(keys::escape);
+    ASSERT_TRUE(waitUntil([&] { return observer_.shownWindowsOf(program_->pid(), "Lumetto").empty(); }, 5s))
+        << "in Quiet Mode the closed panel leaves the screen";
+
+    doubleTapOption();
+    EXPECT_TRUE(waitUntil([&] { return observer_.shownWindowsOf(program_->pid(), "Lumetto").size() == 1; }, 3s))
+        << "the double tap did not bring the panel back";
+    EXPECT_TRUE(waitForBox(onboarding)) << "the panel is " << describe(panelBox()) << ", not back on onboarding";
+    EXPECT_TRUE(waitUntil([&] { return panelHasFocus(); }, 3s)) << "the reopened panel has no keyboard";
+}
+
+// The way in where the shortcut cannot reach the program (a Wayland session): the desktop runs `lumetto`, and
+// the running copy's panel opens at once, holding the keyboard.
+TEST_F(PanelEndToEndTest, ASecondStartOpensThePanelAtOnceWithTheKeyboard) {
+    ASSERT_TRUE(startProgram()) << failure_;
+    ASSERT_TRUE(waitForBox(closedBox())) << "the closed panel is " << describe(panelBox());
+    ChildProcess second(std::string(LUMETTO_BINARY_DIR) + "/lumetto", {}, environment());
+    EXPECT_TRUE(waitForBox(menuBox())) << "after a second start the panel is " << describe(panelBox());
+    EXPECT_TRUE(waitUntil([&] { return panelHasFocus(); }, 3s))
+        << "the panel has no keyboard focus (focus is 0x" << std::hex << observer_.focus() << ")";
+    tap(keys::escape);
+    EXPECT_TRUE(waitForBox(closedBox())) << "Escape typed into the panel left it " << describe(panelBox());
+    EXPECT_EQ(second.waitForExit(10), 0);
+}
+
 }  // namespace
 }  // namespace lumetto
