@@ -66,6 +66,8 @@ void BM_RunEnd(benchmark::State& state) {
         RunningGame game;
         for (auto _ : state) {
             state.PauseTiming();
+            // One run waits in the queue, as after a run played offline.
+            service.savePendingRuns({});
             game.current = GameState::running;
             recorder.record(ArcadeGame::runner, &game, 0.5, true);
             writer.drain();
