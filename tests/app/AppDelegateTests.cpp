@@ -99,6 +99,17 @@ protected:
         return p;
     }
 
+    // With a test updater, which `updater` points at once start-up has made it.
+    AppDelegate::Platform platformWithUpdater(TestUpdater*& updater) {
+        auto p = platform();
+        p.makeUpdater = [&updater](std::function<bool()>) -> std::unique_ptr<AppUpdating> {
+            auto made = std::make_unique<TestUpdater>();
+            updater = made.get();
+            return made;
+        };
+        return p;
+    }
+
     const StatusMenuEntry& shown(std::size_t index) const { return item_->shown.at(index); }
 
     static PanelDesktop desktop(std::vector<ScreenInfo>* screens) {
@@ -220,12 +231,7 @@ TEST(AppDelegateUpdateEntry, StateTextsAndEquality) {
 
 TEST_F(AppDelegateTest, UpdateStatesRetitleTheMenuEntryAndChecksReachTheUpdater) {
     TestUpdater* updater = nullptr;
-    auto p = platform();
-    p.makeUpdater = [&](std::function<bool()>) -> std::unique_ptr<AppUpdating> {
-        auto made = std::make_unique<TestUpdater>();
-        updater = made.get();
-        return made;
-    };
+    auto p = platformWithUpdater(updater);
     AppDelegate delegate(settings_, std::move(p));
     delegate.applicationDidFinishLaunching();
     ASSERT_NE(updater, nullptr);
@@ -245,12 +251,7 @@ TEST_F(AppDelegateTest, UpdateStatesRetitleTheMenuEntryAndChecksReachTheUpdater)
 // Software update row selected, and the row follows the check to its outcome.
 TEST_F(AppDelegateTest, CheckForUpdatesFromTheMenuShowsTheCheckOnTheSettingsPagesUpdateRow) {
     TestUpdater* updater = nullptr;
-    auto p = platform();
-    p.makeUpdater = [&](std::function<bool()>) -> std::unique_ptr<AppUpdating> {
-        auto made = std::make_unique<TestUpdater>();
-        updater = made.get();
-        return made;
-    };
+    auto p = platformWithUpdater(updater);
     settings_.setHasCompletedOnboarding(true);
     AppDelegate delegate(settings_, std::move(p));
     delegate.applicationDidFinishLaunching();

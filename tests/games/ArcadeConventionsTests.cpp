@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "games/arcade/ArcadeJson.h"
+#include "games/arcade/BuddyFace.h"
 #include "games/arcade/runner/Game.h"
 
 namespace lumetto {
@@ -93,16 +94,28 @@ TEST(ArcadeConventions, PhaseBannerFades) {
         EXPECT_NEAR(arcade::phaseBannerOpacity(c.age), c.opacity, 1e-12) << c.age;
 }
 
-TEST(ArcadeConventions, BuddyValuesAndFlashes) {
-    double squash = 0.4, squint = 0.05;
-    std::optional<double> hop = 0.3;
-    arcade::advanceBuddy(squash, squint, hop, 0.1);
-    EXPECT_NEAR(squash, 0.4 * std::pow(0.85, 6), 1e-15);
-    EXPECT_EQ(squint, 0);
-    EXPECT_FALSE(hop) << "0.4 s is past the hop's 0.36 s";
-    hop = 0.2;
-    arcade::advanceBuddy(squash, squint, hop, 0.1);
-    EXPECT_NEAR(*hop, 0.3, 1e-15);
+TEST(ArcadeConventions, BuddyFaceAndFlashes) {
+    arcade::BuddyFace face{0.4, 0.05, 0.3, 3.15};
+    face.advance(0.1);
+    EXPECT_NEAR(face.squash, 0.4 * std::pow(0.85, 6), 1e-15);
+    EXPECT_EQ(face.squint, 0);
+    EXPECT_FALSE(face.hop) << "0.4 s is past the hop's 0.36 s";
+    EXPECT_NEAR(face.blink, 0.05, 1e-12) << "the blink cycles every 3.2 s";
+    face.hop = 0.2;
+    face.advance(0.1);
+    EXPECT_NEAR(*face.hop, 0.3, 1e-15);
+    face.squash = 1.1 * arcade::settledSquash;
+    face.advance(1.0 / 60);
+    EXPECT_EQ(face.squash, 0) << "a squash too small to see lands on 0";
+
+    // A new run's face is still, its blink keeps its clock; the games' events set it moving again.
+    face.blink = 1.25;
+    face.settle();
+    EXPECT_EQ(face, (arcade::BuddyFace{0, 0, std::nullopt, 1.25}));
+    face.squashBy(0.3);
+    face.wince();
+    face.cheer();
+    EXPECT_EQ(face, (arcade::BuddyFace{0.3, 0.7, 0.0, 1.25}));
 
     struct Flash {
         int id;

@@ -194,7 +194,7 @@ TEST(BlocksModel, RestingPieceLocksAfterTheDelayAndMovingResetsIt) {
     EXPECT_TRUE(game.well.contains(Cell{1, 0}));
     EXPECT_TRUE(game.well.contains(Cell{2, 1}));
     EXPECT_NE(game.piece->origin, (Cell{1, 0})) << "the next piece spawned";
-    EXPECT_DOUBLE_EQ(game.buddySquash, 0.25);
+    EXPECT_DOUBLE_EQ(game.buddy.squash, 0.25);
 }
 
 TEST(BlocksModel, HardDropLocksAtTheGhostWithoutPoints) {
@@ -222,7 +222,7 @@ TEST(BlocksModel, ClearingRowsScoresDropsTheRestAndFlashes) {
         EXPECT_EQ(game.lastClear, 4);
         EXPECT_EQ(game.pops.size(), 4u);
         EXPECT_EQ(game.pops[3].row, 3);
-        EXPECT_EQ(game.buddyHop, 0.0);
+        EXPECT_EQ(game.buddy.hop, 0.0);
         EXPECT_EQ(game.phaseBannerAge.has_value(), c.banner) << c.linesBefore;
         ASSERT_EQ(game.well.size(), 1u) << "the cell above fell four rows";
         EXPECT_EQ(game.well.begin()->first, (Cell{5, 0}));
@@ -261,7 +261,7 @@ TEST(BlocksModel, APieceThatCannotEnterEndsTheRun) {
     EXPECT_EQ(game.state, GameState::dead);
     EXPECT_FALSE(game.didBeatBest);
     EXPECT_EQ(calls, 0);
-    EXPECT_DOUBLE_EQ(game.buddySquint, 0.7);
+    EXPECT_DOUBLE_EQ(game.buddy.squint, 0.7);
 }
 
 TEST(BlocksModel, FrameTimesThatMoveNothing) {
@@ -277,11 +277,11 @@ TEST(BlocksModel, FrameTimesThatMoveNothing) {
 TEST(BlocksModel, LongFrameRunsAtMostATenthOfASecond) {
     BlocksGame game(5);
     game.newGame();
-    game.buddySquint = 0.7;
+    game.buddy.squint = 0.7;
     game.advance(0.5);
     EXPECT_NEAR(game.time, 24 * step, 1e-12);
-    EXPECT_NEAR(game.buddySquint, 0.2, 1e-12) << "the buddy moves by the whole frame";
-    EXPECT_NEAR(game.blink, 0.5, 1e-12);
+    EXPECT_NEAR(game.buddy.squint, 0.2, 1e-12) << "the buddy moves by the whole frame";
+    EXPECT_NEAR(game.buddy.blink, 0.5, 1e-12);
 }
 
 TEST(BlocksModel, PauseAndResumeOnlyMoveTheirOwnStates) {

@@ -62,7 +62,7 @@ TEST(BlocksSave, SaveAndContinueGivesTheSameBytes) {
 TEST(BlocksSave, KeysInTheModelsOrder) {
     BlocksGame game(3);
     game.phaseBannerAge = 0.5;
-    game.buddyHop = 0.1;
+    game.buddy.hop = 0.1;
     game.lockTimer = 0.2;
     std::vector<std::string> keys;
     const auto json = game.toJson();
@@ -89,7 +89,7 @@ TEST(BlocksSave, OptionalFieldsAndDecodeFailures) {
     nlohmann::json saved = savedGame();
     for (const char* key : {"piece", "lockTimer", "phaseBannerAge", "buddyHop"}) saved.erase(key);
     const BlocksGame game = BlocksGame::fromJson(saved);
-    EXPECT_FALSE(game.piece || game.lockTimer || game.phaseBannerAge || game.buddyHop);
+    EXPECT_FALSE(game.piece || game.lockTimer || game.phaseBannerAge || game.buddy.hop);
 
     struct Case {
         const char* name;

@@ -106,7 +106,7 @@ TEST(BreakoutModel, PaddleBounceAngles) {
         BreakoutGame game = inPlay({Brick{0, 3}}, Point{c.ballX, c.ballY}, c.velocity);
         game.step(step);
         EXPECT_EQ(game.rally, 1) << c.ballX;
-        EXPECT_DOUBLE_EQ(game.buddySquash, 0.3);
+        EXPECT_DOUBLE_EQ(game.buddy.squash, 0.3);
         EXPECT_GE(game.ballCenter.y, 13);
         EXPECT_NEAR(std::atan2(game.ballVelocity.x, game.ballVelocity.y), c.angle, 1e-9) << c.ballX;
         EXPECT_NEAR(std::hypot(game.ballVelocity.x, game.ballVelocity.y), c.speed, 1e-9) << c.ballX;
@@ -164,7 +164,7 @@ TEST(BreakoutModel, LastBrickStartsTheNextBoard) {
     EXPECT_EQ(game.bricks, BreakoutGame::layout(1));
     EXPECT_EQ(game.bricks.size(), 24u);
     EXPECT_EQ(game.phaseBannerAge, 0.0);
-    EXPECT_EQ(game.buddyHop, 0.0);
+    EXPECT_EQ(game.buddy.hop, 0.0);
     EXPECT_DOUBLE_EQ(game.serveTimer, 0.7);
     EXPECT_EQ(game.score, 1);
     EXPECT_EQ(game.lives, 3);
@@ -193,7 +193,7 @@ TEST(BreakoutModel, ThirdLostBallEndsTheRun) {
     EXPECT_EQ(game.lives, 0);
     EXPECT_EQ(game.ballVelocity, (Point{0, 0}));
     EXPECT_EQ(told, std::vector<std::int64_t>{5});
-    EXPECT_DOUBLE_EQ(game.buddySquint, 0.7) << "set by the step, after the frame's decay";
+    EXPECT_DOUBLE_EQ(game.buddy.squint, 0.7) << "set by the step, after the frame's decay";
     EXPECT_GT(game.accumulatedTime, 0) << "the rest of the frame stays unspent";
 }
 

@@ -57,7 +57,7 @@ TEST(BreakoutSave, SaveAndContinueGivesTheSameBytes) {
 TEST(BreakoutSave, KeysInTheModelsOrderAndValueForms) {
     BreakoutGame game(3);
     game.phaseBannerAge = 0.5;
-    game.buddyHop = 0.1;
+    game.buddy.hop = 0.1;
     game.hits = {{BreakoutGame::Brick{4, 3}, 1}, {BreakoutGame::Brick{3, 3}, 2}};
     game.pops = {BreakoutGame::Pop{Rect(4, 108, 25, 8), 3, 0.05}};
     const auto json = game.toJson();

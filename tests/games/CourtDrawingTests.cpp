@@ -181,7 +181,7 @@ TEST_F(CourtDrawing, PongBuddyStandsUnderTheCabinetIcon) {
     EXPECT_EQ(screen.at(18, 45).alpha, 0) << "14 points high around y = 30";
     // Squashed just after a hit: 18.2 wide and 9.8 high.
     PongScreen squashed;
-    squashed.game.buddySquash = 0.3;
+    squashed.game.buddy.squash = 0.3;
     squashed.draw();
     EXPECT_GT(squashed.at(18 - 8.5, 48).alpha, 0);
     EXPECT_EQ(squashed.at(18, 48 + 6).alpha, 0);

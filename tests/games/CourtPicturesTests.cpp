@@ -227,7 +227,7 @@ TEST_F(CourtPictures, PongRestsUntilTheEyesChange) {
         return [blink](PongSession& s) {
             s.tick(1.0 / 60, true);
             settle(s);
-            s.game().blink = blink;
+            s.game().buddy.blink = blink;
             s.tick(1.0 / 60, true);
         };
     };
@@ -240,7 +240,7 @@ TEST_F(CourtPictures, PongRestsUntilTheEyesChange) {
             s.game().lives = 1;
             s.game().longRallyAge = 0.5;
             s.game().phaseBannerAge = 0.2;
-            s.game().blink = 0.1;
+            s.game().buddy.blink = 0.1;
             s.perform(GameControlAction::pause);
             s.tick(1.0 / 60, true);
         },
@@ -250,8 +250,8 @@ TEST_F(CourtPictures, PongRestsUntilTheEyesChange) {
             s.perform(GameControlAction::start);
             settle(s);
             s.game().lives = 1;
-            s.game().blink = 1.5;
-            s.game().buddySquint = 0;
+            s.game().buddy.blink = 1.5;
+            s.game().buddy.squint = 0;
             s.game().ballCenter.x = -20;
             s.tick(1.0 / 60, true);
             ASSERT_EQ(s.state(), GameState::dead);
@@ -265,11 +265,11 @@ TEST_F(CourtPictures, PongFramesAndRests) {
     pong.tick(1.0 / 60, true);
     EXPECT_TRUE(pong.needsFrame()) << "the first frame";
     settle(pong);
-    pong.game().blink = 1.0;
+    pong.game().buddy.blink = 1.0;
     pong.tick(1.0 / 60, true);
     EXPECT_FALSE(pong.needsFrame()) << "a ready court where nothing moves";
     EXPECT_NEAR(pong.restFor(), 2.0 - 1.0 / 60 + 1e-3, 1e-9) << "until the eyes shut at 3.0 s";
-    pong.game().blink = 3.0;
+    pong.game().buddy.blink = 3.0;
     pong.tick(0.05, true);
     EXPECT_TRUE(pong.needsFrame()) << "the eyes shut";
     EXPECT_NEAR(pong.restFor(), 0.15 + 1e-3, 1e-9) << "until the cycle starts again";
@@ -281,10 +281,10 @@ TEST_F(CourtPictures, PongFramesAndRests) {
     };
     for (const Case& c : {
              Case{"running", [](PongGame& g) { g.newGame(); }, 0},
-             Case{"a hop", [](PongGame& g) { g.buddyHop = 0.1; }, 0},
-             Case{"a squash", [](PongGame& g) { g.buddySquash = 0.2; }, 0},
+             Case{"a hop", [](PongGame& g) { g.buddy.hop = 0.1; }, 0},
+             Case{"a squash", [](PongGame& g) { g.buddy.squash = 0.2; }, 0},
              Case{"the paddle moved away from the buddy", [](PongGame& g) { g.playerY = 20; }, 0},
-             Case{"a squint", [](PongGame& g) { g.buddySquint = 0.5; }, 0.501},
+             Case{"a squint", [](PongGame& g) { g.buddy.squint = 0.5; }, 0.501},
              Case{"a banner fading in", [](PongGame& g) { g.phaseBannerAge = 0.05; }, 0},
              Case{"a banner holding", [](PongGame& g) { g.phaseBannerAge = 0.5; }, 0.451},
              Case{"a banner fading out", [](PongGame& g) { g.phaseBannerAge = 1.2; }, 0},
@@ -292,7 +292,7 @@ TEST_F(CourtPictures, PongFramesAndRests) {
          }) {
         PongSession s(4);
         settle(s);
-        s.game().blink = 1.0;
+        s.game().buddy.blink = 1.0;
         c.change(s.game());
         // A frame of no time, as after input, leaves the values as they were set.
         s.tick(0, true);
@@ -314,7 +314,7 @@ TEST_F(CourtPictures, BreakoutAndBlocksRestUntilInput) {
     breakout.tick(1.0 / 60, true);
     EXPECT_FALSE(breakout.needsFrame()) << "the ready wall";
     EXPECT_EQ(breakout.restFor(), inf) << "the buddy's blink is not on this picture";
-    breakout.game().blink = 3.05;
+    breakout.game().buddy.blink = 3.05;
     breakout.tick(0.1, true);
     EXPECT_FALSE(breakout.needsFrame());
 

@@ -86,7 +86,7 @@ TEST(PongModel, PaddleBounceAngles) {
         EXPECT_NEAR(std::atan2(game.ballVelocity.y, game.ballVelocity.x), c.angle, 1e-9) << c.ball.y;
         EXPECT_NEAR(std::hypot(game.ballVelocity.x, game.ballVelocity.y), 120 * 1.045, 1e-9);
         EXPECT_DOUBLE_EQ(game.opponentReactionTimer, 0.3);
-        EXPECT_DOUBLE_EQ(game.buddySquash, 0.3);
+        EXPECT_DOUBLE_EQ(game.buddy.squash, 0.3);
         EXPECT_EQ(game.ballCenter.x, 39) << "pushed out of the paddle";
     }
 }
@@ -167,7 +167,7 @@ TEST(PongModel, FifthPointStartsTheNextPhase) {
     EXPECT_EQ(game.score, 5);
     EXPECT_EQ(game.phase(), 1);
     EXPECT_EQ(game.phaseBannerAge, 0.0);
-    EXPECT_EQ(game.buddyHop, 0.0);
+    EXPECT_EQ(game.buddy.hop, 0.0);
     EXPECT_EQ(game.serveDirection, 1);
     EXPECT_DOUBLE_EQ(game.ballSize, 7.7);
     SplitMix64 expected = game.rng;
@@ -229,7 +229,7 @@ TEST(PongModel, LostPointWithLivesLeftServesTowardsThePlayer) {
     PongGame game = inPlay(Point{-4.5, 48}, Point{-120, 0});
     game.step(step);
     EXPECT_EQ(game.lives, 2);
-    EXPECT_DOUBLE_EQ(game.buddySquint, 0.7);
+    EXPECT_DOUBLE_EQ(game.buddy.squint, 0.7);
     EXPECT_EQ(game.serveDirection, -1);
     EXPECT_EQ(game.ballCenter, (Point{160, 48}));
 }

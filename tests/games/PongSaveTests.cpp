@@ -59,7 +59,7 @@ TEST(PongSave, KeysInTheModelsOrder) {
     PongGame game(3);
     game.longRallyAge = 0.2;
     game.phaseBannerAge = 0.5;
-    game.buddyHop = 0.1;
+    game.buddy.hop = 0.1;
     std::vector<std::string> keys;
     const auto json = game.toJson();
     for (const auto& item : json.items()) keys.push_back(item.key());

@@ -124,7 +124,7 @@ TEST(ShooterModel, MarchTurnsAtTheEdgesAndInvades) {
     EXPECT_EQ(g.lives, 0);
     EXPECT_EQ(g.formationOffset, (Point{0, 0}));
     EXPECT_EQ(g.marchDirection, 1);
-    EXPECT_EQ(g.buddySquint, 0.7);
+    EXPECT_EQ(g.buddy.squint, 0.7);
     EXPECT_TRUE(g.enemyShots.empty());
 }
 
@@ -155,7 +155,7 @@ TEST(ShooterModel, ThreeShotsAndAutoFire) {
     for (int i = 0; i < 4; ++i) g.fire();
     ASSERT_EQ(g.playerShots.size(), 3u);
     EXPECT_EQ(g.playerShots[0].rect, Rect(g.shipX - 1, 16, 2, 6));
-    EXPECT_EQ(g.buddySquash, 0.2);
+    EXPECT_EQ(g.buddy.squash, 0.2);
     EXPECT_EQ(g.autoFireTimer, 0.32);
 
     // Held fire: one shot as soon as the timer runs out, then every 0.32 s.
@@ -221,7 +221,7 @@ TEST(ShooterModel, ShotsScoreAndClearTheWave) {
     EXPECT_EQ(g.wavesCleared, 4);
     EXPECT_EQ(g.score, score + 4 + (1 + 1 + 3));
     EXPECT_EQ(g.phaseBannerAge, 0.0);
-    EXPECT_EQ(g.buddyHop, 0.0);
+    EXPECT_EQ(g.buddy.hop, 0.0);
     EXPECT_TRUE(g.playerShots.empty());
     EXPECT_TRUE(g.enemyShots.empty());
     EXPECT_EQ(g.enemies.size(), 24u);

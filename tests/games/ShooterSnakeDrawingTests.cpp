@@ -113,7 +113,7 @@ TEST_F(ShooterSnakeDrawing, ShipEyesFollowTheLowestDanger) {
 
 TEST_F(ShooterSnakeDrawing, ShipBlinksAndPulsesWhileWaiting) {
     ShooterGame blinking = quietShooter();
-    blinking.blink = 3.1;
+    blinking.buddy.blink = 3.1;
     EXPECT_FALSE(isWhite(drawn(blinking, look, 2).at(198.2, 17.6)));
     EXPECT_TRUE(isWhite(drawn(quietShooter(), look, 2).at(198.2, 17.6)));
 
@@ -194,8 +194,8 @@ void expectKeptPicturesFollow(const Changes<Session>& changes, double height, Ma
 TEST_F(ShooterSnakeDrawing, ShooterKeptPicturesFollowEveryChange) {
     const Changes<ShooterSession> changes{
         {"ready", [](ShooterSession&) {}},
-        {"blinking", [](ShooterSession& s) { s.game().blink = 3.1; }},
-        {"eyes open", [](ShooterSession& s) { s.game().blink = 0.5; }},
+        {"blinking", [](ShooterSession& s) { s.game().buddy.blink = 3.1; }},
+        {"eyes open", [](ShooterSession& s) { s.game().buddy.blink = 0.5; }},
         {"an enemy shot down", [](ShooterSession& s) { s.game().enemies.erase(s.game().enemies.begin()); }},
         {"the other march frame", [](ShooterSession& s) { s.game().marchFrame = 1; }},
         {"a march step", [](ShooterSession& s) { s.game().formationOffset.x += 6; }},
@@ -204,8 +204,8 @@ TEST_F(ShooterSnakeDrawing, ShooterKeptPicturesFollowEveryChange) {
         // Two steps within a pixel: the second picture is as wide as the first but must not be its copy.
         {"the ship a quarter point on", [](ShooterSession& s) { s.game().shipX += 0.25; }},
         {"the ship another quarter point on", [](ShooterSession& s) { s.game().shipX += 0.25; }},
-        {"squashed", [](ShooterSession& s) { s.game().buddySquash = 0.2; }},
-        {"hopping", [](ShooterSession& s) { s.game().buddyHop = 0.1; }},
+        {"squashed", [](ShooterSession& s) { s.game().buddy.squash = 0.2; }},
+        {"hopping", [](ShooterSession& s) { s.game().buddy.hop = 0.1; }},
         {"running, opaque", [](ShooterSession& s) {
              s.perform(GameControlAction::start);
              s.game().spawnTimer = 0;
@@ -239,11 +239,11 @@ TEST_F(ShooterSnakeDrawing, ShooterKeptPicturesFollowEveryChange) {
 TEST_F(ShooterSnakeDrawing, SnakeKeptPicturesFollowEveryChange) {
     const Changes<SnakeSession> changes{
         {"ready", [](SnakeSession&) {}},
-        {"blinking", [](SnakeSession& s) { s.game().blink = 3.1; }},
-        {"eyes open", [](SnakeSession& s) { s.game().blink = 0.5; }},
+        {"blinking", [](SnakeSession& s) { s.game().buddy.blink = 3.1; }},
+        {"eyes open", [](SnakeSession& s) { s.game().buddy.blink = 0.5; }},
         {"food elsewhere", [](SnakeSession& s) { s.game().food = Cell{2, 8}; }},
-        {"squashed", [](SnakeSession& s) { s.game().buddySquash = 0.3; }},
-        {"hopping", [](SnakeSession& s) { s.game().buddyHop = 0.1; }},
+        {"squashed", [](SnakeSession& s) { s.game().buddy.squash = 0.3; }},
+        {"hopping", [](SnakeSession& s) { s.game().buddy.hop = 0.1; }},
         {"running, pulsing", [](SnakeSession& s) {
              s.perform(GameControlAction::start);
              s.tick(0.1, true);

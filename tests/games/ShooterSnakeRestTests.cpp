@@ -194,11 +194,11 @@ TEST_F(ShooterSnakeRest, PassingPicturesKeepTheScreenAwakeUntilTheyEnd) {
     const std::vector<std::pair<Case, bool>> cases{
         {{"shooter flash", onShooter([](ShooterGame& g) { g.pops = {ShooterGame::Pop{Rect(100, 80, 12, 8), 1, 0}}; })},
          true},
-        {{"shooter squash", onShooter([](ShooterGame& g) { g.buddySquash = 0.2; })}, true},
-        {{"shooter hop", onShooter([](ShooterGame& g) { g.buddyHop = 0; })}, true},
+        {{"shooter squash", onShooter([](ShooterGame& g) { g.buddy.squash = 0.2; })}, true},
+        {{"shooter hop", onShooter([](ShooterGame& g) { g.buddy.hop = 0; })}, true},
         {{"shooter banner", onShooter([](ShooterGame& g) { g.phaseBannerAge = 0; })}, true},
-        {{"snake squash", onSnake([](SnakeGame& g) { g.buddySquash = 0.3; })}, false},
-        {{"snake hop", onSnake([](SnakeGame& g) { g.buddyHop = 0; })}, false},
+        {{"snake squash", onSnake([](SnakeGame& g) { g.buddy.squash = 0.3; })}, false},
+        {{"snake hop", onSnake([](SnakeGame& g) { g.buddy.hop = 0; })}, false},
         {{"snake banner", onSnake([](SnakeGame& g) { g.phaseBannerAge = 0; })}, false},
     };
     for (const auto& [c, isShooter] : cases) {
@@ -230,10 +230,10 @@ TEST_F(ShooterSnakeRest, ShooterOverRestsNoLongerThanItsSquint) {
     shootTheShip(*s);
     const ShooterGame& g = s->game();
     ASSERT_EQ(g.state, GameState::dead);
-    ASSERT_GT(g.buddySquint, 0);
+    ASSERT_GT(g.buddy.squint, 0);
     // A hair past the moment, so that the tick then sees the eyes open.
-    EXPECT_LE(s->restFor(), g.buddySquint + 1e-3) << "the eyes open when the squint ends";
-    EXPECT_GT(s->restFor(), g.buddySquint);
+    EXPECT_LE(s->restFor(), g.buddy.squint + 1e-3) << "the eyes open when the squint ends";
+    EXPECT_GT(s->restFor(), g.buddy.squint);
 }
 
 TEST_F(ShooterSnakeRest, SnakeHeadCatchUpLandsSoAPausedSnakeIsStill) {

@@ -129,7 +129,7 @@ TEST(ShooterSnakeSave, SnapshotKeysInOrderAndOptionalsLeftOut) {
     shooter.saucer = Rect(10, 112, 14, 6);
     shooter.dive = ShooterGame::Dive{{2, 0}, 5, 40, 0.3};
     shooter.phaseBannerAge = 0.5;
-    shooter.buddyHop = 0.1;
+    shooter.buddy.hop = 0.1;
     std::vector<std::string> keys;
     const nlohmann::ordered_json shooterJson = shooter.toJson();
     for (const auto& item : shooterJson.items()) keys.push_back(item.key());
@@ -152,7 +152,7 @@ TEST(ShooterSnakeSave, SnapshotKeysInOrderAndOptionalsLeftOut) {
     snake.newGame();
     snake.twist = SnakeGame::Twist::narrowWalls;
     snake.phaseBannerAge = 0.2;
-    snake.buddyHop = 0.1;
+    snake.buddy.hop = 0.1;
     snake.turnQueue = {SnakeGame::Direction::up};
     keys.clear();
     const nlohmann::ordered_json snakeJson = snake.toJson();
@@ -166,7 +166,7 @@ TEST(ShooterSnakeSave, SnapshotKeysInOrderAndOptionalsLeftOut) {
     snake.food.reset();
     snake.twist.reset();
     snake.phaseBannerAge.reset();
-    snake.buddyHop.reset();
+    snake.buddy.hop.reset();
     EXPECT_EQ(nlohmann::json::parse(snake.encode()).size(), 22u);
 }
 

@@ -146,7 +146,7 @@ TEST(SnakeModel, EatingGrowsScoresAndTheTailRule) {
     EXPECT_EQ(g.score, 1);
     EXPECT_EQ(g.foodsEaten, 1);
     EXPECT_EQ(g.growPending, 1);
-    EXPECT_EQ(g.buddySquash, 0.3);
+    EXPECT_EQ(g.buddy.squash, 0.3);
     EXPECT_NE(g.food, (Cell{16, 4}));
     g.food = Cell{0, 9};
     untilMove(g);
@@ -197,7 +197,7 @@ TEST(SnakeModel, CrashesEndTheRun) {
         EXPECT_EQ(g.state == State::dead, c.dies) << c.body.front().x << "," << c.body.front().y;
         if (!c.dies) continue;
         EXPECT_EQ(g.lives, 0);
-        EXPECT_EQ(g.buddySquint, 0.7);
+        EXPECT_EQ(g.buddy.squint, 0.7);
         EXPECT_EQ(g.body, c.body) << "the board stays as it was";
         EXPECT_TRUE(g.didBeatBest);
         EXPECT_EQ(g.best, 4);
@@ -288,7 +288,7 @@ TEST(SnakeModel, TwistsEveryFiveFoods) {
             }
             if (food % 5 == 0) {
                 EXPECT_EQ(g.phaseBannerAge, 0.0);
-                EXPECT_EQ(g.buddyHop, 0.0);
+                EXPECT_EQ(g.buddy.hop, 0.0);
                 EXPECT_NE(g.twist, previous) << "a new twist is never the old one";
                 EXPECT_EQ(g.wallTimer, g.twist == SnakeGame::Twist::narrowWalls ? 1.5 : 0);
                 seen.insert(g.twist);

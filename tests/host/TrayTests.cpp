@@ -16,6 +16,7 @@
 #include "support/TestApplication.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeXEmbedTray.h"
+#include "support/StderrCapture.h"
 #include "support/TempDir.h"
 
 namespace lumetto {
@@ -260,6 +261,24 @@ TEST(TrayFallback, WithoutAStatusNotifierHostTheItemDocksInAnOldTray) {
     EXPECT_TRUE(testing::pumpUntil(5, [&] { return opened > 0; }));
     EXPECT_TRUE(testing::pumpUntil(5, [] { return shownMenu() != nullptr; })) << "the menu never reached the screen";
     if (GtkMenu* menu = shownMenu()) gtk_menu_popdown(menu);
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// An icon that asks twice has had its window made anew after it was shown; beside a real tray (trayer) mapping
+// that second window logged a Gdk-CRITICAL at every start.
+TEST(TrayFallback, TheOldTrayIconIsMadeOnceAndDocksOnce) {
+    TempDir runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    application();
+    testing::FakeXEmbedTray tray;
+    StderrCapture log(false);
+    auto item =
+        StatusItem::create({.identifier = "org.lumetto.test.xembed1", .title = "Lumetto", .iconName = "joystick-fill"});
+    item->setMenu({{.title = "Quit"}});
+    ASSERT_TRUE(tray.waitForDockRequest(20)) << "no icon asked the tray to dock it";
+    EXPECT_EQ(tray.dockRequestsWithin(1.0), 1);
+    EXPECT_EQ(log.count("CRITICAL"), 0) << log.text();
+    item.reset();
     ::unsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -15,6 +15,7 @@ struct FakeXEmbedTray::Impl {
     Atom selection = 0;
     Atom opcode = 0;
     std::optional<unsigned long> docked;
+    int dockRequests = 0;
 
     void drain() {
         while (XPending(display)) {
@@ -22,8 +23,10 @@ struct FakeXEmbedTray::Impl {
             XNextEvent(display, &event);
             // SYSTEM_TRAY_REQUEST_DOCK is opcode 0, with the icon window in the third field.
             if (event.type == ClientMessage && event.xclient.message_type == opcode && event.xclient.format == 32 &&
-                event.xclient.data.l[1] == 0 && !docked)
-                docked = static_cast<unsigned long>(event.xclient.data.l[2]);
+                event.xclient.data.l[1] == 0) {
+                ++dockRequests;
+                if (!docked) docked = static_cast<unsigned long>(event.xclient.data.l[2]);
+            }
         }
     }
 };
@@ -66,6 +69,14 @@ std::optional<unsigned long> FakeXEmbedTray::waitForDockRequest(double timeoutSe
         return impl_->docked.has_value();
     });
     return impl_->docked;
+}
+
+int FakeXEmbedTray::dockRequestsWithin(double seconds) {
+    pumpUntil(seconds, [&] {
+        impl_->drain();
+        return false;
+    });
+    return impl_->dockRequests;
 }
 
 }  // namespace lumetto::testing

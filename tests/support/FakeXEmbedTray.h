@@ -17,6 +17,8 @@ public:
 
     // The window of the first dock request, waiting while running the calling thread's main context.
     std::optional<unsigned long> waitForDockRequest(double timeoutSeconds);
+    // How many dock requests arrived in all, after running the calling thread's main context this long.
+    int dockRequestsWithin(double seconds);
 
 private:
     struct Impl;

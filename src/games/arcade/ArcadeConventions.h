@@ -54,22 +54,6 @@ inline double progressCurve(double level, double base, double slopeBeforeKnee, d
 // Below this the squash is under a fiftieth of a pixel at scale 2, so it lands on 0 and the picture can rest.
 inline constexpr double settledSquash = 5e-4;
 
-// The buddy values every model but the runner moves in each frame, in any state: the squash decays and lands,
-// the squint runs down, and a hop ends after 0.36 s.
-inline void advanceBuddy(double& buddySquash, double& buddySquint, std::optional<double>& buddyHop, double dt) {
-    buddySquash *= std::pow(0.85, 60 * dt);
-    if (std::abs(buddySquash) < settledSquash) buddySquash = 0;
-    buddySquint = std::max(buddySquint - dt, 0.0);
-    if (buddyHop) {
-        const double h = *buddyHop + dt;
-        if (h < 0.36) {
-            buddyHop = h;
-        } else {
-            buddyHop.reset();
-        }
-    }
-}
-
 // Flash records (anything with an `age` in seconds) age by dt; those reaching 0.12 s go, the rest keep order.
 template <class Flash>
 void ageFlashes(std::vector<Flash>& flashes, double dt) {
@@ -83,16 +67,6 @@ inline constexpr double phaseBannerDuration = 1.4;
 inline double phaseBannerOpacity(double age) {
     auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
     return std::min(clamp01((phaseBannerDuration - age) / 0.45), clamp01(age / 0.15));
-}
-
-// The buddy's eyes are nearly shut while it squints and for the last part of the blink cycle.
-inline bool buddyEyesShut(double blink, double squint) { return squint > 0 || blink > blinkShutAt; }
-
-// Seconds until the buddy's eyes may next open or shut by themselves, a hair past the moment: the blink's change
-// or the squint running out (within the blink's shut part the eyes stay shut then, and the rest starts again).
-inline double buddyEyesRestFor(double blink, double squint) {
-    const double untilBlink = untilBlinkChange(blink);
-    return squint > 0 ? std::min(untilBlink, squint + 1e-3) : untilBlink;
 }
 
 // Seconds until a banner of that age next changes by itself: 0 while it fades in or out, a hair past the start

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "games/GameSession.h"
+#include "games/arcade/ArcadeModel.h"
 #include "games/arcade/ArcadeSnapshot.h"
 
 namespace lumetto {
@@ -30,22 +31,7 @@ public:
     void setBest(std::int64_t best) override { game_.best = arcadesave::validBest(best); }
     bool didBeatBest() const override { return game_.didBeatBest; }
 
-    void perform(GameControlAction action) override {
-        switch (action) {
-            case GameControlAction::start:
-                game_.newGame();
-                break;
-            case GameControlAction::pause:
-                game_.pause();
-                break;
-            case GameControlAction::resume:
-                game_.resume();
-                break;
-            case GameControlAction::restart:
-                game_.resetToReady();
-                break;
-        }
-    }
+    void perform(GameControlAction action) override { arcade::performControl(game_, action); }
 
     void keyUp(const KeyEvent& event) override {
         if (heldKeys_.erase(event.keyCode) > 0) updateHeldInputs();

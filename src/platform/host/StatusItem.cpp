@@ -13,6 +13,72 @@
 
 #include "platform/host/TrayIcons.h"
 
+// The library's own XEmbed icon names itself after it is shown, which makes GTK drop and re-create the icon's
+// window; the tray then docks two windows, and mapping the second one logs a Gdk-CRITICAL
+// (gdk_window_thaw_toplevel_updates) at every start beside trayer and its kind. This indicator makes the same
+// icon without renaming it: one window, docked once.
+extern "C" {
+struct LumettoIndicator {
+    AppIndicator parent;
+};
+struct LumettoIndicatorClass {
+    AppIndicatorClass parent_class;
+};
+}
+
+namespace lumetto {
+
+namespace {
+
+void popUpIndicatorMenu(GtkStatusIcon* icon, AppIndicator* indicator) {
+    GtkMenu* menu = app_indicator_get_menu(indicator);
+    if (!menu) return;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, 1, gtk_get_current_event_time());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void onFallbackActivate(GtkStatusIcon* icon, gpointer indicator) {
+    popUpIndicatorMenu(icon, APP_INDICATOR(indicator));
+}
+
+void onFallbackPopupMenu(GtkStatusIcon* icon, guint, guint, gpointer indicator) {
+    popUpIndicatorMenu(icon, APP_INDICATOR(indicator));
+}
+
+GtkStatusIcon* makeFallbackIcon(AppIndicator* indicator) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkStatusIcon* icon = gtk_status_icon_new();
+    if (const gchar* title = app_indicator_get_title(indicator)) gtk_status_icon_set_title(icon, title);
+    if (const gchar* name = app_indicator_get_icon(indicator)) gtk_status_icon_set_from_icon_name(icon, name);
+    gtk_status_icon_set_visible(icon, app_indicator_get_status(indicator) != APP_INDICATOR_STATUS_PASSIVE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_signal_connect(icon, "activate", G_CALLBACK(&onFallbackActivate), indicator);
+    g_signal_connect(icon, "popup-menu", G_CALLBACK(&onFallbackPopupMenu), indicator);
+    return icon;
+}
+
+void dropFallbackIcon(AppIndicator* indicator, GtkStatusIcon* icon) {
+    g_signal_handlers_disconnect_by_data(icon, indicator);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_status_icon_set_visible(icon, FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_object_unref(icon);
+}
+
+}  // namespace
+
+}  // namespace lumetto
+
+G_DEFINE_TYPE(LumettoIndicator, lumetto_indicator, APP_INDICATOR_TYPE)
+
+static void lumetto_indicator_class_init(LumettoIndicatorClass* klass) {
+    klass->parent_class.fallback = &lumetto::makeFallbackIcon;
+    klass->parent_class.unfallback = &lumetto::dropFallbackIcon;
+}
+
+static void lumetto_indicator_init(LumettoIndicator*) {}
+
 namespace lumetto {
 
 namespace {
@@ -24,9 +90,10 @@ public:
         iconFolder_ = tray::iconFolder();
         const std::string icon = tray::themeIconName(iconFolder_, options.iconName);
         if (!iconFolder_.empty()) addToIconSearchPath(iconFolder_);
-        indicator_ = app_indicator_new_with_path(options.identifier.c_str(), icon.c_str(),
-                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                 iconFolder_.empty() ? nullptr : iconFolder_.c_str());
+        indicator_ = APP_INDICATOR(g_object_new(lumetto_indicator_get_type(), "id", options.identifier.c_str(),
+                                                "category", "ApplicationStatus", "icon-name", icon.c_str(),
+                                                "icon-theme-path", iconFolder_.empty() ? nullptr : iconFolder_.c_str(),
+                                                nullptr));
         app_indicator_set_icon_full(indicator_, icon.c_str(), options.title.c_str());
         app_indicator_set_title(indicator_, options.title.c_str());
         g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&onConnectionChanged), this);

@@ -41,7 +41,7 @@ std::optional<Tetromino> tetrominoFromString(std::string_view name) {
     return std::nullopt;
 }
 
-BlocksGame::BlocksGame(std::uint64_t seed) : rng(seed) {
+BlocksGame::BlocksGame(std::uint64_t seed) : CourtRun(seed) {
     next = drawFromBag();
     piece = spawnPiece(drawFromBag());
 }
@@ -99,18 +99,9 @@ Tetromino BlocksGame::drawFromBag() {
     return kind;
 }
 
-void BlocksGame::newGame() {
-    score = 0;
-    lives = 1;
+void BlocksGame::setUpRun() {
     lines = 0;
-    didBeatBest = false;
-    time = 0;
-    phaseBannerAge.reset();
-    accumulatedTime = 0;
     fallAccumulator = 0;
-    buddySquash = 0;
-    buddySquint = 0;
-    buddyHop.reset();
     lastClear = 0;
     well.clear();
     pops.clear();
@@ -118,21 +109,7 @@ void BlocksGame::newGame() {
     holdTimer = 0;
     lockTimer.reset();
     next = drawFromBag();
-    state = GameState::running;
     spawn();
-}
-
-void BlocksGame::resetToReady() {
-    newGame();
-    state = GameState::idle;
-}
-
-void BlocksGame::pause() {
-    if (state == GameState::running) state = GameState::paused;
-}
-
-void BlocksGame::resume() {
-    if (state == GameState::paused) state = GameState::running;
 }
 
 void BlocksGame::spawn() {
@@ -185,16 +162,6 @@ void BlocksGame::setMoveDirection(int direction) {
     if (direction != 0) move(direction);
 }
 
-void BlocksGame::advance(double dt) {
-    if (!arcade::isUsableFrameTime(dt)) return;
-    blink = std::fmod(blink + dt, arcade::blinkPeriod);
-    arcade::advanceBuddy(buddySquash, buddySquint, buddyHop, dt);
-    if (phaseBannerAge) *phaseBannerAge += dt;
-    arcade::ageFlashes(pops, dt);
-    arcade::runFixedSteps(accumulatedTime, dt, [this] { return state == GameState::running; },
-                          [this](double stepTime) { step(stepTime); });
-}
-
 void BlocksGame::step(double dt) {
     time += dt;
     if (holdTimer > 0) {
@@ -234,7 +201,7 @@ void BlocksGame::step(double dt) {
 void BlocksGame::lock() {
     const std::array<Cell, 4> cells = pieceCells(*piece);
     for (const Cell& c : cells) well[c] = piece->kind;
-    buddySquash = 0.25;
+    buddy.squashBy(0.25);
     piece.reset();
     lockTimer.reset();
     std::vector<std::int64_t> full;
@@ -268,20 +235,20 @@ void BlocksGame::clearRows(const std::vector<std::int64_t>& rows) {
     score += lineScore(n, before);
     lines += n;
     lastClear = n;
-    buddyHop = 0.0;
+    buddy.cheer();
     if (level() > before) phaseBannerAge = 0.0;
 }
 
 void BlocksGame::loseLife() {
     lives -= 1;
-    buddySquint = 0.7;
+    buddy.wince();
     lockTimer.reset();
     piece.reset();
     if (lives > 0) {
         well.clear();
         holdTimer = 0.7;
     } else {
-        arcade::endRun(state, score, best, didBeatBest, onNewBest);
+        endRun();
     }
 }
 

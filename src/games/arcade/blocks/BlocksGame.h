@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "games/arcade/ArcadeConventions.h"
-#include "games/arcade/SplitMix64.h"
+#include "games/arcade/CourtRun.h"
 
 namespace lumetto {
 
@@ -25,7 +24,7 @@ inline constexpr std::array<Tetromino, 7> allTetrominoes = {Tetromino::i, Tetrom
 std::string_view toString(Tetromino kind);
 std::optional<Tetromino> tetrominoFromString(std::string_view name);
 
-class BlocksGame {
+class BlocksGame : public arcade::CourtRun<BlocksGame, 1> {
 public:
     static constexpr int wellWidth = 10;
     static constexpr int wellHeight = 18;
@@ -54,13 +53,6 @@ public:
     // What happened in the model that a sound or an animation may answer; drained by the host, never saved.
     enum class Cue : std::uint8_t { rotated };
 
-    static constexpr double physicsStep = arcade::physicsStep;
-    GameState state = GameState::idle;
-    std::int64_t score = 0;
-    std::int64_t best = 0;
-    bool didBeatBest = false;
-    std::function<void(std::int64_t)> onNewBest;
-    std::int64_t lives = 1;
     std::int64_t lines = 0;
     std::map<Cell, Tetromino> well;
     std::optional<Piece> piece;
@@ -68,29 +60,15 @@ public:
     std::vector<Pop> pops;
     double holdTimer = 0;
     std::optional<double> lockTimer;
-    double time = 0;
-    std::optional<double> phaseBannerAge;
     bool isSoftDropping = false;
-    double buddySquash = 0;
-    double buddySquint = 0;
-    std::optional<double> buddyHop;
     std::int64_t lastClear = 0;
-    double blink = 0;
     std::vector<Tetromino> bag;
     double fallAccumulator = 0;
     double repeatTimer = 0;
-    double accumulatedTime = 0;
-    SplitMix64 rng;
     std::vector<Cue> cues;
 
     explicit BlocksGame(std::uint64_t seed);
 
-    void newGame();
-    // A new game laid out and left ready.
-    void resetToReady();
-    void pause();
-    void resume();
-    void advance(double dt);
     void step(double dt);
 
     // Each returns whether the piece moved; nothing moves outside a running game, during the hold after a lost
@@ -128,6 +106,8 @@ public:
     static BlocksGame decode(std::string_view payload);
 
 private:
+    friend CourtRun;
+    void setUpRun();
     Tetromino drawFromBag();
     void spawn();
     void lock();

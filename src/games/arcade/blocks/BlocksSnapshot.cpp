@@ -41,11 +41,7 @@ BlocksGame::Cell cellFrom(const nlohmann::json& value) {
 nlohmann::ordered_json BlocksGame::toJson() const {
     using arcadejson::finiteForSaving;
     Json o = Json::object();
-    o["state"] = std::string(lumetto::toString(state));
-    o["score"] = score;
-    o["best"] = best;
-    o["didBeatBest"] = didBeatBest;
-    o["lives"] = lives;
+    writeHead(o);
     o["lines"] = lines;
     Json cells = Json::array();
     for (const auto& [cell, kind] : well) {
@@ -71,20 +67,16 @@ nlohmann::ordered_json BlocksGame::toJson() const {
     o["pops"] = std::move(flashes);
     o["holdTimer"] = finiteForSaving(holdTimer, "holdTimer");
     if (lockTimer) o["lockTimer"] = finiteForSaving(*lockTimer, "lockTimer");
-    o["time"] = finiteForSaving(time, "time");
-    if (phaseBannerAge) o["phaseBannerAge"] = finiteForSaving(*phaseBannerAge, "phaseBannerAge");
-    o["buddySquash"] = finiteForSaving(buddySquash, "buddySquash");
-    o["buddySquint"] = finiteForSaving(buddySquint, "buddySquint");
-    if (buddyHop) o["buddyHop"] = finiteForSaving(*buddyHop, "buddyHop");
+    writeClock(o);
+    buddy.writeMotion(o);
     o["lastClear"] = lastClear;
-    o["blink"] = finiteForSaving(blink, "blink");
+    buddy.writeBlink(o);
     Json pieces = Json::array();
     for (Tetromino kind : bag) pieces.push_back(tetrominoJson(kind));
     o["bag"] = std::move(pieces);
     o["fallAccumulator"] = finiteForSaving(fallAccumulator, "fallAccumulator");
     o["repeatTimer"] = finiteForSaving(repeatTimer, "repeatTimer");
-    o["accumulatedTime"] = finiteForSaving(accumulatedTime, "accumulatedTime");
-    o["rng"] = lumetto::toJson(rng);
+    writeTail(o);
     return o;
 }
 
@@ -94,11 +86,7 @@ BlocksGame BlocksGame::fromJson(const nlohmann::json& o) {
     using namespace arcadejson;
     if (!o.is_object()) throw SnapshotDecodeError("A falling-blocks snapshot must be a JSON object.");
     BlocksGame game(0);
-    game.state = readState(o, "state");
-    game.score = readInt64(o, "score");
-    game.best = readInt64(o, "best");
-    game.didBeatBest = readBool(o, "didBeatBest");
-    game.lives = readInt64(o, "lives");
+    game.readHead(o);
     game.lines = readInt64(o, "lines");
     const nlohmann::json& cells = readArray(o, "well");
     if (cells.size() % 2 != 0) throw SnapshotDecodeError("\"well\" must alternate cells and kinds.");
@@ -114,19 +102,14 @@ BlocksGame BlocksGame::fromJson(const nlohmann::json& o) {
         game.pops.push_back(Pop{readInt64(item, "row"), readDouble(item, "age")});
     game.holdTimer = readDouble(o, "holdTimer");
     game.lockTimer = readOptionalDouble(o, "lockTimer");
-    game.time = readDouble(o, "time");
-    game.phaseBannerAge = readOptionalDouble(o, "phaseBannerAge");
-    game.buddySquash = readDouble(o, "buddySquash");
-    game.buddySquint = readDouble(o, "buddySquint");
-    game.buddyHop = readOptionalDouble(o, "buddyHop");
+    game.readClock(o);
+    game.buddy = arcade::BuddyFace::read(o);
     game.lastClear = readInt64(o, "lastClear");
-    game.blink = readDouble(o, "blink");
     game.bag.clear();
     for (const nlohmann::json& item : readArray(o, "bag")) game.bag.push_back(tetrominoFrom(item));
     game.fallAccumulator = readDouble(o, "fallAccumulator");
     game.repeatTimer = readDouble(o, "repeatTimer");
-    game.accumulatedTime = readDouble(o, "accumulatedTime");
-    game.rng = splitMix64FromJson(require(o, "rng"));
+    game.readTail(o);
     return game;
 }
 

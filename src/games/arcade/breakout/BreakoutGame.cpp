@@ -8,7 +8,7 @@
 
 namespace lumetto {
 
-BreakoutGame::BreakoutGame(std::uint64_t seed) : rng(seed) { buildBoard(); }
+BreakoutGame::BreakoutGame(std::uint64_t seed) : CourtRun(seed) { buildBoard(); }
 
 double BreakoutGame::paddleWidth(std::int64_t board) {
     return static_cast<double>(std::max<std::int64_t>(36 - std::max<std::int64_t>(board - 10, 0), 24));
@@ -75,36 +75,12 @@ Rect BreakoutGame::brickRect(const Brick& brick) const {
                 court.height - 3 - 9 * (n - static_cast<double>(brick.row)), cw - 1, 8);
 }
 
-void BreakoutGame::newGame() {
-    score = 0;
-    lives = 3;
+void BreakoutGame::setUpRun() {
     boardsCleared = 0;
-    didBeatBest = false;
-    time = 0;
-    phaseBannerAge.reset();
     paddleX = court.width / 2;
-    accumulatedTime = 0;
-    buddySquash = 0;
-    buddySquint = 0;
-    buddyHop.reset();
     pops.clear();
     buildBoard();
-    state = GameState::running;
     serve();
-}
-
-void BreakoutGame::resetToReady() {
-    newGame();
-    state = GameState::idle;
-    serveTimer = 0;
-}
-
-void BreakoutGame::pause() {
-    if (state == GameState::running) state = GameState::paused;
-}
-
-void BreakoutGame::resume() {
-    if (state == GameState::paused) state = GameState::running;
 }
 
 void BreakoutGame::serve() {
@@ -141,16 +117,6 @@ void BreakoutGame::paddleBounce() {
     const double theta = court::bounceAngle(f);
     const double v = std::min(std::hypot(ballVelocity.x, ballVelocity.y) * 1.02, launchSpeed(board()) * 1.3);
     ballVelocity = Point{v * std::sin(theta), v * std::cos(theta)};
-}
-
-void BreakoutGame::advance(double dt) {
-    if (!arcade::isUsableFrameTime(dt)) return;
-    blink = std::fmod(blink + dt, arcade::blinkPeriod);
-    arcade::advanceBuddy(buddySquash, buddySquint, buddyHop, dt);
-    if (phaseBannerAge) *phaseBannerAge += dt;
-    arcade::ageFlashes(pops, dt);
-    arcade::runFixedSteps(accumulatedTime, dt, [this] { return state == GameState::running; },
-                          [this](double stepTime) { step(stepTime); });
 }
 
 void BreakoutGame::step(double dt) {
@@ -211,7 +177,7 @@ void BreakoutGame::step(double dt) {
         if (bricks.empty()) {
             boardsCleared += 1;
             phaseBannerAge = 0.0;
-            buddyHop = 0.0;
+            buddy.cheer();
             buildBoard();
             serve();
         }
@@ -221,15 +187,15 @@ void BreakoutGame::step(double dt) {
     if (ballVelocity.y < 0 && ballCenter.y >= 6 && court::touches(ballCenter, r, paddleRect())) {
         ballCenter.y = std::max(ballCenter.y, 10 + r);
         paddleBounce();
-        buddySquash = 0.3;
+        buddy.squashBy(0.3);
     }
     if (ballCenter.y + r < 0) {
         lives -= 1;
-        buddySquint = 0.7;
+        buddy.wince();
         if (lives > 0) {
             serve();
         } else {
-            arcade::endRun(state, score, best, didBeatBest, onNewBest);
+            endRun();
             ballVelocity = Point{0, 0};
         }
     }

@@ -12,13 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "games/arcade/ArcadeConventions.h"
-#include "games/arcade/SplitMix64.h"
+#include "games/arcade/CourtRun.h"
 #include "platform/base/Geometry.h"
 
 namespace lumetto {
 
-class BreakoutGame {
+class BreakoutGame : public arcade::CourtRun<BreakoutGame, 3> {
 public:
     static constexpr int columns = 12;
 
@@ -42,13 +41,6 @@ public:
     // What happened that a sound may answer; drained by the host, never saved.
     enum class Cue : std::uint8_t { wallBounce };
 
-    static constexpr double physicsStep = arcade::physicsStep;
-    GameState state = GameState::idle;
-    std::int64_t score = 0;
-    std::int64_t best = 0;
-    bool didBeatBest = false;
-    std::function<void(std::int64_t)> onNewBest;
-    std::int64_t lives = 3;
     std::int64_t boardsCleared = 0;
     Size court{320, 120};
     double paddleX = 160;
@@ -60,26 +52,13 @@ public:
     std::vector<Pop> pops;
     double serveTimer = 0;
     std::int64_t rally = 0;
-    double time = 0;
-    std::optional<double> phaseBannerAge;
     // Held inputs written by the host; not saved.
     double moveDirection = 0;
     std::optional<double> pointerTarget;
-    double buddySquash = 0;
-    double buddySquint = 0;
-    std::optional<double> buddyHop;
-    double blink = 0;
-    double accumulatedTime = 0;
-    SplitMix64 rng;
     std::vector<Cue> cues;
 
     explicit BreakoutGame(std::uint64_t seed);
 
-    void newGame();
-    void resetToReady();
-    void pause();
-    void resume();
-    void advance(double dt);
     void step(double dt);
 
     // b = max(boardsCleared, 0), the progress count of every curve.
@@ -108,6 +87,9 @@ public:
     static BreakoutGame decode(std::string_view payload);
 
 private:
+    friend CourtRun;
+    void setUpRun();
+    void setUpReady() { serveTimer = 0; }
     void buildBoard();
     void serve();
     void launch();

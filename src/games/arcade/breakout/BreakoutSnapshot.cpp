@@ -27,11 +27,7 @@ BreakoutGame::Brick brickFrom(const nlohmann::json& value) {
 nlohmann::ordered_json BreakoutGame::toJson() const {
     using namespace arcadejson;
     Json o = Json::object();
-    o["state"] = std::string(lumetto::toString(state));
-    o["score"] = score;
-    o["best"] = best;
-    o["didBeatBest"] = didBeatBest;
-    o["lives"] = lives;
+    writeHead(o);
     o["boardsCleared"] = boardsCleared;
     o["court"] = sizeJson(court, "court");
     o["paddleX"] = finiteForSaving(paddleX, "paddleX");
@@ -58,14 +54,9 @@ nlohmann::ordered_json BreakoutGame::toJson() const {
     o["pops"] = std::move(flashes);
     o["serveTimer"] = finiteForSaving(serveTimer, "serveTimer");
     o["rally"] = rally;
-    o["time"] = finiteForSaving(time, "time");
-    if (phaseBannerAge) o["phaseBannerAge"] = finiteForSaving(*phaseBannerAge, "phaseBannerAge");
-    o["buddySquash"] = finiteForSaving(buddySquash, "buddySquash");
-    o["buddySquint"] = finiteForSaving(buddySquint, "buddySquint");
-    if (buddyHop) o["buddyHop"] = finiteForSaving(*buddyHop, "buddyHop");
-    o["blink"] = finiteForSaving(blink, "blink");
-    o["accumulatedTime"] = finiteForSaving(accumulatedTime, "accumulatedTime");
-    o["rng"] = lumetto::toJson(rng);
+    writeClock(o);
+    buddy.write(o);
+    writeTail(o);
     return o;
 }
 
@@ -75,11 +66,7 @@ BreakoutGame BreakoutGame::fromJson(const nlohmann::json& o) {
     using namespace arcadejson;
     if (!o.is_object()) throw SnapshotDecodeError("A breakout snapshot must be a JSON object.");
     BreakoutGame game(0);
-    game.state = readState(o, "state");
-    game.score = readInt64(o, "score");
-    game.best = readInt64(o, "best");
-    game.didBeatBest = readBool(o, "didBeatBest");
-    game.lives = readInt64(o, "lives");
+    game.readHead(o);
     game.boardsCleared = readInt64(o, "boardsCleared");
     game.court = sizeValue(require(o, "court"), "court");
     game.paddleX = readDouble(o, "paddleX");
@@ -98,14 +85,9 @@ BreakoutGame BreakoutGame::fromJson(const nlohmann::json& o) {
                                 readDouble(item, "age")});
     game.serveTimer = readDouble(o, "serveTimer");
     game.rally = readInt64(o, "rally");
-    game.time = readDouble(o, "time");
-    game.phaseBannerAge = readOptionalDouble(o, "phaseBannerAge");
-    game.buddySquash = readDouble(o, "buddySquash");
-    game.buddySquint = readDouble(o, "buddySquint");
-    game.buddyHop = readOptionalDouble(o, "buddyHop");
-    game.blink = readDouble(o, "blink");
-    game.accumulatedTime = readDouble(o, "accumulatedTime");
-    game.rng = splitMix64FromJson(require(o, "rng"));
+    game.readClock(o);
+    game.buddy = arcade::BuddyFace::read(o);
+    game.readTail(o);
     return game;
 }
 

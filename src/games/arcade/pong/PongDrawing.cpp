@@ -43,8 +43,8 @@ void drawServeHint(gfx::Context& context, const PongGame& game, double alpha) {
 
 void drawBuddy(gfx::Context& context, const PongGame& game, const PongScene& scene, const RunnerAppearance& look) {
     const double W = game.court.width, H = game.court.height;
-    const double s = game.buddySquash;
-    const double lift = game.buddyHop ? 6 * std::sin(std::numbers::pi * *game.buddyHop / 0.36) : 0;
+    const double s = game.buddy.squash;
+    const double lift = game.buddy.lift(6);
     double y = scene.buddyY >= 7 ? std::min(scene.buddyY, H - 7) : std::min(7.0, H - 7);
     y += lift;
     const double bw = (1 + s) * 14, bh = (1 - s) * 14;
@@ -52,7 +52,7 @@ void drawBuddy(gfx::Context& context, const PongGame& game, const PongScene& sce
     const Rect body(cx - bw / 2, y - bh / 2, bw, bh);
     if (bw > 0 && bh > 0 && std::isfinite(bw) && std::isfinite(bh) && std::isfinite(y))
         fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
-    const double e = arcade::buddyEyesShut(game.blink, game.buddySquint) ? 1 : 4.06;
+    const double e = game.buddy.eyesShut() ? 1 : 4.06;
     const double gx = (game.ballCenter.x - body.midX()) / W;
     const double gy = (game.ballCenter.y - body.midY()) / (H / 2);
     // The eyes follow the ball to the right, never to the left.

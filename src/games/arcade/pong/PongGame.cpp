@@ -17,7 +17,7 @@ double curve(std::int64_t phase, double base, double before, double after) {
 
 }  // namespace
 
-PongGame::PongGame(std::uint64_t seed) : rng(seed) {}
+PongGame::PongGame(std::uint64_t seed) : CourtRun(seed) {}
 
 double PongGame::ballSpeed(std::int64_t L) { return std::min(curve(L, 170, 15, 6), 700.0); }
 double PongGame::ballSizeFor(std::int64_t L) { return std::max(curve(L, 8, -0.3, -0.1), 3.0); }
@@ -40,36 +40,16 @@ Rect PongGame::ballRect() const {
     return Rect(ballCenter.x - ballSize / 2, ballCenter.y - ballSize / 2, ballSize, ballSize);
 }
 
-void PongGame::newGame() {
-    score = 0;
-    lives = 3;
-    didBeatBest = false;
+void PongGame::setUpRun() {
     rally = 0;
-    time = 0;
-    phaseBannerAge.reset();
     playerY = opponentY = opponentTarget = court.height / 2;
-    buddySquash = 0;
-    buddySquint = 0;
-    buddyHop.reset();
     opponentReactionTimer = 0;
-    accumulatedTime = 0;
-    state = GameState::running;
     serve(-1);
 }
 
-void PongGame::resetToReady() {
-    newGame();
-    state = GameState::idle;
+void PongGame::setUpReady() {
     serveTimer = 0;
     ballVelocity = Point{0, 0};
-}
-
-void PongGame::pause() {
-    if (state == GameState::running) state = GameState::paused;
-}
-
-void PongGame::resume() {
-    if (state == GameState::paused) state = GameState::running;
 }
 
 void PongGame::serve(double direction) {
@@ -154,14 +134,8 @@ void PongGame::paddleBounce(const Rect& paddle, double side) {
     ballVelocity = Point{side * v * std::cos(theta), v * std::sin(theta)};
 }
 
-void PongGame::advance(double dt) {
-    if (!arcade::isUsableFrameTime(dt)) return;
-    blink = std::fmod(blink + dt, arcade::blinkPeriod);
-    arcade::advanceBuddy(buddySquash, buddySquint, buddyHop, dt);
-    if (phaseBannerAge) *phaseBannerAge += dt;
+void PongGame::animate(double dt) {
     if (state == GameState::running && longRallyAge) *longRallyAge += dt;
-    arcade::runFixedSteps(accumulatedTime, dt, [this] { return state == GameState::running; },
-                          [this](double stepTime) { step(stepTime); });
 }
 
 void PongGame::step(double dt) {
@@ -193,7 +167,7 @@ void PongGame::step(double dt) {
     if (ballVelocity.x < 0 && ballCenter.x >= 30 && court::touches(ballCenter, r, playerPaddleRect())) {
         ballCenter.x = std::max(ballCenter.x, 35 + r);
         paddleBounce(playerPaddleRect(), +1);
-        buddySquash = 0.3;
+        buddy.squashBy(0.3);
         opponentReactionTimer = reactionDelay(phase());
     }
     if (ballVelocity.x > 0 && ballCenter.x <= W - 30 && court::touches(ballCenter, r, opponentPaddleRect())) {
@@ -202,16 +176,16 @@ void PongGame::step(double dt) {
     }
     if (ballCenter.x + r < 0) {
         lives -= 1;
-        buddySquint = 0.7;
+        buddy.wince();
         if (lives > 0) {
             serve(-1);
         } else {
-            arcade::endRun(state, score, best, didBeatBest, onNewBest);
+            endRun();
             ballVelocity = Point{0, 0};
         }
     } else if (ballCenter.x - r > W) {
         score += 1;
-        buddyHop = 0.0;
+        buddy.cheer();
         if (score % 5 == 0) phaseBannerAge = 0.0;
         serve(+1);
     }

@@ -10,24 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "games/arcade/ArcadeConventions.h"
-#include "games/arcade/SplitMix64.h"
+#include "games/arcade/CourtRun.h"
 #include "platform/base/Geometry.h"
 
 namespace lumetto {
 
-class PongGame {
+class PongGame : public arcade::CourtRun<PongGame, 3> {
 public:
     // What happened that a sound may answer; drained by the host, never saved.
     enum class Cue : std::uint8_t { wallBounce };
 
-    static constexpr double physicsStep = arcade::physicsStep;
-    GameState state = GameState::idle;
-    std::int64_t score = 0;
-    std::int64_t best = 0;
-    bool didBeatBest = false;
-    std::function<void(std::int64_t)> onNewBest;
-    std::int64_t lives = 3;
     Size court{320, 96};
     double playerY = 48;
     double opponentY = 48;
@@ -39,28 +31,15 @@ public:
     double serveDirection = -1;
     std::int64_t rally = 0;
     std::optional<double> longRallyAge;
-    double time = 0;
-    std::optional<double> phaseBannerAge;
     // Held inputs written by the host; not saved.
     double moveDirection = 0;
     std::optional<double> pointerTarget;
-    double buddySquash = 0;
-    double buddySquint = 0;
-    std::optional<double> buddyHop;
-    double blink = 0;
     double opponentTarget = 48;
     double opponentReactionTimer = 0;
-    double accumulatedTime = 0;
-    SplitMix64 rng;
     std::vector<Cue> cues;
 
     explicit PongGame(std::uint64_t seed);
 
-    void newGame();
-    void resetToReady();
-    void pause();
-    void resume();
-    void advance(double dt);
     void step(double dt);
 
     // The phase index L = score / 5, never below 0.
@@ -94,6 +73,11 @@ public:
     static PongGame decode(std::string_view payload);
 
 private:
+    friend CourtRun;
+    void setUpRun();
+    void setUpReady();
+    // The long rally's banner ages only in play.
+    void animate(double dt);
     void serve(double direction);
     void launch();
     void aim();

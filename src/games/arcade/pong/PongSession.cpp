@@ -45,10 +45,10 @@ PongSession::Picture PongSession::picture() const {
             g.serveTimer > 0 ? g.time : -1,
             g.showsServeHint(),
             g.serveDirection,
-            g.buddySquash,
-            g.buddyHop.value_or(-1),
+            g.buddy.squash,
+            g.buddy.hop.value_or(-1),
             buddyY_,
-            arcade::buddyEyesShut(g.blink, g.buddySquint),
+            g.buddy.eyesShut(),
             banner ? arcade::phaseBannerOpacity(*g.phaseBannerAge) : -1,
             g.phase(),
             g.showsRallyBanner() ? std::min(*g.longRallyAge / 0.15, 1.0) : -1,
@@ -58,8 +58,8 @@ PongSession::Picture PongSession::picture() const {
 
 double PongSession::restFor() const {
     const PongGame& g = game_;
-    if (g.state == GameState::running || g.buddyHop || g.buddySquash != 0 || buddyY_ != g.playerY) return 0;
-    return std::min(arcade::buddyEyesRestFor(g.blink, g.buddySquint), arcade::phaseBannerRestFor(g.phaseBannerAge));
+    if (g.state == GameState::running || buddyY_ != g.playerY) return 0;
+    return std::min(g.buddy.restFor(), arcade::phaseBannerRestFor(g.phaseBannerAge));
 }
 
 void PongSession::draw(gfx::Context& context, Size size) const {

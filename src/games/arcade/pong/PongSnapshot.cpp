@@ -10,11 +10,7 @@ namespace lumetto {
 nlohmann::ordered_json PongGame::toJson() const {
     using namespace arcadejson;
     nlohmann::ordered_json o = nlohmann::ordered_json::object();
-    o["state"] = std::string(lumetto::toString(state));
-    o["score"] = score;
-    o["best"] = best;
-    o["didBeatBest"] = didBeatBest;
-    o["lives"] = lives;
+    writeHead(o);
     o["court"] = sizeJson(court, "court");
     o["playerY"] = finiteForSaving(playerY, "playerY");
     o["opponentY"] = finiteForSaving(opponentY, "opponentY");
@@ -25,16 +21,11 @@ nlohmann::ordered_json PongGame::toJson() const {
     o["serveDirection"] = finiteForSaving(serveDirection, "serveDirection");
     o["rally"] = rally;
     if (longRallyAge) o["longRallyAge"] = finiteForSaving(*longRallyAge, "longRallyAge");
-    o["time"] = finiteForSaving(time, "time");
-    if (phaseBannerAge) o["phaseBannerAge"] = finiteForSaving(*phaseBannerAge, "phaseBannerAge");
-    o["buddySquash"] = finiteForSaving(buddySquash, "buddySquash");
-    o["buddySquint"] = finiteForSaving(buddySquint, "buddySquint");
-    if (buddyHop) o["buddyHop"] = finiteForSaving(*buddyHop, "buddyHop");
-    o["blink"] = finiteForSaving(blink, "blink");
+    writeClock(o);
+    buddy.write(o);
     o["opponentTarget"] = finiteForSaving(opponentTarget, "opponentTarget");
     o["opponentReactionTimer"] = finiteForSaving(opponentReactionTimer, "opponentReactionTimer");
-    o["accumulatedTime"] = finiteForSaving(accumulatedTime, "accumulatedTime");
-    o["rng"] = lumetto::toJson(rng);
+    writeTail(o);
     return o;
 }
 
@@ -44,11 +35,7 @@ PongGame PongGame::fromJson(const nlohmann::json& o) {
     using namespace arcadejson;
     if (!o.is_object()) throw SnapshotDecodeError("A pong snapshot must be a JSON object.");
     PongGame game(0);
-    game.state = readState(o, "state");
-    game.score = readInt64(o, "score");
-    game.best = readInt64(o, "best");
-    game.didBeatBest = readBool(o, "didBeatBest");
-    game.lives = readInt64(o, "lives");
+    game.readHead(o);
     game.court = sizeValue(require(o, "court"), "court");
     game.playerY = readDouble(o, "playerY");
     game.opponentY = readDouble(o, "opponentY");
@@ -59,16 +46,11 @@ PongGame PongGame::fromJson(const nlohmann::json& o) {
     game.serveDirection = readDouble(o, "serveDirection");
     game.rally = readInt64(o, "rally");
     game.longRallyAge = readOptionalDouble(o, "longRallyAge");
-    game.time = readDouble(o, "time");
-    game.phaseBannerAge = readOptionalDouble(o, "phaseBannerAge");
-    game.buddySquash = readDouble(o, "buddySquash");
-    game.buddySquint = readDouble(o, "buddySquint");
-    game.buddyHop = readOptionalDouble(o, "buddyHop");
-    game.blink = readDouble(o, "blink");
+    game.readClock(o);
+    game.buddy = arcade::BuddyFace::read(o);
     game.opponentTarget = readDouble(o, "opponentTarget");
     game.opponentReactionTimer = readDouble(o, "opponentReactionTimer");
-    game.accumulatedTime = readDouble(o, "accumulatedTime");
-    game.rng = splitMix64FromJson(require(o, "rng"));
+    game.readTail(o);
     return game;
 }
 

@@ -97,8 +97,8 @@ struct Ship {
 
 Ship placeShip(const ShooterGame& game, const RunnerAppearance& look) {
     const Rect ship = ShooterGame::shipRect(game.shipX);
-    const double s = game.buddySquash;
-    const double lift = game.buddyHop ? 5 * std::sin(std::numbers::pi * *game.buddyHop / 0.36) : 0;
+    const double s = game.buddy.squash;
+    const double lift = game.buddy.lift(5);
     const double w = 14 * (1 + s / 2), h = 12 * (1 - s);
     Ship out;
     out.body = Rect(ship.midX() - w / 2, 4 + lift, w, h);
@@ -108,7 +108,7 @@ Ship placeShip(const ShooterGame& game, const RunnerAppearance& look) {
     const double W = game.court.width, H = game.court.height;
     const double dx = 0.08 * std::clamp((target.x - out.body.midX()) / (W / 2), -1.0, 1.0);
     const double dy = 0.06 * std::clamp((target.y - out.body.midY()) / H, -1.0, 1.0);
-    const double eyeHeight = arcade::buddyEyesShut(game.blink, game.buddySquint) ? 1.0 : 12 * 0.29;
+    const double eyeHeight = game.buddy.eyesShut() ? 1.0 : 12 * 0.29;
     out.look = BuddyLook{w, h, dx, dy, eyeHeight, look.bodyColor, look.eyeColor, look.highlight, look.shade};
     // The cannon, the body and the eyes (which look at most 1 point out of the body).
     out.cannon = Rect(ship.midX() - 1.5, out.body.maxY() - 1, 3, 4);

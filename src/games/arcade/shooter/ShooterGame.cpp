@@ -6,7 +6,6 @@
 #include <map>
 #include <numbers>
 
-#include "games/arcade/ArcadeModel.h"
 
 namespace lumetto {
 
@@ -29,7 +28,7 @@ constexpr std::array<std::string_view, 4> bunkerPattern{".XXXXX.", "XXXXXXX", "X
 
 }  // namespace
 
-ShooterGame::ShooterGame(std::uint64_t seed) : rng(seed) { setUpWave(); }
+ShooterGame::ShooterGame(std::uint64_t seed) : CourtRun(seed) { setUpWave(); }
 
 std::int64_t ShooterGame::rowCount() const { return 3 + std::min<std::int64_t>(wave() / 2, 2); }
 
@@ -129,46 +128,18 @@ void ShooterGame::respawnShip() {
     autoFireTimer = 0;
 }
 
-void ShooterGame::newGame() {
-    score = 0;
-    lives = 1;
+void ShooterGame::setUpRun() {
     wavesCleared = 0;
-    didBeatBest = false;
-    time = 0;
-    phaseBannerAge.reset();
-    accumulatedTime = 0;
-    buddySquash = 0;
-    buddySquint = 0;
-    buddyHop.reset();
     pops.clear();
     setUpWave();
-    state = State::running;
     respawnShip();
-}
-
-void ShooterGame::resetToReady() {
-    newGame();
-    state = State::idle;
-    spawnTimer = 0;
-}
-
-void ShooterGame::pause() {
-    if (state == State::running) state = State::paused;
-}
-
-void ShooterGame::resume() {
-    if (state == State::paused) state = State::running;
 }
 
 void ShooterGame::fire() {
     if (state != State::running || spawnTimer > 0 || playerShots.size() >= maximumPlayerShots) return;
     playerShots.push_back(Shot{Rect(shipX - 1, 16, 2, 6), playerShotSpeed});
-    buddySquash = 0.2;
+    buddy.squashBy(0.2);
     autoFireTimer = autoFirePeriod;
-}
-
-void ShooterGame::advance(double dt) {
-    arcade::advanceModel(*this, dt, [this](double h) { step(h); });
 }
 
 std::vector<ShooterGame::Enemy> ShooterGame::shooters() const {
@@ -191,12 +162,12 @@ bool ShooterGame::hitBunker(const Rect& shot) {
 
 void ShooterGame::loseLife(bool byInvasion) {
     lives -= 1;
-    buddySquint = 0.7;
+    buddy.wince();
     if (byInvasion) {
         formationOffset = Point{0, 0};
         marchDirection = 1;
     }
-    arcade::endRun(state, score, best, didBeatBest, onNewBest);
+    endRun();
     playerShots.clear();
     enemyShots.clear();
 }
@@ -204,7 +175,7 @@ void ShooterGame::loseLife(bool byInvasion) {
 void ShooterGame::clearWave() {
     wavesCleared += 1;
     phaseBannerAge = 0;
-    buddyHop = 0;
+    buddy.cheer();
     playerShots.clear();
     setUpWave();
 }

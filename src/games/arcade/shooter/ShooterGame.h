@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "games/GameState.h"
-#include "games/arcade/ArcadeConventions.h"
-#include "games/arcade/SplitMix64.h"
+#include "games/arcade/CourtRun.h"
 #include "platform/base/Geometry.h"
 
 namespace lumetto {
 
-class ShooterGame final {
+class ShooterGame final : public arcade::CourtRun<ShooterGame, 1> {
 public:
     using State = GameState;
 
@@ -53,15 +52,7 @@ public:
         friend bool operator==(const Dive&, const Dive&) = default;
     };
 
-    static constexpr double physicsStep = arcade::physicsStep;
-
-    // Stored fields in declaration order; the snapshot keys follow it.
-    State state = State::idle;
-    std::int64_t score = 0;
-    std::int64_t best = 0;
-    bool didBeatBest = false;
-    std::function<void(std::int64_t)> onNewBest;
-    std::int64_t lives = 1;
+    // The game's own stored fields in snapshot order, the shared ones standing around them.
     std::int64_t wavesCleared = 0;
     Size court{320, 120};
     double shipX = 160;
@@ -79,31 +70,18 @@ public:
     bool saucerDone = false;
     std::optional<Dive> dive;
     double spawnTimer = 0;
-    double time = 0;
-    std::optional<double> phaseBannerAge;
     // Held inputs, written by the host; not saved.
     double moveDirection = 0;
     std::optional<double> pointerTarget;
     bool isFiring = false;
-    double buddySquash = 0;
-    double buddySquint = 0;
-    std::optional<double> buddyHop;
-    double blink = 0;
     double marchTimer = 0;
     double fireTimer = 0;
     double saucerTimer = 0;
     double diveTimer = 0;
     double autoFireTimer = 0;
-    double accumulatedTime = 0;
-    SplitMix64 rng;
 
     explicit ShooterGame(std::uint64_t seed = 0);
 
-    void advance(double dt);
-    void pause();
-    void resume();
-    void newGame();
-    void resetToReady();
     // One player shot, when running, not frozen and fewer than three are in flight.
     void fire();
 
@@ -137,6 +115,9 @@ public:
     static ShooterGame decode(std::string_view payload);
 
 private:
+    friend CourtRun;
+    void setUpRun();
+    void setUpReady() { spawnTimer = 0; }
     void step(double dt);
     void setUpWave();
     void respawnShip();

@@ -18,8 +18,8 @@ constexpr double headerStrip = 26;
 
 // What the picture is made of beyond the play, which moves only with the play time.
 auto picture(const ShooterGame& g) {
-    return std::make_tuple(g.state, g.time, g.court, arcade::buddyEyesShut(g.blink, g.buddySquint), g.buddySquash,
-                           g.buddyHop, arcade::shownBannerAge(g.phaseBannerAge), g.pops);
+    return std::make_tuple(g.state, g.time, g.court, g.buddy.eyesShut(), g.buddy.squash, g.buddy.hop,
+                           arcade::shownBannerAge(g.phaseBannerAge), g.pops);
 }
 
 }  // namespace
@@ -113,9 +113,8 @@ void ShooterSession::tick(double dt, bool) {
 
 double ShooterSession::restFor() const {
     const ShooterGame& g = game_;
-    const bool moving = g.state == GameState::running || g.buddySquash != 0 || g.buddyHop || !g.pops.empty() ||
-                        arcade::shownBannerAge(g.phaseBannerAge);
-    return moving ? 0 : arcade::buddyEyesRestFor(g.blink, g.buddySquint);
+    const bool moving = g.state == GameState::running || !g.pops.empty() || arcade::shownBannerAge(g.phaseBannerAge);
+    return moving ? 0 : g.buddy.restFor();
 }
 
 void ShooterSession::draw(gfx::Context& context, Size size) const {

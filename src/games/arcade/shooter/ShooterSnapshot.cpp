@@ -66,11 +66,7 @@ bool isSmallRect(const Rect& r) {
 
 nlohmann::ordered_json ShooterGame::toJson() const {
     Json o = Json::object();
-    o["state"] = std::string(lumetto::toString(state));
-    o["score"] = score;
-    o["best"] = best;
-    o["didBeatBest"] = didBeatBest;
-    o["lives"] = lives;
+    writeHead(o);
     o["wavesCleared"] = wavesCleared;
     o["court"] = Json::array({finite(court.width, "court"), finite(court.height, "court")});
     o["shipX"] = finite(shipX, "shipX");
@@ -115,19 +111,14 @@ nlohmann::ordered_json ShooterGame::toJson() const {
         o["dive"] = std::move(d);
     }
     o["spawnTimer"] = finite(spawnTimer, "spawnTimer");
-    o["time"] = finite(time, "time");
-    if (phaseBannerAge) o["phaseBannerAge"] = finite(*phaseBannerAge, "phaseBannerAge");
-    o["buddySquash"] = finite(buddySquash, "buddySquash");
-    o["buddySquint"] = finite(buddySquint, "buddySquint");
-    if (buddyHop) o["buddyHop"] = finite(*buddyHop, "buddyHop");
-    o["blink"] = finite(blink, "blink");
+    writeClock(o);
+    buddy.write(o);
     o["marchTimer"] = finite(marchTimer, "marchTimer");
     o["fireTimer"] = finite(fireTimer, "fireTimer");
     o["saucerTimer"] = finite(saucerTimer, "saucerTimer");
     o["diveTimer"] = finite(diveTimer, "diveTimer");
     o["autoFireTimer"] = finite(autoFireTimer, "autoFireTimer");
-    o["accumulatedTime"] = finite(accumulatedTime, "accumulatedTime");
-    o["rng"] = lumetto::toJson(rng);
+    writeTail(o);
     return o;
 }
 
@@ -137,11 +128,7 @@ ShooterGame ShooterGame::fromJson(const nlohmann::json& o) {
     using namespace arcadejson;
     if (!o.is_object()) throw SnapshotDecodeError("A shooter snapshot must be a JSON object.");
     ShooterGame g;
-    g.state = readState(o, "state");
-    g.score = readInt64(o, "score");
-    g.best = readInt64(o, "best");
-    g.didBeatBest = readBool(o, "didBeatBest");
-    g.lives = readInt64(o, "lives");
+    g.readHead(o);
     g.wavesCleared = readInt64(o, "wavesCleared");
     g.court = sizeValue(require(o, "court"), "court");
     g.shipX = readDouble(o, "shipX");
@@ -174,19 +161,14 @@ ShooterGame ShooterGame::fromJson(const nlohmann::json& o) {
         g.dive = Dive{enemyValue(require(*it, "enemy")), readDouble(*it, "dx"), readDouble(*it, "dy"),
                       readDouble(*it, "age")};
     g.spawnTimer = readDouble(o, "spawnTimer");
-    g.time = readDouble(o, "time");
-    g.phaseBannerAge = readOptionalDouble(o, "phaseBannerAge");
-    g.buddySquash = readDouble(o, "buddySquash");
-    g.buddySquint = readDouble(o, "buddySquint");
-    g.buddyHop = readOptionalDouble(o, "buddyHop");
-    g.blink = readDouble(o, "blink");
+    g.readClock(o);
+    g.buddy = arcade::BuddyFace::read(o);
     g.marchTimer = readDouble(o, "marchTimer");
     g.fireTimer = readDouble(o, "fireTimer");
     g.saucerTimer = readDouble(o, "saucerTimer");
     g.diveTimer = readDouble(o, "diveTimer");
     g.autoFireTimer = readDouble(o, "autoFireTimer");
-    g.accumulatedTime = readDouble(o, "accumulatedTime");
-    g.rng = splitMix64FromJson(require(o, "rng"));
+    g.readTail(o);
     return g;
 }
 

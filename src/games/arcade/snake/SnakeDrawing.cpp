@@ -52,8 +52,8 @@ double pulse(double time, double perSecond) { return 0.5 + 0.5 * std::sin(2 * pe
 
 void drawHead(gfx::Context& context, const SnakeGame& game, const RunnerAppearance& look, Point position,
               double opacity, gfx::KeptPictures<BuddyLook>* cache) {
-    const double s = game.buddySquash;
-    const double lift = game.buddyHop ? 4 * std::sin(std::numbers::pi * *game.buddyHop / 0.36) : 0;
+    const double s = game.buddy.squash;
+    const double lift = game.buddy.lift(4);
     const double w = 10 * (1 + s), h = 10 * (1 - s);
     const Rect body(position.x - w / 2, position.y + lift - h / 2, w, h);
     double dx = 0, dy = 0;
@@ -62,7 +62,7 @@ void drawHead(gfx::Context& context, const SnakeGame& game, const RunnerAppearan
         dx = 0.9 * std::clamp((f.x - body.midX()) / 150, -1.0, 1.0);
         dy = 0.6 * std::clamp((f.y - body.midY()) / 50, -1.0, 1.0);
     }
-    const double eyeHeight = arcade::buddyEyesShut(game.blink, game.buddySquint) ? 1.0 : 2.9;
+    const double eyeHeight = game.buddy.eyesShut() ? 1.0 : 2.9;
     auto paint = [&](gfx::Context& c) {
         if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))
             fillShadedPath(c, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);

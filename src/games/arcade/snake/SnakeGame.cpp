@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "games/arcade/ArcadeModel.h"
 
 namespace lumetto {
 
@@ -31,7 +30,7 @@ std::string_view toString(SnakeGame::Twist t) {
     return names[static_cast<std::size_t>(t)];
 }
 
-SnakeGame::SnakeGame(std::uint64_t seed) : rng(seed) {
+SnakeGame::SnakeGame(std::uint64_t seed) : CourtRun(seed) {
     resetBoard();
     placeFood();
 }
@@ -127,37 +126,13 @@ void SnakeGame::hopFood() {
     if (!candidates.empty()) food = candidates[rng.nextIndex(candidates.size())];
 }
 
-void SnakeGame::newGame() {
-    score = 0;
-    lives = 1;
+void SnakeGame::setUpRun() {
     foodsEaten = 0;
-    didBeatBest = false;
-    time = 0;
-    phaseBannerAge.reset();
-    accumulatedTime = 0;
-    buddySquash = 0;
-    buddySquint = 0;
-    buddyHop.reset();
     food.reset();
     foodIsGold = false;
     twist.reset();
     wallTimer = 0;
-    state = State::running;
     restart();
-}
-
-void SnakeGame::resetToReady() {
-    newGame();
-    state = State::idle;
-    holdTimer = 0;
-}
-
-void SnakeGame::pause() {
-    if (state == State::running) state = State::paused;
-}
-
-void SnakeGame::resume() {
-    if (state == State::paused) state = State::running;
 }
 
 void SnakeGame::turn(Direction d) {
@@ -179,10 +154,6 @@ void SnakeGame::steer(Point toward) {
         const double offset = toward.x - head.x;
         if (std::abs(offset) > halfCell) turn(offset > 0 ? Direction::right : Direction::left);
     }
-}
-
-void SnakeGame::advance(double dt) {
-    arcade::advanceModel(*this, dt, [this](double h) { step(h); });
 }
 
 void SnakeGame::step(double dt) {
@@ -237,10 +208,10 @@ void SnakeGame::eat() {
     score += foodValue();
     foodsEaten += 1;
     growPending += 1;
-    buddySquash = 0.3;
+    buddy.squashBy(0.3);
     if (foodsEaten % foodsPerTwist == 0) {
         phaseBannerAge = 0;
-        buddyHop = 0;
+        buddy.cheer();
         chooseTwist();
     }
     placeFood();
@@ -259,9 +230,9 @@ void SnakeGame::chooseTwist() {
 
 void SnakeGame::crash() {
     lives -= 1;
-    buddySquint = 0.7;
+    buddy.wince();
     turnQueue.clear();
-    arcade::endRun(state, score, best, didBeatBest, onNewBest);
+    endRun();
 }
 
 }  // namespace lumetto

@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "games/GameState.h"
-#include "games/arcade/ArcadeConventions.h"
-#include "games/arcade/SplitMix64.h"
+#include "games/arcade/CourtRun.h"
 #include "platform/base/Geometry.h"
 
 namespace lumetto {
 
-class SnakeGame final {
+class SnakeGame final : public arcade::CourtRun<SnakeGame, 1> {
 public:
     using State = GameState;
 
@@ -36,15 +35,8 @@ public:
     static constexpr int rows = 10;
     // Points per cell when drawn and when a pointer is compared with the board.
     static constexpr double cellSize = 10;
-    static constexpr double physicsStep = arcade::physicsStep;
 
-    // Stored fields in declaration order; the snapshot keys follow it.
-    State state = State::idle;
-    std::int64_t score = 0;
-    std::int64_t best = 0;
-    bool didBeatBest = false;
-    std::function<void(std::int64_t)> onNewBest;
-    std::int64_t lives = 1;
+    // The game's own stored fields in snapshot order, the shared ones standing around them.
     std::int64_t foodsEaten = 0;
     std::deque<Cell> body;  // head first
     Direction heading = Direction::right;
@@ -56,24 +48,11 @@ public:
     double wallTimer = 0;
     double holdTimer = 0;
     std::int64_t growPending = 0;
-    double time = 0;
-    std::optional<double> phaseBannerAge;
-    double buddySquash = 0;
-    double buddySquint = 0;
-    std::optional<double> buddyHop;
-    double blink = 0;
     double tickAccumulator = 0;
-    double accumulatedTime = 0;
     std::int64_t foodHopCounter = 0;
-    SplitMix64 rng;
 
     explicit SnakeGame(std::uint64_t seed = 0);
 
-    void advance(double dt);
-    void pause();
-    void resume();
-    void newGame();
-    void resetToReady();
     // Queues a turn while running; at most two wait, and none reverses the last direction.
     void turn(Direction direction);
     // Turns towards a point of the board (points, y up) when it lies more than half a cell off the line.
@@ -114,6 +93,9 @@ public:
     static SnakeGame decode(std::string_view payload);
 
 private:
+    friend CourtRun;
+    void setUpRun();
+    void setUpReady() { holdTimer = 0; }
     void step(double dt);
     void resetBoard();
     void restart();

@@ -24,7 +24,7 @@ std::optional<SnakeGame::Direction> directionOf(keys::KeyCode key) {
 
 // What the picture is made of beyond the play, which moves only with the play time.
 auto picture(const SnakeGame& g, const SnakeHeadCatchUp& catchUp) {
-    return std::make_tuple(g.state, g.time, arcade::buddyEyesShut(g.blink, g.buddySquint), g.buddySquash, g.buddyHop,
+    return std::make_tuple(g.state, g.time, g.buddy.eyesShut(), g.buddy.squash, g.buddy.hop,
                            arcade::shownBannerAge(g.phaseBannerAge), catchUp.offset);
 }
 
@@ -91,9 +91,9 @@ void SnakeSession::tick(double dt, bool) {
 
 double SnakeSession::restFor() const {
     const SnakeGame& g = game_;
-    const bool moving = g.state == GameState::running || g.buddySquash != 0 || g.buddyHop ||
-                        arcade::shownBannerAge(g.phaseBannerAge) || catchUp_.offset != Point{};
-    return moving ? 0 : arcade::buddyEyesRestFor(g.blink, g.buddySquint);
+    const bool moving =
+        g.state == GameState::running || arcade::shownBannerAge(g.phaseBannerAge) || catchUp_.offset != Point{};
+    return moving ? 0 : g.buddy.restFor();
 }
 
 void SnakeSession::draw(gfx::Context& context, Size size) const {

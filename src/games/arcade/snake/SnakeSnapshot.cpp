@@ -55,11 +55,7 @@ constexpr std::array<SnakeGame::Twist, 3> twists{SnakeGame::Twist::goldFood, Sna
 
 nlohmann::ordered_json SnakeGame::toJson() const {
     Json o = Json::object();
-    o["state"] = std::string(lumetto::toString(state));
-    o["score"] = score;
-    o["best"] = best;
-    o["didBeatBest"] = didBeatBest;
-    o["lives"] = lives;
+    writeHead(o);
     o["foodsEaten"] = foodsEaten;
     Json list = Json::array();
     for (const Cell& c : body) list.push_back(cellJson(c));
@@ -75,12 +71,8 @@ nlohmann::ordered_json SnakeGame::toJson() const {
     o["wallTimer"] = finite(wallTimer, "wallTimer");
     o["holdTimer"] = finite(holdTimer, "holdTimer");
     o["growPending"] = growPending;
-    o["time"] = finite(time, "time");
-    if (phaseBannerAge) o["phaseBannerAge"] = finite(*phaseBannerAge, "phaseBannerAge");
-    o["buddySquash"] = finite(buddySquash, "buddySquash");
-    o["buddySquint"] = finite(buddySquint, "buddySquint");
-    if (buddyHop) o["buddyHop"] = finite(*buddyHop, "buddyHop");
-    o["blink"] = finite(blink, "blink");
+    writeClock(o);
+    buddy.write(o);
     o["tickAccumulator"] = finite(tickAccumulator, "tickAccumulator");
     o["accumulatedTime"] = finite(accumulatedTime, "accumulatedTime");
     o["foodHopCounter"] = foodHopCounter;
@@ -94,11 +86,7 @@ SnakeGame SnakeGame::fromJson(const nlohmann::json& o) {
     using namespace arcadejson;
     if (!o.is_object()) throw SnapshotDecodeError("A snake snapshot must be a JSON object.");
     SnakeGame g;
-    g.state = readState(o, "state");
-    g.score = readInt64(o, "score");
-    g.best = readInt64(o, "best");
-    g.didBeatBest = readBool(o, "didBeatBest");
-    g.lives = readInt64(o, "lives");
+    g.readHead(o);
     g.foodsEaten = readInt64(o, "foodsEaten");
     g.body.clear();
     for (const nlohmann::json& item : readArray(o, "body")) g.body.push_back(cellValue(item));
@@ -115,16 +103,11 @@ SnakeGame SnakeGame::fromJson(const nlohmann::json& o) {
     g.wallTimer = readDouble(o, "wallTimer");
     g.holdTimer = readDouble(o, "holdTimer");
     g.growPending = readInt64(o, "growPending");
-    g.time = readDouble(o, "time");
-    g.phaseBannerAge = readOptionalDouble(o, "phaseBannerAge");
-    g.buddySquash = readDouble(o, "buddySquash");
-    g.buddySquint = readDouble(o, "buddySquint");
-    g.buddyHop = readOptionalDouble(o, "buddyHop");
-    g.blink = readDouble(o, "blink");
+    g.readClock(o);
+    g.buddy = arcade::BuddyFace::read(o);
     g.tickAccumulator = readDouble(o, "tickAccumulator");
-    g.accumulatedTime = readDouble(o, "accumulatedTime");
     g.foodHopCounter = readInt64(o, "foodHopCounter");
-    g.rng = splitMix64FromJson(require(o, "rng"));
+    g.readTail(o);
     return g;
 }
 
