@@ -142,12 +142,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     usageStatistics_ = std::make_unique<UsageStatisticsStore>(settings_.store(), TimeZone::local());
     usageStatistics_->recordAppLaunch();
     // 7. The save store on its default folder; its writes go to the writer thread too.
-    //    Downloaded slots are checked with the same cloud-sync key the sync passes read.
+    //    Downloaded slots are checked with the cloud-sync key the sync passes read, once the shell has it.
     saveStore_ = std::make_unique<GameSaveStore>(
         paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
-        [readKey = platform_.readCloudSyncKey](const CloudSaveSnapshot& snapshot) {
-            const auto key = readKey ? readKey() : std::nullopt;
-            return key && snapshot.hasValidSignature(*key);
+        [readKey = platform_.readCloudSyncKey,
+         keychain = GameSaveStore::keychainVerifier()](const CloudSaveSnapshot& snapshot) {
+            if (auto key = readKey ? readKey() : std::nullopt) return snapshot.hasValidSignature(*key);
+            return keychain(snapshot);
         });
     saveStore_->setWriter(saveWriter_.get());
     // 8. The host view restores every saved game and the last screen.
@@ -157,12 +158,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     hostView_->setNotchSize(notch.width, notch.height);
     hostView_->tokenProvider = platform_.readServiceToken;
     hostView_->settingsFile = &settings_.store();
-    if (auto* service = platform_.leaderboardService) {
-        hostView_->leaderboard = service;
-        leaderboardModel_ = std::make_unique<LeaderboardModel>(*service, platform_.readServiceToken,
-                                                               [] { return Clock::shared().now(); });
-        hostView_->leaderboardModel = leaderboardModel_.get();
-    }
+    if (auto* service = platform_.leaderboardService) hostView_->leaderboard = service;
     hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
     hostView_->onboardingServices = OnboardingServices{
         .isAccessibilityTrusted = platform_.isAccessibilityTrusted,
@@ -185,23 +181,6 @@ void AppDelegate::applicationDidFinishLaunching() {
             [view](Size size) { return GameView::silhouette(size.width, size.height, view->notchHeight()); });
     }
 
-    // 9. The update controller, when the program has one.
-    if (platform_.makeUpdater) {
-        GameView* view = hostView_.get();
-        updater_ = platform_.makeUpdater([weak = std::weak_ptr<AppDelegate*>(self_), view] {
-            auto strong = weak.lock();
-            return strong && *strong && view->isGameActive();
-        });
-        if (updater_) {
-            updater_->onStateChange = weakly(
-                self_, [](AppDelegate& delegate, const UpdateState& state) { delegate.handleUpdateState(state); });
-            updateState_ = updater_->state();
-            hostView_->refreshInstallState = [updater = updater_.get()] { updater->refreshInstallState(); };
-            hostView_->settingsView().checkForUpdates = [updater = updater_.get()] { updater->checkForUpdates(); };
-            hostView_->setUpdateStatus(settingsStatus(updateState_));
-        }
-    }
-
     // 10. The focus controller holds the panel and the host view.
     if (auto* focus = platform_.focusController) {
         focus->setWindow(panelWindow_.get());
@@ -213,18 +192,6 @@ void AppDelegate::applicationDidFinishLaunching() {
         hostView_->panel.isAnimating = [focus] { return focus->isAnimating(); };
         hostView_->panel.step = [focus](double dt) { focus->step(dt); };
     }
-    // 11. The cloud sync coordinator, stopped until the features are activated. Downloads reach the games
-    //     through the host view while it exists.
-    if (platform_.cloudSyncService && MainQueue::sharedIfAny()) {
-        cloudSyncCoordinator_ = std::make_unique<CloudSyncCoordinator>(
-            *saveStore_, *platform_.cloudSyncService, platform_.readServiceToken, platform_.readCloudSyncKey,
-            [weak = std::weak_ptr<AppDelegate*>(self_)](const CloudSaveSnapshot& snapshot) {
-                auto strong = weak.lock();
-                if (strong && *strong && (*strong)->hostView_) (*strong)->hostView_->applyCloudSnapshot(snapshot);
-            },
-            MainQueue::shared());
-    }
-
     // 12. Settings changes re-register the shortcut and re-place the panel; the status menu follows them too,
     //     since a tray host may show its copy of the menu without asking first.
     installSettingsChangeHook();
@@ -256,9 +223,6 @@ void AppDelegate::applicationDidFinishLaunching() {
             if (delegate.hostView_) delegate.hostView_->systemDidWake();
         }));
     }
-    // 15. The frame loop runs on the panel window's display link.
-    if (panelWindow_) hostView_->startLoop(panelWindow_->displayLink());
-
     // 16. The main menu has no bar of its own here: its key equivalents come through the panel window.
     if (panelWindow_) {
         std::weak_ptr<AppDelegate*> weak = self_;
@@ -271,7 +235,79 @@ void AppDelegate::applicationDidFinishLaunching() {
         };
     }
 
-    // 17–18. Status item and its menu.
+    // Where no tray shows the item, a secondary click on the strip or the open panel opens the same menu.
+    hostView_->onSecondaryClick = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
+    // A save failure that arrives while the menu stands open shows at once.
+    hostView_->setOnSaveErrorChange(weakly(self_, [](AppDelegate& delegate) { delegate.refreshStatusMenu(); }));
+
+    // 19. Finishing onboarding starts the features and leaves the panel open.
+    hostView_->onOnboardingFinished = weakly(self_, [](AppDelegate& delegate) { delegate.activateFeatures(false); });
+
+    // The rest waits until the strip is on screen: nothing of it is needed to show the strip.
+    if (panelWindow_ && panelWindow_->isVisible()) {
+        panelWindow_->afterShown(weakly(self_, [](AppDelegate& delegate) { delegate.finishLaunching(); }));
+    } else {
+        finishLaunching();
+    }
+}
+
+void AppDelegate::finishLaunching() {
+    if (!hostView_ || launchFinished_) return;
+    launchFinished_ = true;
+    if (auto* service = platform_.leaderboardService) {
+        leaderboardModel_ = std::make_unique<LeaderboardModel>(*service, platform_.readServiceToken,
+                                                               [] { return Clock::shared().now(); });
+        hostView_->leaderboardModel = leaderboardModel_.get();
+    }
+    // 9. The update controller, when the program has one.
+    if (platform_.makeUpdater) {
+        GameView* view = hostView_.get();
+        updater_ = platform_.makeUpdater([weak = std::weak_ptr<AppDelegate*>(self_), view] {
+            auto strong = weak.lock();
+            return strong && *strong && view->isGameActive();
+        });
+        if (updater_) {
+            updater_->onStateChange = weakly(
+                self_, [](AppDelegate& delegate, const UpdateState& state) { delegate.handleUpdateState(state); });
+            updateState_ = updater_->state();
+            hostView_->refreshInstallState = [updater = updater_.get()] { updater->refreshInstallState(); };
+            hostView_->settingsView().checkForUpdates = [updater = updater_.get()] { updater->checkForUpdates(); };
+            hostView_->setUpdateStatus(settingsStatus(updateState_));
+        }
+    }
+
+    // 11. The cloud sync coordinator, stopped until the features are activated. Downloads reach the games
+    //     through the host view while it exists.
+    if (platform_.cloudSyncService && MainQueue::sharedIfAny()) {
+        cloudSyncCoordinator_ = std::make_unique<CloudSyncCoordinator>(
+            *saveStore_, *platform_.cloudSyncService, platform_.readServiceToken, platform_.readCloudSyncKey,
+            [weak = std::weak_ptr<AppDelegate*>(self_)](const CloudSaveSnapshot& snapshot) {
+                auto strong = weak.lock();
+                if (strong && *strong && (*strong)->hostView_) (*strong)->hostView_->applyCloudSnapshot(snapshot);
+            },
+            MainQueue::shared());
+    }
+
+    // 15. The frame loop runs on the panel window's display link.
+    if (panelWindow_) hostView_->startLoop(panelWindow_->displayLink());
+
+    // 20–21. First run or normal start. A program from before the onboarding stage decides by the token, so it
+    //        waits for the keychain; everything else starts now, and what sends the token follows the keychain.
+    awaitsMigration_ = !settings_.hasOnboardingStage() && !settings_.hasCompletedOnboarding();
+    if (!awaitsMigration_) {
+        installStatusItem();
+        startNormallyOrOnboard();
+    }
+    if (platform_.loadCredentials) {
+        platform_.loadCredentials(weakly(self_, [](AppDelegate& delegate) { delegate.credentialsDidChange(); }));
+    } else if (awaitsMigration_) {
+        // Readers that answer at once: the features above already read the token.
+        credentialsDidChange();
+    }
+}
+
+void AppDelegate::installStatusItem() {
+    // 17–18. Status item and its menu, once the start knows whether onboarding was done.
     if (platform_.makeStatusItem) {
         StatusItem::Options options{.identifier = build::bundleIdentifier,
                                     .title = displayName(),
@@ -281,27 +317,6 @@ void AppDelegate::applicationDidFinishLaunching() {
             statusItem_->onMenuWillOpen = weakly(self_, [](AppDelegate& delegate) { delegate.refreshStatusMenu(); });
             refreshStatusMenu();
         }
-    }
-
-    // Where no tray shows the item, a secondary click on the strip or the open panel opens the same menu.
-    hostView_->onSecondaryClick = weakly(self_, [](AppDelegate& delegate) { delegate.popUpStatusMenu(); });
-    // A save failure that arrives while the menu stands open shows at once.
-    hostView_->setOnSaveErrorChange(weakly(self_, [](AppDelegate& delegate) { delegate.refreshStatusMenu(); }));
-
-    // 19. Finishing onboarding starts the features and leaves the panel open.
-    hostView_->onOnboardingFinished = weakly(self_, [](AppDelegate& delegate) { delegate.activateFeatures(false); });
-
-    // 20. Onboarding migration.
-    migrateOnboarding();
-
-    // 21. First run or normal start. The shortcut the onboarding names works from the first page on, so a panel
-    //     closed during onboarding (in Quiet Mode, with no tray, nothing else is left on screen) opens again.
-    //     Watching keys asks for no permission on X11, so onboarding skips nothing by it.
-    if (settings_.hasCompletedOnboarding()) {
-        activateFeatures(true);
-    } else {
-        startShortcutMonitorOnce();
-        hostView_->showOnboarding();
     }
 }
 
@@ -313,10 +328,28 @@ void AppDelegate::installSettingsChangeHook() {
     });
 }
 
-void AppDelegate::migrateOnboarding() {
-    if (settings_.hasOnboardingStage() || settings_.hasCompletedOnboarding()) return;
-    bool hasToken = platform_.readServiceToken && platform_.readServiceToken().has_value();
-    if (shouldMigrateOnboarding(false, false, hasToken)) settings_.setHasCompletedOnboarding(true);
+void AppDelegate::credentialsDidChange() {
+    if (awaitsMigration_) {
+        awaitsMigration_ = false;
+        bool hasToken = platform_.readServiceToken && platform_.readServiceToken().has_value();
+        if (shouldMigrateOnboarding(false, false, hasToken)) settings_.setHasCompletedOnboarding(true);
+        installStatusItem();
+        startNormallyOrOnboard();
+        return;
+    }
+    startTokenFeatures();
+}
+
+void AppDelegate::startNormallyOrOnboard() {
+    // The shortcut the onboarding names works from the first page on, so a panel closed during onboarding (in
+    // Quiet Mode, with no tray, nothing else is left on screen) opens again. Watching keys asks for no permission
+    // on X11, so onboarding skips nothing by it.
+    if (settings_.hasCompletedOnboarding()) {
+        activateFeatures(true);
+    } else {
+        startShortcutMonitorOnce();
+        hostView_->showOnboarding();
+    }
 }
 
 void AppDelegate::startShortcutMonitorOnce() {
@@ -329,6 +362,12 @@ void AppDelegate::activateFeatures(bool closePanel) {
     startShortcutMonitorOnce();
     if (hostView_) hostView_->setScreen(GameView::Screen::menu);
     if (closePanel && platform_.focusController) platform_.focusController->setFocused(false, false, false);
+    featuresActive_ = true;
+    startTokenFeatures();
+}
+
+void AppDelegate::startTokenFeatures() {
+    if (!featuresActive_) return;
     // Runs queued while offline go out, and the live feed starts, once there is a token to send with them.
     auto token = platform_.readServiceToken ? platform_.readServiceToken() : std::nullopt;
     if (token && platform_.leaderboardService) platform_.leaderboardService->flushPendingRuns(*token);

@@ -41,6 +41,10 @@ public:
         std::function<bool(const std::filesystem::path&)> setApplicationIcon;
         // The service access token from the keychain, or nothing.
         std::function<std::optional<std::string>()> readServiceToken;
+        // Starts reading the token and the cloud-sync key off the main thread, once the strip is on screen; the
+        // function runs on the main thread when they came back and whenever they change. With it, the two
+        // readers answer the kept values and never wait; without it they are asked as they are.
+        std::function<void(std::function<void()> onChange)> loadCredentials;
         // Starts the global open-shortcut monitor with the shortcut in the settings.
         std::function<void()> startShortcutMonitor;
         // Hands the shortcut in the settings to the running monitor.
@@ -159,9 +163,16 @@ public:
     bool hasTerminated() const { return terminated_; }
 
 private:
+    // What the strip does not need to appear, once it is on screen.
+    void finishLaunching();
     void installSettingsChangeHook();
+    void installStatusItem();
+    void credentialsDidChange();
+    // A finished onboarding starts the features; else onboarding shows, with the shortcut working already.
+    void startNormallyOrOnboard();
     void startShortcutMonitorOnce();
-    void migrateOnboarding();
+    // The features that send the token: the queued runs, the kept name, the live feed, the sync.
+    void startTokenFeatures();
 
     AppSettings& settings_;
     Platform platform_;
@@ -184,6 +195,10 @@ private:
     UpdateState updateState_;
     bool launched_ = false;
     bool terminated_ = false;
+    bool launchFinished_ = false;
+    bool featuresActive_ = false;
+    // A program from before the onboarding stage waits for the token to know whether onboarding was done.
+    bool awaitsMigration_ = false;
     // Guards every callback handed out, so none runs on a delegate that is gone.
     std::shared_ptr<AppDelegate*> self_;
 };

@@ -157,12 +157,13 @@ void FocusController::setFocused(bool focused, bool animated, bool playSound) {
 
 void FocusController::open() {
     if (!view_) return;
-    if (!view_->focused()) previousWindow_ = desktop_.activeWindow ? desktop_.activeWindow() : std::nullopt;
-    if (window_) {
-        window_->setAcceptsKeyboard(true);
-        window_->makeKeyAndOrderFront();
-    }
+    const bool wasFocused = view_->focused();
+    // The first size change goes out before anything that waits on the display server: asking which window is
+    // active and taking the keyboard are round trips, and the panel opens on the key or the press itself.
+    if (window_) window_->setAcceptsKeyboard(true);
     setFocused(true, true, true);
+    if (!wasFocused) previousWindow_ = desktop_.activeWindow ? desktop_.activeWindow() : std::nullopt;
+    if (window_) window_->makeKeyAndOrderFront();
     std::weak_ptr<FocusController*> weak = self_;
     MainQueue::shared().post([weak] {
         auto self = weak.lock();

@@ -19,6 +19,8 @@ public:
     virtual DisplayLink& displayLink() = 0;
     // Runs an edit command on the text field that has the keyboard; false when none takes it.
     virtual bool performEditAction(EditAction action) = 0;
+    // Runs the task once the window is on screen and drawn; at once where nothing maps a window.
+    virtual void afterShown(std::function<void()> task) { task(); }
 
     // Called after the window lost the keyboard focus (start-up closes the panel quietly).
     std::function<void()> onResignKey;

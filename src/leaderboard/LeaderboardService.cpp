@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "persistence/KeychainStore.h"
+#include "persistence/CredentialCache.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainQueue.h"
@@ -25,10 +25,6 @@ constexpr double requestTimeoutSeconds = 60;
 
 std::string bearer(const std::string& token) { return "Bearer " + token; }
 
-LeaderboardService::TokenProvider given(const std::string& token) {
-    return [token] { return std::optional<std::string>(token); };
-}
-
 }  // namespace
 
 LeaderboardService::LeaderboardService(std::optional<std::string> baseUrl, Defaults& defaults,
@@ -48,10 +44,7 @@ LeaderboardService::~LeaderboardService() {
 LeaderboardService& LeaderboardService::shared() {
     static LeaderboardService service(
         net::serviceBaseUrl(Defaults::shared()), Defaults::shared(),
-        [] {
-            auto& keychain = KeychainStore::shared();
-            return keychain.read(keychain.deviceTokenAccount);
-        },
+        [] { return CredentialCache::shared().token(); },
         MainQueue::shared());
     return service;
 }
@@ -171,7 +164,7 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", bearer(token)}};
     request.body = leaderboardwire::encodeRun(run).dump();
     request.timeoutSeconds = requestTimeoutSeconds;
-    worker_->post([shared = shared_, stop = &worker_->stopping(), request = std::move(request),
+    worker_->post([this, shared = shared_, stop = &worker_->stopping(), request = std::move(request),
                    done = std::move(done)] {
         auto result = net::performHttp(request, stop);
         PostOutcome outcome;
@@ -185,6 +178,10 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
             } catch (const std::exception&) {
                 // Taken, but the answer is unreadable: no rank to show.
             }
+        } else if (status == 401) {
+            // The run stays queued for the token read again.
+            outcome.kind = PostOutcome::Kind::retryLater;
+            tokenWasRefused(*shared);
         } else if (status == 400 || status == 409) {
             // 400: the service will never take this run; 409: it already holds it.
             outcome.kind = PostOutcome::Kind::accepted;
@@ -195,23 +192,41 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
     });
 }
 
+void LeaderboardService::tokenWasRefused(net::MainHop& hop) {
+    // Runs on the main thread only while the service lives: its destructor closes the hop first.
+    hop.toMain([this] {
+        if (onTokenRefused) onTokenRefused();
+    });
+}
+
 template <class T>
 void LeaderboardService::request(HttpRequest request, std::function<T(const std::string&)> decode,
-                                 net::ServiceCallback<T> done, TokenProvider token) {
+                                 net::ServiceCallback<T> done, bool withStoredToken) {
     request.timeoutSeconds = requestTimeoutSeconds;
-    worker_->post([shared = shared_, stop = &worker_->stopping(), request = std::move(request),
-                   decode = std::move(decode), done = std::move(done), token = std::move(token)]() mutable {
+    if (withStoredToken && storedToken_) {
+        if (auto token = storedToken_()) request.headers.push_back({"Authorization", bearer(*token)});
+    }
+    bool carriesToken = false;
+    for (const auto& [name, value] : request.headers) {
+        if (name != "Authorization") continue;
+        carriesToken = true;
+        // A line break in the token would end the header and start others: nothing is sent.
+        if (auto refused = net::refuseUnsafeToken(value)) {
+            shared_->toMain([done, error = *refused] { done(error); });
+            return;
+        }
+    }
+    worker_->post([this, shared = shared_, stop = &worker_->stopping(), request = std::move(request),
+                   decode = std::move(decode), done = std::move(done), carriesToken]() mutable {
         auto deliver = [&](ServiceResult<T> result) {
             shared->toMain([done, result = std::move(result)] { done(result); });
         };
-        // Read at send time on the worker, so a keychain round trip never holds up the main thread.
-        if (auto value = token ? token() : std::nullopt) {
-            if (auto refused = net::refuseUnsafeToken(*value)) return deliver(*refused);
-            request.headers.push_back({"Authorization", bearer(*value)});
-        }
         auto result = net::performHttp(request, stop);
         if (!result.ok()) return deliver(ServiceError::fromHttp(result.error));
-        if (auto refused = net::validate(*result.response)) return deliver(*refused);
+        if (auto refused = net::validate(*result.response)) {
+            if (carriesToken && result.response->status == 401) tokenWasRefused(*shared);
+            return deliver(*refused);
+        }
         try {
             deliver(decode(result.response->body));
         } catch (const std::exception& error) {
@@ -240,14 +255,15 @@ void LeaderboardService::fetchBoard(const std::string& gameId, const std::string
                                 .toString();
     HttpRequest get;
     get.url = url;
-    request<LeaderboardResponse>(std::move(get), &leaderboardwire::decodeBoard, std::move(done), storedToken_);
+    request<LeaderboardResponse>(std::move(get), &leaderboardwire::decodeBoard, std::move(done), true);
 }
 
 void LeaderboardService::fetchProfile(const std::string& token, net::ServiceCallback<PlayerProfile> done) {
     auto base = net::Url::parse(baseUrl_);
     HttpRequest get;
     get.url = base ? base->appendingPath({"api", "profile"}).toString() : baseUrl_;
-    request<PlayerProfile>(std::move(get), &leaderboardwire::decodeProfileEnvelope, std::move(done), given(token));
+    get.headers = {{"Authorization", bearer(token)}};
+    request<PlayerProfile>(std::move(get), &leaderboardwire::decodeProfileEnvelope, std::move(done));
 }
 
 void LeaderboardService::updateName(const std::string& name, const std::string& token,
@@ -256,10 +272,10 @@ void LeaderboardService::updateName(const std::string& name, const std::string& 
     HttpRequest put;
     put.method = "PUT";
     put.url = base ? base->appendingPath({"api", "profile"}).toString() : baseUrl_;
-    put.headers = {{"Content-Type", "application/json"}};
+    put.headers = {{"Content-Type", "application/json"}, {"Authorization", bearer(token)}};
     put.body = nlohmann::json{{"publicName", name}}.dump();
     request<std::monostate>(
-        std::move(put), [](const std::string&) { return std::monostate{}; }, std::move(done), given(token));
+        std::move(put), [](const std::string&) { return std::monostate{}; }, std::move(done));
 }
 
 void LeaderboardService::updateAvatar(const std::string& seed, const std::string& token,
@@ -268,9 +284,9 @@ void LeaderboardService::updateAvatar(const std::string& seed, const std::string
     HttpRequest put;
     put.method = "PUT";
     put.url = base ? base->appendingPath({"api", "profile", "avatar"}).toString() : baseUrl_;
-    put.headers = {{"Content-Type", "application/json"}};
+    put.headers = {{"Content-Type", "application/json"}, {"Authorization", bearer(token)}};
     put.body = nlohmann::json{{"avatarSeed", seed}}.dump();
-    request<PlayerProfile>(std::move(put), &leaderboardwire::decodeProfileEnvelope, std::move(done), given(token));
+    request<PlayerProfile>(std::move(put), &leaderboardwire::decodeProfileEnvelope, std::move(done));
 }
 
 }  // namespace lumetto

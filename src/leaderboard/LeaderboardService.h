@@ -56,7 +56,8 @@ public:
     static constexpr std::size_t maxQueuedRuns = 200;
 
     // `baseUrl` absent: the shared service address. `storedToken` gives the access token a board request
-    // carries when there is one; it is called on the worker thread. Callbacks are posted to `mainQueue`.
+    // carries when there is one; it is called on the main thread when the request is made, and must not wait.
+    // Callbacks are posted to `mainQueue`.
     LeaderboardService(std::optional<std::string> baseUrl, Defaults& defaults, TokenProvider storedToken,
                        MainQueue& mainQueue);
     // Callbacks of requests still under way are dropped.
@@ -69,6 +70,8 @@ public:
     static LeaderboardService& shared();
 
     const std::string& baseUrl() const { return baseUrl_; }
+    // On the main thread when the service answered that it does not take a token a request carried (401).
+    std::function<void()> onTokenRefused;
 
     // Queues the run (unless one with its runId already is) and, with a token, posts it; `done` gets the
     // service's answer, or nothing when the run stayed queued or was a duplicate.
@@ -93,10 +96,11 @@ public:
     void savePendingRuns(std::vector<LeaderboardRun> runs);
 
 private:
-    // `token`, read on the worker, gives the "Authorization" header; none sends the request without one.
+    // From the worker: tells onTokenRefused on the main thread.
+    void tokenWasRefused(net::MainHop& hop);
     template <class T>
     void request(net::HttpRequest request, std::function<T(const std::string&)> decode, net::ServiceCallback<T> done,
-                 TokenProvider token = {});
+                 bool withStoredToken = false);
 
     std::string baseUrl_;
     Defaults& defaults_;

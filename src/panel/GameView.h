@@ -272,6 +272,19 @@ private:
     bool scoresCounting_ = false;
 
     double autosaveElapsed_ = 0;
+    // A key's or a click's save passes hand at most one changed slot to the store per frame, the shown game's
+    // first; what they leave waits for the frame's own pass.
+    int inputDepth_ = 0;
+    bool inputHandedOver_ = false;
+    bool savePending_ = false;
+    // Marks a key's or a click's handling, during which save passes are the input's.
+    struct InputPass {
+        explicit InputPass(GameView& view) : view_(view) { ++view_.inputDepth_; }
+        ~InputPass() { --view_.inputDepth_; }
+        InputPass(const InputPass&) = delete;
+        InputPass& operator=(const InputPass&) = delete;
+        GameView& view_;
+    };
     std::optional<Size> lastSessionSize_;
 
     Screen screen_ = Screen::menu;

@@ -20,8 +20,8 @@ void GameView::perform(GameControlAction action) {
     releaseAllKeys();
     // The pages and the screens whose game has no row drive no game.
     if (shown) {
-        shown->perform(action);
         notePlayed();
+        shown->perform(action);
         sessionDidChange();
     }
     if (auto* host = window()) host->makeFirstResponder(this);

@@ -17,6 +17,7 @@ bool GameView::keyDown(const KeyEvent& event) {
     if (!focused_) return false;
     wake();
     tick(mediaTime());
+    InputPass input(*this);
     const auto game = gameOfScreen(screen_);
     const bool taken = game ? handleGameKey(event) : runCommand(routeKey(pageKeyTable(screen_), event), event);
     // A key handed on to the next responder still ends with the save, as every key does; the idle games keep
@@ -42,14 +43,13 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
         case KeyCommand::passOn:
             return false;
         case KeyCommand::toGame:
-            if (shown && shown->keyDown(event)) {
-                notePlayed();
-                sessionDidChange();
-            }
+            // Marked before the game takes the key: a game saves from inside its key handling.
+            if (shown) notePlayed();
+            if (shown && shown->keyDown(event)) sessionDidChange();
             return true;
         case KeyCommand::toGameThenClose:
+            if (shown) notePlayed();
             if (shown && shown->keyDown(event)) {
-                notePlayed();
                 sessionDidChange();
             } else {
                 closePanel();
@@ -123,6 +123,7 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
 
 bool GameView::keyUp(const KeyEvent& event) {
     tick(mediaTime());
+    InputPass input(*this);
     if (auto* shown = currentSession()) shown->keyUp(event);
     return true;
 }
@@ -148,6 +149,7 @@ void GameView::mouseDown(const MouseEvent& event) {
     }
     wake();
     tick(mediaTime());
+    InputPass input(*this);
     const bool wasOpen = focused_;
     if (panel.open) panel.open();
     if (wasOpen) {
@@ -159,8 +161,8 @@ void GameView::mouseDown(const MouseEvent& event) {
             goToMenu();
         } else if (shown) {
             const Rect area = gameArea(*shown, *row(screen_));
-            shown->mouseDown(Point{point.x - area.minX(), point.y - area.minY()}, area.size);
             notePlayed();
+            shown->mouseDown(Point{point.x - area.minX(), point.y - area.minY()}, area.size);
             sessionDidChange();
         }
     }

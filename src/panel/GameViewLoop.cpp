@@ -26,7 +26,10 @@ void GameView::startLoop(DisplayLink& link) {
 }
 
 void GameView::frame(double now) {
+    inputHandedOver_ = false;
     tick(now);
+    // What the input's passes left: the autosave takes it within the second while a game runs, else this frame.
+    if (savePending_ && !hasActiveGame()) saveProgress();
     if (!focused_ || !displayLink_ || displayLink_->isPaused()) return;
     const double rest = restingTime();
     if (rest > shortestRest) beginRest(rest, now);

@@ -1,5 +1,7 @@
 // The host view's persistence: the callback wiring, the save pass over the roster and the navigation, the
 // restore of one slot, and the refresh after a game changed.
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "panel/GameView.h"
@@ -67,13 +69,30 @@ void GameView::notePlayed() {
 
 void GameView::saveProgress() {
     if (!saveSlots_.ready || saveSlots_.suppressed) return;
-    // The wall-clock games save what they earned up to now.
-    for (const auto& entry : roster_.entries()) entry.session->advanceClock();
     // The writer takes writes in the order they come: the run goes first, the slot showing its end after it.
     runRecorder_.endFinishedRun();
     settingsWrites_.reset();
-    const std::string navigation = nlohmann::json(std::string(toString(screen_))).dump();
-    saveSlots_.save(saveSlotList(), files::Bytes(navigation.begin(), navigation.end()));
+    const std::string text = nlohmann::json(std::string(toString(screen_))).dump();
+    const files::Bytes navigation(text.begin(), text.end());
+    if (inputDepth_ > 0) {
+        // Keys come faster than frames: each frame's input writes one slot at most, the shown game's first.
+        if (inputHandedOver_) {
+            savePending_ = true;
+            return;
+        }
+        std::vector<SaveSlots::Slot> slots = saveSlotList();
+        const GameSession* shown = currentSession();
+        std::stable_partition(slots.begin(), slots.end(),
+                              [shown](const SaveSlots::Slot& slot) { return slot.session == shown; });
+        const SaveSlots::Pass pass = saveSlots_.save(slots, navigation, 1);
+        inputHandedOver_ = pass.handedOver > 0;
+        savePending_ = savePending_ || !pass.complete;
+        return;
+    }
+    // The wall-clock games save what they earned up to now.
+    for (const auto& entry : roster_.entries()) entry.session->advanceClock();
+    savePending_ = false;
+    saveSlots_.save(saveSlotList(), navigation);
 }
 
 void GameView::applyCloudSnapshot(const CloudSaveSnapshot& snapshot) {

@@ -77,13 +77,21 @@ void CloudSyncService::perform(ServiceResult<HttpRequest> request, Decode decode
         hop_->toMain([done, error = request.error()] { done(error); });
         return;
     }
-    worker_->post([hop = hop_, cancel = cancel_->current(), request = std::move(request.value()),
+    worker_->post([this, hop = hop_, cancel = cancel_->current(), request = std::move(request.value()),
                    decode = std::move(decode), done = std::move(done)] {
         auto deliver = [&](ServiceResult<T> result) {
             hop->toMain([done, result = std::move(result)] { done(result); });
         };
         auto body = send(request, cancel.get());
-        if (!body.ok()) return deliver(body.error());
+        if (!body.ok()) {
+            // Every request carries the token. Told on the main thread only while the service lives: its
+            // destructor closes the hop first.
+            if (net::statusCode(body.error()) == 401L)
+                hop->toMain([this] {
+                    if (onTokenRefused) onTokenRefused();
+                });
+            return deliver(body.error());
+        }
         try {
             deliver(decode(body.value()));
         } catch (const std::exception& error) {

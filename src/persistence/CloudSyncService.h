@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ public:
     static CloudSyncService& shared();
 
     const std::string& baseUrl() const { return baseUrl_; }
+    // On the main thread when the service answered that it does not take the token a request carried (401).
+    std::function<void()> onTokenRefused;
 
     void fetchManifest(const std::string& token, net::ServiceCallback<std::vector<CloudSaveMetadata>> done) override;
     void download(const std::string& slotId, const std::string& token,

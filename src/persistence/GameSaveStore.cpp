@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "persistence/CloudSaveSignature.h"
+#include "persistence/CredentialCache.h"
 #include "persistence/KeychainStore.h"
 #include "platform/base/Base64.h"
 #include "platform/base/Files.h"
@@ -124,13 +125,19 @@ GameSaveStore::Envelope GameSaveStore::Envelope::decode(std::string_view json) {
 
 // MARK: - Store
 
+GameSaveStore::Verifier GameSaveStore::keychainVerifier() {
+    return [](const CloudSaveSnapshot& snapshot) {
+        // The start-up load meets a synced file before the keychain was read: only then is it asked here.
+        const auto* credentials = CredentialCache::sharedIfLoaded();
+        const auto key = credentials ? credentials->syncKey()
+                                     : KeychainStore::shared().read(KeychainStore::shared().syncKeyAccount);
+        return key && snapshot.hasValidSignature(*key);
+    };
+}
+
 GameSaveStore::GameSaveStore()
-    : GameSaveStore(
-          paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
-          [](const CloudSaveSnapshot& snapshot) {
-              const auto key = KeychainStore::shared().read(KeychainStore::shared().syncKeyAccount);
-              return key && snapshot.hasValidSignature(*key);
-          }) {}
+    : GameSaveStore(paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
+                    keychainVerifier()) {}
 
 GameSaveStore::GameSaveStore(fs::path directory, std::function<Date()> now, Verifier verifiesCloudSnapshot)
     : directory_(std::move(directory)),
@@ -219,12 +226,12 @@ void GameSaveStore::load(const std::string& key, const Restore& restore) {
     if (lastError) std::rethrow_exception(lastError);
 }
 
-void GameSaveStore::save(const Bytes& payload, const std::string& key, bool played) {
+bool GameSaveStore::save(const Bytes& payload, const std::string& key, bool played) {
     if (!isValidKey(key)) throw SaveError::invalid("\"" + key + "\" is no save slot.");
     if (newerVersionSlots_.count(key)) throw SaveError::newerVersion();
     if (payload.size() > maximumPayloadBytes) throw SaveError::invalid("The payload is too large to save.");
     auto known = knownGood_.find(key);
-    if (known != knownGood_.end() && known->second.payload == payload && !recoveredGames_.count(key)) return;
+    if (known != knownGood_.end() && known->second.payload == payload && !recoveredGames_.count(key)) return false;
 
     CloudSaveSnapshot snapshot;
     snapshot.slotId = key;
@@ -248,7 +255,7 @@ void GameSaveStore::save(const Bytes& payload, const std::string& key, bool play
             throw;
         }
         if (onSave) onSave(snapshot);
-        return;
+        return true;
     }
     const std::uint64_t generation = ++writeGenerations_[key];
     writer_->submit(
@@ -272,6 +279,7 @@ void GameSaveStore::save(const Bytes& payload, const std::string& key, bool play
             if (onSave) onSave(snapshot);
             if (onWriteResult) onWriteResult(snapshot.slotId, std::nullopt);
         });
+    return true;
 }
 
 bool GameSaveStore::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore) {

@@ -46,13 +46,15 @@ void SaveSlots::load(std::vector<Slot> slots, const std::function<void(const fil
     if (!store_->recoveredGames().empty()) setNotice(recoveredNotice);
 }
 
-void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigation) {
-    if (!ready || suppressed || !store_) return;
+SaveSlots::Pass SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigation,
+                                std::size_t handOverLimit) {
+    if (!ready || suppressed || !store_) return {};
     bool failed = false;
+    std::size_t handedOver = 0;
     auto saveSlot = [&](const std::string& key, auto&& payload) {
         try {
             // The navigation is never synced: it keeps the time of its write.
-            store_->save(payload(), key, key == navigationKey || wasPlayed(key));
+            if (store_->save(payload(), key, key == navigationKey || wasPlayed(key))) ++handedOver;
             refusedSlots_.erase(key);
             // A write on the writer thread reports back through writeResult.
             if (!store_->hasWriter()) loggedFailures_.erase(key);
@@ -62,14 +64,26 @@ void SaveSlots::save(const std::vector<Slot>& slots, const files::Bytes& navigat
             logFailure(key, error.what());
         }
     };
-    for (const Slot& slot : slots) saveSlot(slot.key, [&] { return slot.session->saveData(); });
-    saveSlot(navigationKey, [&] { return navigation; });
+    bool complete = true;
+    for (const Slot& slot : slots) {
+        if (handedOver >= handOverLimit) {
+            complete = false;
+            break;
+        }
+        saveSlot(slot.key, [&] { return slot.session->saveData(); });
+    }
+    if (complete && handedOver < handOverLimit) {
+        saveSlot(navigationKey, [&] { return navigation; });
+    } else {
+        complete = false;
+    }
 
     if (failed) {
         setNotice(saveFailure);
-    } else {
+    } else if (complete) {
         clearSaveFailureWhenNothingFails();
     }
+    return Pass{handedOver, complete};
 }
 
 void SaveSlots::clearSaveFailureWhenNothingFails() {

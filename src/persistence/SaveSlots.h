@@ -2,7 +2,9 @@
 // only what changed, and the one notice the status menu shows. Speaks to the games only through their seam.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,8 +31,14 @@ public:
 
     // Every slot in ascending key order, then the navigation; a slot that fails keeps its game as it was.
     void load(std::vector<Slot> slots, const std::function<void(const files::Bytes&)>& restoreNavigation);
-    // Each slot in the given order, then the navigation payload; unchanged payloads are not written.
-    void save(const std::vector<Slot>& slots, const files::Bytes& navigation);
+    // Each slot in the given order, then the navigation payload; unchanged payloads are not written. After
+    // `handOverLimit` changed payloads the pass stops before reading the next game.
+    struct Pass {
+        std::size_t handedOver = 0;
+        bool complete = true;
+    };
+    Pass save(const std::vector<Slot>& slots, const files::Bytes& navigation,
+              std::size_t handOverLimit = std::numeric_limits<std::size_t>::max());
     // Hands a verified cloud snapshot to its game through the store, with save passes held off meanwhile;
     // answers whether the slot changed. A key that is none of `slots` (the navigation, say) is refused with
     // SaveError::invalid; the store's and the game's errors pass through, with the game and the file unchanged.

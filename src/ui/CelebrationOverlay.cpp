@@ -1,10 +1,12 @@
 #include "ui/CelebrationOverlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "games/arcade/SplitMix64.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/ImageSurface.h"
 
 namespace lumetto {
 
@@ -76,13 +78,17 @@ void CelebrationOverlay::tick(double dt) {
         return;
     }
     if (confettiEnabled_) {
+        // Where the pieces were and where they are now: nothing else of the panel changes.
+        invalidatePieces();
         // Several bursts at once after a long frame.
         while (nextBurst_ <= elapsed_ && nextBurst_ < lastBurstBefore) {
             burst();
             nextBurst_ += burstInterval;
         }
         updateParticles(dt);
+        invalidatePieces();
     }
+    // The message shows in the host's control bar, which repaints itself when it changes.
     if (messages_.size() >= 2) {
         messageElapsed_ += dt;
         if (messageElapsed_ >= messageInterval) {
@@ -90,7 +96,14 @@ void CelebrationOverlay::tick(double dt) {
             messageIndex_ = (messageIndex_ + 1) % messages_.size();
         }
     }
-    setNeedsDisplay();
+}
+
+void CelebrationOverlay::invalidatePieces() {
+    for (const Particle& p : particles_) {
+        // Half the diagonal reaches every corner at any turn; a point more for the antialiased edge.
+        const double reach = std::hypot(p.size.width, p.size.height) / 2 + 1;
+        setNeedsDisplayInRect(Rect(p.position.x - reach, p.position.y - reach, 2 * reach, 2 * reach));
+    }
 }
 
 double CelebrationOverlay::randomReal(double lo, double hi) {
@@ -136,18 +149,35 @@ void CelebrationOverlay::updateParticles(double dt) {
     std::erase_if(particles_, [floor](const Particle& p) { return p.age >= p.life || p.position.y > floor; });
 }
 
-void CelebrationOverlay::draw(gfx::Context& context, const Rect&) {
+void CelebrationOverlay::draw(gfx::Context& context, const Rect& dirty) {
     if (!isActive()) return;
-    for (const Particle& p : particles_) {
+    const double scale = context.deviceScale();
+    for (Particle& p : particles_) {
         const double left = p.life - p.age;
         if (!(left > 0)) continue;
+        const double reach = std::hypot(p.size.width, p.size.height) / 2 + 1;
+        if (!dirty.intersects(Rect(p.position.x - reach, p.position.y - reach, 2 * reach, 2 * reach))) continue;
+        // A pixel of clear margin round the piece keeps its edge soft when the picture is turned.
+        const Rect framed(-p.size.width / 2 - 1, -p.size.height / 2 - 1, p.size.width + 2, p.size.height + 2);
+        if (!p.picture || p.pictureScale != scale) {
+            gfx::ImageSurface surface(framed.size, scale);
+            {
+                gfx::Context painter = surface.context();
+                painter.fillRoundedRect(Rect(1, 1, p.size.width, p.size.height), cornerRadius, p.color);
+            }
+            p.picture = surface.toImage();
+            p.pictureScale = scale;
+        }
         // Each piece fades out over the last half second of its life.
         const double alpha = std::min(2 * left, 1.0);
         gfx::SavedState saved(context);
         context.translate(p.position.x, p.position.y);
         context.rotate(p.rotation);
-        const Rect piece(-p.size.width / 2, -p.size.height / 2, p.size.width, p.size.height);
-        context.fillRoundedRect(piece, cornerRadius, p.color.withAlpha(alpha));
+        if (p.picture) {
+            context.drawImage(*p.picture, framed, alpha);
+        } else {
+            context.fillRoundedRect(framed.insetBy(1, 1), cornerRadius, p.color.withAlpha(alpha));
+        }
     }
 }
 

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/Color.h"
+#include "platform/gfx/Image.h"
 #include "platform/view/View.h"
 
 namespace lumetto {
@@ -29,6 +31,10 @@ public:
         gfx::Color color;
         double age = 0;
         double life = 0;
+        // The piece's picture at full opacity, upright, for the device scale it was made for; turned and faded
+        // as it is copied.
+        std::shared_ptr<const gfx::Image> picture;
+        double pictureScale = 0;
     };
 
     static constexpr double duration = 9;
@@ -63,6 +69,8 @@ private:
     void burst();
     void spray(Point origin, double direction);
     void updateParticles(double dt);
+    // The pieces' area in the overlay, each box round a piece at any turn.
+    void invalidatePieces();
     double randomReal(double lo, double hi);
 
     std::function<std::uint64_t()> randomWord_;

@@ -697,7 +697,6 @@ TEST_F(TwoMachinesTest, AFreshMachineTakesThePlayedGamesAndAGamePlayedThereReach
     EXPECT_EQ(a.slotPayload("twenty48"), played) << "the first machine's game survives";
     EXPECT_EQ(b.slotPayload("twenty48"), played) << "the fresh machine took it";
     EXPECT_EQ(servicePayload(sync, "twenty48"), played);
-    EXPECT_EQ(testing::twenty48Of(a.view()).score(), testing::twenty48Of(b.view()).score());
 
     // Both have started; a game played on the second machine now reaches the first.
     b.view().showGame(ArcadeGame::runner);

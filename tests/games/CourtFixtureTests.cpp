@@ -34,11 +34,16 @@ void expectFixtureHolds(const std::string& game) {
     Model restored = decodeArcadeSave<Model>(testing::payloadBytes(saved));
     EXPECT_EQ(restored.encode(), saved);
 
-    // Played on with uneven frames, as when it was made.
+    // Played on with uneven frames, as when it was made: 12 frames in, while the buddy still moves, and 300.
     restored.resume();
-    for (int frame = 0; frame < 300; ++frame) restored.advance(1.0 / 60 + (frame % 5) * 0.0017);
+    for (int frame = 0; frame < 300; ++frame) {
+        restored.advance(1.0 / 60 + (frame % 5) * 0.0017);
+        if (frame == 11) {
+            EXPECT_EQ(restored.encode(), fixture(game + "-early.json")) << "12 frames on";
+        }
+    }
     restored.pause();
-    EXPECT_EQ(restored.encode(), fixture(game + "-played.json")) << "played on";
+    EXPECT_EQ(restored.encode(), fixture(game + "-played.json")) << "300 frames on";
 }
 
 TEST(CourtSnapshotFixtures, EachRestoresWritesBackTheSameBytesAndPlaysOnAsBefore) {

@@ -181,6 +181,24 @@ TEST_F(ProgramTest, QuietModeHidesTheClosedStripAndOpenGrowsThePanel) {
     EXPECT_EQ(program->waitForExit(20), 0);
 }
 
+// A check started from the tray shows where the user looks: the panel opens, on the settings page's update row
+// (a build without the signing key fills it with the failure at once).
+TEST_F(ProgramTest, CheckForUpdatesFromTheTrayOpensThePanel) {
+    becomeReturningUser();
+    auto program = start();
+    auto item = watcher_.waitForItem(20);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(testing::pumpUntil(10, [&] { return panelHeight() == 32; })) << "the closed strip is shown";
+    watcher_.click(*item, entry(*item, "Check for Updates…").id);
+    EXPECT_TRUE(testing::pumpUntil(10, [&] { return panelHeight().value_or(0) > 100; })) << "the panel opens";
+    EXPECT_TRUE(testing::pumpUntil(20, [&] {
+        auto check = FakeStatusNotifierWatcher::entryLabelled(watcher_.menu(*item), "Check for Updates…");
+        return check && check->enabled;
+    })) << "the check never ended";
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20), 0);
+}
+
 // A closed program keeps what only an open panel or a sound needs out of memory.
 TEST_F(ProgramTest, ClosedAtRestTheProgramHoldsNoLibraryOnlyASoundOrARequestNeeds) {
     becomeReturningUser();

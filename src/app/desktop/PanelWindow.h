@@ -48,6 +48,7 @@ public:
     }
     DisplayLink& displayLink() override { return host_.displayLink(); }
     bool performEditAction(EditAction action) override { return host_.performEditAction(action); }
+    void afterShown(std::function<void()> task) override { host_.afterShown(std::move(task)); }
 
     // FocusController::Window
     Rect frame() const override { return host_.frame(); }

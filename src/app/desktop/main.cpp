@@ -21,7 +21,7 @@
 #include "leaderboard/LeaderboardLiveClient.h"
 #include "leaderboard/LeaderboardService.h"
 #include "persistence/CloudSyncService.h"
-#include "persistence/KeychainStore.h"
+#include "persistence/CredentialCache.h"
 #include "platform/base/Defaults.h"
 #include "platform/net/ServiceBaseUrl.h"
 #include "platform/base/Clock.h"
@@ -67,9 +67,16 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.makeStatusItem = &lumetto::StatusItem::create;
     platform.terminate = [&application] { application.quit(); };
     platform.setApplicationIcon = &lumetto::Application::setIcon;
-    platform.readServiceToken = [] {
-        auto& keychain = lumetto::KeychainStore::shared();
-        return keychain.read(keychain.deviceTokenAccount);
+    // The keychain is read once, off the main thread, and kept; these answer the kept values.
+    platform.readServiceToken = [] { return lumetto::CredentialCache::shared().token(); };
+    platform.loadCredentials = [](std::function<void()> onChange) {
+        auto& credentials = lumetto::CredentialCache::shared();
+        credentials.onChange = std::move(onChange);
+        // A service that refuses the kept token has the keychain read again.
+        auto reload = [] { lumetto::CredentialCache::shared().reload(); };
+        lumetto::LeaderboardService::shared().onTokenRefused = reload;
+        lumetto::CloudSyncService::shared().onTokenRefused = reload;
+        credentials.load();
     };
     platform.screens = &lumetto::currentScreens;
     platform.observeScreenChanges = &lumetto::observeScreenChanges;
@@ -94,10 +101,7 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
             lumetto::net::serviceBaseUrl(lumetto::Defaults::shared()), std::move(onEvent));
     };
     platform.cloudSyncService = &lumetto::CloudSyncService::shared();
-    platform.readCloudSyncKey = [] {
-        auto& keychain = lumetto::KeychainStore::shared();
-        return keychain.read(keychain.syncKeyAccount);
-    };
+    platform.readCloudSyncKey = [] { return lumetto::CredentialCache::shared().syncKey(); };
     platform.startShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().start(storedShortcut()); };
     platform.updateShortcutMonitor = [] { lumetto::ShortcutMonitor::shared().update(storedShortcut()); };
     platform.makeUpdater = [&application, &relaunch](std::function<bool()> isGameActive) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 #include <set>
 
 #include "platform/base/Guarded.h"
@@ -208,6 +209,9 @@ struct HostWindow::Impl {
     // Presenting a hidden window only shows it; the keyboard is asked for again once it is mapped.
     std::optional<guint32> focusOnMap;
     double pointerX = 0, pointerY = 0;  // the last pointer position (toolkit coordinates)
+    std::vector<std::function<void()>> afterShown;
+    guint afterShownSource = 0;
+    guint focusOutSource = 0;
 
     explicit Impl(HostWindow& o) : owner(o) {}
 
@@ -419,6 +423,24 @@ struct HostWindow::Impl {
 
     // -- focus, drawing, size --
 
+    // Where the desktop's focus follows the pointer (no window manager), the window under the pointer holds the
+    // pointer's focus; asking for the keyboard turns that into the real focus, and the toolkit reports the
+    // hand-over as a loss and a gain in one batch. Only a loss still standing once the batch is read counts.
+    void onFocusOut() {
+        if (focusOutSource) return;
+        focusOutSource = g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer data) {
+                auto* impl = static_cast<Impl*>(data);
+                impl->focusOutSource = 0;
+                guarded("window event", [&] {
+                    if (!gtk_window_has_toplevel_focus(GTK_WINDOW(impl->window))) impl->onFocus(false);
+                });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
     void onFocus(bool in) {
         if (!in) {
             heldKeys.clear();
@@ -477,6 +499,21 @@ struct HostWindow::Impl {
         // A compositor that starts after the window was made cannot blend a window without alpha: keep the shape.
         gtk_widget_shape_combine_region(window, composited && rgba ? nullptr : region);
         cairo_region_destroy(region);
+    }
+
+    // Below the toolkit's redraw, so the first picture of the mapped window goes out before the tasks run.
+    void scheduleAfterShown() {
+        if (afterShown.empty() || afterShownSource) return;
+        afterShownSource = g_idle_add_full(
+            G_PRIORITY_LOW,
+            +[](gpointer data) {
+                auto* impl = static_cast<Impl*>(data);
+                impl->afterShownSource = 0;
+                auto tasks = std::exchange(impl->afterShown, {});
+                for (auto& task : tasks) guarded("window event", [&] { task(); });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
     }
 
     void onCompositedChanged() {
@@ -548,7 +585,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                      }),
                      &d);
     g_signal_connect(d.window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
-                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocus(false); });
+                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocusOut(); });
                          return FALSE;
                      }),
                      &d);
@@ -556,6 +593,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                          auto* impl = static_cast<Impl*>(data);
                          if (auto time = std::exchange(impl->focusOnMap, std::nullopt))
                              gtk_window_present_with_time(GTK_WINDOW(widget), *time);
+                         impl->scheduleAfterShown();
                          return FALSE;
                      }),
                      &d);
@@ -589,6 +627,8 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
 
 HostWindow::~HostWindow() {
     Impl& d = *impl_;
+    if (d.afterShownSource) g_source_remove(d.afterShownSource);
+    if (d.focusOutSource) g_source_remove(d.focusOutSource);
     setRootView(nullptr);
     d.link->detach();
     g_signal_handlers_disconnect_by_data(d.screen, &d);
@@ -692,6 +732,11 @@ void HostWindow::present(std::uint32_t timestamp) {
     guint32 time = timestamp ? timestamp : gtk_get_current_event_time();
     if (!gtk_widget_get_visible(impl_->window)) impl_->focusOnMap = time ? time : GDK_CURRENT_TIME;
     gtk_window_present_with_time(GTK_WINDOW(impl_->window), time ? time : GDK_CURRENT_TIME);
+}
+
+void HostWindow::afterShown(std::function<void()> task) {
+    impl_->afterShown.push_back(std::move(task));
+    if (GtkWidget* window = impl_->window; gtk_widget_get_mapped(window)) impl_->scheduleAfterShown();
 }
 
 void HostWindow::setKeepAbove(bool above) { gtk_window_set_keep_above(GTK_WINDOW(impl_->window), above); }

@@ -215,3 +215,35 @@ bool remove(const std::string& service, const std::string& account) {
 }
 
 }  // namespace lumetto::keychain
+
+namespace lumetto::keychain {
+
+ChangeWatch::ChangeWatch(std::function<void()> onChange) {
+    if (!sessionBusAddress()) return;
+    ErrorRef error;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.error);
+    if (!connection) return;
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
+    connection_ = connection;
+    // Items change on the collections; a collection unlocked or replaced is told on the service. Any sender: the
+    // store's well-known name may not be owned yet when the watch starts.
+    constexpr const char* interfaces[] = {"org.freedesktop.Secret.Collection", "org.freedesktop.Secret.Service"};
+    for (int i = 0; i < 2; ++i) {
+        subscriptions_[i] = g_dbus_connection_signal_subscribe(
+            connection, nullptr, interfaces[i], nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer data) {
+                (*static_cast<std::function<void()>*>(data))();
+            },
+            new std::function<void()>(onChange), +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+}
+
+ChangeWatch::~ChangeWatch() {
+    if (!connection_) return;
+    auto* connection = static_cast<GDBusConnection*>(connection_);
+    for (unsigned id : subscriptions_)
+        if (id) g_dbus_connection_signal_unsubscribe(connection, id);
+    g_object_unref(connection);
+}
+
+}  // namespace lumetto::keychain

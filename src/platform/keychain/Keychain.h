@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,5 +25,26 @@ void setTimeout(std::chrono::milliseconds timeout);
 std::chrono::milliseconds timeout();
 // Forgets a recent time-out (tests).
 void resetBackoff();
+
+}  // namespace lumetto::keychain
+
+namespace lumetto::keychain {
+
+// Tells of changes to the store's items and collections (an item written or removed, a collection unlocked) on
+// the main loop, for as long as it lives. Connects to the session bus when made, so make it off the main thread;
+// without a bus it tells nothing.
+class ChangeWatch {
+public:
+    explicit ChangeWatch(std::function<void()> onChange);
+    ~ChangeWatch();
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+    bool isWatching() const { return connection_ != nullptr; }
+
+private:
+    void* connection_ = nullptr;
+    unsigned subscriptions_[2] = {0, 0};
+};
 
 }  // namespace lumetto::keychain

@@ -80,8 +80,10 @@ void paintShadedBody(gfx::Context& context, const Rect& body, const RunnerAppear
     fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
 }
 
-// The body's shaded fill is the same picture in most frames: it is painted once into a picture on the same
-// device-pixel grid and copied while its size, colours, scale and offset within a pixel stay the same.
+// The body's shaded fill is painted once into a picture on the device-pixel grid and copied while its size,
+// colours, scale and offset within a pixel stay the same. A jump goes through the same squash values every time
+// (the model steps at a fixed rate), so the pictures of one jump serve the next; the height within a pixel is
+// kept in quarters, so the body in flight lands at most an eighth of a pixel from where it is painted.
 void drawShadedBody(gfx::Context& context, const Rect& body, const RunnerAppearance& look) {
     const gfx::Transform t = context.currentTransform();
     const double s = context.deviceScale();
@@ -90,7 +92,10 @@ void drawShadedBody(gfx::Context& context, const Rect& body, const RunnerAppeara
         paintShadedBody(context, body, look);
         return;
     }
-    const double deviceX = (body.minX() + t.tx) * s, deviceY = (body.minY() + t.ty) * s;
+    const double deviceX = (body.minX() + t.tx) * s;
+    const double exactY = (body.minY() + t.ty) * s;
+    const double deviceY = std::floor(exactY) + std::round((exactY - std::floor(exactY)) * 4) / 4;
+    const double shiftY = deviceY / s - (body.minY() + t.ty);
     // A pixel of margin for the antialiased edge.
     const double x0 = std::floor(deviceX) - 1, y0 = std::floor(deviceY) - 1;
     const double pixelsWide = std::ceil(deviceX + body.width() * s) + 1 - x0;
@@ -99,26 +104,31 @@ void drawShadedBody(gfx::Context& context, const Rect& body, const RunnerAppeara
     const gfx::Color c = look.bodyColor;
     const Key key{body.width(), body.height(), c.red, c.green, c.blue, c.alpha, look.highlight, look.shade, s,
                   deviceX - x0, deviceY - y0};
+    // A jump's hop and landing go through a few hundred squash values; the oldest picture goes first.
+    constexpr std::size_t capacity = 384;
     struct Entry {
-        Key key;
         std::shared_ptr<gfx::Image> picture;
+        std::uint64_t lastUse = 0;
     };
-    // A few, so that the pictures of a jump do not push out the one on the ground.
-    constexpr std::size_t capacity = 4;
-    static std::deque<Entry> pictures;
-    auto found = std::find_if(pictures.begin(), pictures.end(), [&](const Entry& e) { return e.key == key; });
+    static std::map<Key, Entry> pictures;
+    static std::uint64_t uses = 0;
+    auto found = pictures.find(key);
     if (found == pictures.end()) {
+        if (pictures.size() >= capacity) {
+            pictures.erase(std::min_element(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) {
+                return a.second.lastUse < b.second.lastUse;
+            }));
+        }
         gfx::ImageSurface surface(Size{pixelsWide / s, pixelsHigh / s}, s);
         {
             gfx::Context offscreen = surface.context();
-            offscreen.translate(t.tx - x0 / s, t.ty - y0 / s);
+            offscreen.translate(t.tx - x0 / s, t.ty - y0 / s + shiftY);
             paintShadedBody(offscreen, body, look);
         }
-        if (pictures.size() >= capacity) pictures.pop_back();
-        pictures.push_front(Entry{key, surface.toImage()});
-        found = pictures.begin();
+        found = pictures.emplace(key, Entry{surface.toImage()}).first;
     }
-    context.drawImage(*found->picture, Rect(x0 / s - t.tx, y0 / s - t.ty, pixelsWide / s, pixelsHigh / s));
+    found->second.lastUse = ++uses;
+    context.drawImage(*found->second.picture, Rect(x0 / s - t.tx, y0 / s - t.ty, pixelsWide / s, pixelsHigh / s));
 }
 
 void drawRunnerBody(gfx::Context& context, const Game& game, const RunnerAppearance& look) {

@@ -1,6 +1,5 @@
 // The shooter's snapshot: its JSON form and the checks a decoded one must pass before it is played.
 #include <cmath>
-#include <stdexcept>
 
 #include "games/arcade/ArcadeJson.h"
 #include "games/arcade/shooter/ShooterGame.h"
@@ -11,22 +10,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+using arcadejson::pointJson;
+using arcadejson::rectJson;
+using arcadejson::rectValue;
 // A non-finite value would be written as null and lost; it is refused before anything is stored.
-double finite(double value, const char* key) {
-    if (!std::isfinite(value)) throw std::domain_error(std::string("Shooter value \"") + key + "\" is not finite.");
-    return value;
-}
-
-Json pointJson(Point p, const char* key) { return Json::array({finite(p.x, key), finite(p.y, key)}); }
-Json rectJson(const Rect& r, const char* key) {
-    return Json::array({pointJson(r.origin, key), Json::array({finite(r.width(), key), finite(r.height(), key)})});
-}
-
-Rect rectValue(const nlohmann::json& value, const char* key) {
-    if (!value.is_array() || value.size() != 2)
-        throw SnapshotDecodeError("Expected [[x, y], [width, height]] for \"" + std::string(key) + "\".");
-    return Rect(arcadejson::pointValue(value[0], key), arcadejson::sizeValue(value[1], key));
-}
+constexpr auto finite = arcadejson::finiteForSaving;
 
 Json enemyJson(const ShooterGame::Enemy& e) {
     Json o = Json::object();
@@ -68,7 +56,7 @@ nlohmann::ordered_json ShooterGame::toJson() const {
     Json o = Json::object();
     writeHead(o);
     o["wavesCleared"] = wavesCleared;
-    o["court"] = Json::array({finite(court.width, "court"), finite(court.height, "court")});
+    o["court"] = arcadejson::sizeJson(court, "court");
     o["shipX"] = finite(shipX, "shipX");
     Json list = Json::array();
     for (const Enemy& e : enemies) list.push_back(enemyJson(e));

@@ -1,7 +1,6 @@
 // The snake's snapshot: its JSON form and the checks a decoded one must pass before it is played.
 #include <cmath>
 #include <set>
-#include <stdexcept>
 
 #include "games/arcade/ArcadeJson.h"
 #include "games/arcade/snake/SnakeGame.h"
@@ -12,10 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-double finite(double value, const char* key) {
-    if (!std::isfinite(value)) throw std::domain_error(std::string("Snake value \"") + key + "\" is not finite.");
-    return value;
-}
+constexpr auto finite = arcadejson::finiteForSaving;
 
 Json cellJson(const SnakeGame::Cell& c) {
     Json o = Json::object();
