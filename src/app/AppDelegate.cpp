@@ -20,6 +20,7 @@
 #include "persistence/SaveWriter.h"
 #include "persistence/Uuid.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Log.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
 
@@ -404,7 +405,10 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::finishPendingSaves() {
-    if (saveWriter_) saveWriter_->drain();
+    // Bounded: a write held by a stuck disk must not keep the program from ending or the machine from sleeping.
+    if (saveWriter_ && !saveWriter_->drain(saveDrainBound))
+        logLine("Saves still being written after " + std::to_string(saveDrainBound.count() / 1000) +
+                " s; not waiting for them.");
 }
 
 void AppDelegate::terminate() {

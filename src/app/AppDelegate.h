@@ -1,6 +1,7 @@
 // The shell: builds every long-lived object at start, owns the status item and its menu, saves at the end.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -125,8 +126,10 @@ public:
     void applicationWillTerminate();
     // Quit from any menu or the settings page.
     void terminate();
-    // Waits until every save handed to the writer thread has reached the disk or failed.
+    // Waits until every save handed to the writer thread has reached the disk or failed, for at most
+    // saveDrainBound.
     void finishPendingSaves();
+    static constexpr std::chrono::milliseconds saveDrainBound{5000};
 
     // Starts what a normal run needs; safe to call again (the shortcut monitor, already started on a first run,
     // starts only once).

@@ -136,6 +136,19 @@ void LeaderboardModel::finishProfileSave(Done done) {
     call(done);
 }
 
+std::set<std::string> LeaderboardModel::ownPlayerIds() const {
+    std::set<std::string> ids;
+    for (const auto& entry : entries_)
+        if (isCurrentPlayer(entry)) ids.insert(entry.playerId);
+    return ids;
+}
+
+void LeaderboardModel::changeOwnRows(const std::set<std::string>& formerIds,
+                                     const std::function<void(LeaderboardEntry&)>& change) {
+    for (auto& entry : entries_)
+        if (isCurrentPlayer(entry) || formerIds.count(entry.playerId)) change(entry);
+}
+
 void LeaderboardModel::saveName(const std::string& name, Done done) {
     if (isSavingProfile_ || isSavingAvatar_) return call(done);
     const std::string trimmed = trimmedName(name);
@@ -188,12 +201,16 @@ void LeaderboardModel::saveName(const std::string& name, Done done) {
             if (!saved.ok()) return refused(saved.error());
             service_.fetchProfile(token, guarded([this, request, trimmed, done](ServiceResult<PlayerProfile> read) {
                                       if (request != profileRequest_) return finishProfileSave(done);
+                                      const std::set<std::string> formerIds = ownPlayerIds();
                                       if (!read.ok()) {
                                           // The service took the name; only the fresh read failed. The
                                           // profile shown carries the saved name, and a first profile, of
                                           // which nothing else is known yet, is read again later.
                                           if (profile_) {
                                               profile_->publicName = trimmed;
+                                              changeOwnRows(formerIds, [&](LeaderboardEntry& entry) {
+                                                  entry.publicName = trimmed;
+                                              });
                                           } else {
                                               profileState_ = {ProfileState::Kind::failed, loadProfileFailed};
                                           }
@@ -201,6 +218,9 @@ void LeaderboardModel::saveName(const std::string& name, Done done) {
                                       }
                                       profile_ = std::move(read.value());
                                       profileState_ = {ProfileState::Kind::loaded, {}};
+                                      changeOwnRows(formerIds, [this](LeaderboardEntry& entry) {
+                                          entry.publicName = profile_->publicName;
+                                      });
                                       finishProfileSave(done);
                                   }));
         }));
@@ -228,14 +248,12 @@ void LeaderboardModel::saveAvatar(Done done) {
     service_.updateAvatar(seed, *token, guarded([this, request, done](ServiceResult<PlayerProfile> result) {
                               if (request == profileRequest_) {
                                   if (result.ok()) {
-                                      std::set<std::string> playerIds;
-                                      for (const auto& entry : entries_)
-                                          if (isCurrentPlayer(entry)) playerIds.insert(entry.playerId);
+                                      const std::set<std::string> formerIds = ownPlayerIds();
                                       profile_ = std::move(result.value());
                                       profileState_ = {ProfileState::Kind::loaded, {}};
-                                      for (auto& entry : entries_)
-                                          if (isCurrentPlayer(entry) || playerIds.count(entry.playerId))
-                                              entry.avatarSeed = profile_->avatarSeed;
+                                      changeOwnRows(formerIds, [this](LeaderboardEntry& entry) {
+                                          entry.avatarSeed = profile_->avatarSeed;
+                                      });
                                       pendingAvatarSeed_.reset();
                                   } else {
                                       // The seed stays pending so the next attempt sends the same one.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,11 @@ private:
     template <class F>
     auto guarded(F f);
     void finishProfileSave(Done done);
+    // The player ids of the shown rows that are the player's own under the current profile.
+    std::set<std::string> ownPlayerIds() const;
+    // Changes the player's own rows (by the current profile, or by an id in `formerIds`), so the board shows a
+    // saved name or avatar without being loaded again.
+    void changeOwnRows(const std::set<std::string>& formerIds, const std::function<void(LeaderboardEntry&)>& change);
 
     LeaderboardUIService& service_;
     TokenProvider tokenProvider_;

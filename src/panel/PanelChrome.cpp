@@ -55,6 +55,20 @@ bool PanelChrome::stepHarvestBadge(int readyCount, bool reduceMotion, double dt)
     return true;
 }
 
+PanelChrome::KeyCapLayout PanelChrome::keyCapLayout(const std::string& text, double stripWidth) {
+    constexpr double earWidth = 32, margin = 3, readable = 8;
+    const double measured = gfx::measureText(text, gfx::Font::system(10)).width;
+    if (measured < 1) return {earWidth, 10};
+    // Symbols fit the 32-point cap in the ear at 10 points; Linux's word labels ("Ctrl+Alt+G") would shrink
+    // to an unreadable size there, so the cap grows leftwards into the strip under the notch instead, up to
+    // the end of the left ear, and only a text too wide even for that shrinks below the readable size.
+    const double widest = std::max(stripWidth - 6 - 44, earWidth);
+    double fontSize = std::clamp(260 / measured, readable, 10.0);
+    if (measured * fontSize / 10 + 2 * margin > widest) fontSize = std::max((widest - 2 * margin) * 10 / measured, 6.0);
+    const double width = std::clamp(std::ceil(measured * fontSize / 10) + 2 * margin, earWidth, widest);
+    return {width, fontSize};
+}
+
 void PanelChrome::draw(gfx::Context& context, const Rect&) {
     const double W = bounds().width(), H = bounds().height();
     const double nh = header.notchHeight, nw = header.notchWidth;
@@ -76,20 +90,19 @@ void PanelChrome::draw(gfx::Context& context, const Rect&) {
     }
 
     if (header.open) return;
-    const Rect keyCap(W - 38, cy - h / 2, 32, h);
+    const Rect ear(W - 38, cy - h / 2, 32, h);
+    const KeyCapLayout cap = keyCapLayout(header.keyCapText, W);
+    const Rect keyCap(W - 6 - cap.width, ear.minY(), cap.width, h);
     const double radius = std::max(std::min(nh / 2, 18.0) - inset, 0.0);
     const double q = harvestBadgeProgress_;
     const double s = q * q * (3 - 2 * q);
     context.fillRoundedRect(keyCap, radius, gfx::Color::white(0.13, 1 - s));
-
-    const std::string& text = header.keyCapText;
-    const double measured = gfx::measureText(text, gfx::Font::system(10)).width;
-    const double fontSize = measured < 1 ? 10 : std::clamp(260 / measured, 6.0, 10.0);
-    context.drawTextCentered(text, gfx::Font::system(fontSize), gfx::Color::white(0.65, 1 - s), keyCap);
+    context.drawTextCentered(header.keyCapText, gfx::Font::system(cap.fontSize), gfx::Color::white(0.65, 1 - s),
+                             keyCap);
 
     if (s > 0) {
         const double d = std::min(h, 16.0) * (0.9 + 0.1 * s);
-        const Rect circle(keyCap.midX() - d / 2 + 2, keyCap.midY() - d / 2, d, d);
+        const Rect circle(ear.midX() - d / 2 + 2, ear.midY() - d / 2, d, d);
         context.fillEllipse(circle, badgeOrange.withAlpha(s));
         context.drawTextCentered(std::to_string(harvestBadgeCount_),
                                  gfx::Font::monospacedDigitSystem(10, gfx::FontWeight::semibold),

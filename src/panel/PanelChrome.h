@@ -39,6 +39,13 @@ public:
     bool stepHarvestBadge(int readyCount, bool reduceMotion, double dt);
     double harvestBadgeProgress() const { return harvestBadgeProgress_; }
 
+    // The closed strip's key cap for a shortcut's text: its width, kept to the strip's right end, and its font size.
+    struct KeyCapLayout {
+        double width;
+        double fontSize;
+    };
+    static KeyCapLayout keyCapLayout(const std::string& text, double stripWidth);
+
     View* hitTest(Point point) override;
     void draw(gfx::Context& context, const Rect& dirty) override;
 

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -324,12 +327,17 @@ std::vector<CloudSaveSnapshot> GameSaveStore::cloudSnapshots(const std::set<std:
 void GameSaveStore::preserveNewerSave(const std::string& key) {
     if (!newerVersionSlots_.count(key)) return;
     auto marked = newerVersionFiles_.find(key);
-    files::copyAtomically(marked != newerVersionFiles_.end() ? marked->second : currentFile(key), preservedFile(key));
+    // Read within the bound a load reads within: the file may have been replaced since it was marked.
+    auto read = files::readBounded(marked != newerVersionFiles_.end() ? marked->second : currentFile(key),
+                                   refusedFileBytes - 1);
+    if (read.status != files::ReadStatus::ok) throw files::FileError(read.error);
+    files::writeAtomically(preservedFile(key), read.bytes);
     newerVersionSlots_.erase(key);
     newerVersionFiles_.erase(key);
 }
 
-// Keeps an unreadable slot file under a dated name before the first write replaces it.
+// Keeps an unreadable slot file under a dated name before the first write replaces it. Nothing is read beyond
+// what a load would read, so a link to a device or to a huge file costs no more than a rename.
 void GameSaveStore::keepUnreadableFile(const fs::path& file, const fs::path& directory, const std::string& stem) {
     std::error_code ec;
     const auto status = fs::symlink_status(file, ec);
@@ -337,13 +345,31 @@ void GameSaveStore::keepUnreadableFile(const fs::path& file, const fs::path& dir
     fs::path aside = directory / (stem + ".json");
     for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
         aside = directory / (stem + "-" + std::to_string(n) + ".json");
-    // A link is written through to its target, so a second link would name the bytes about to be replaced.
-    if (!fs::is_symlink(status)) {
+    if (fs::is_symlink(status)) {
+        // A link is written through to its target, so the link stays and the bytes about to be replaced are
+        // copied, when they are a file small enough to be a slot.
+        auto read = files::readBounded(file, refusedFileBytes - 1);
+        if (read.status == files::ReadStatus::ok) {
+            files::writeAtomically(aside, read.bytes);
+            return;
+        }
+    } else if (fs::is_regular_file(status)) {
+        // A write that failed after the link keeps the slot marked: the next pass finds the bytes aside already.
+        struct stat kept {}, other {};
+        const std::string prefix = stem.substr(0, stem.rfind('-') + 1);
+        if (::stat(file.c_str(), &kept) == 0)
+            for (const auto& entry : fs::directory_iterator(directory, ec))
+                if (entry.path().filename().string().starts_with(prefix) &&
+                    ::lstat(entry.path().c_str(), &other) == 0 && other.st_ino == kept.st_ino &&
+                    other.st_dev == kept.st_dev)
+                    return;
         // A second name for the same bytes: nothing is copied, and the rename that follows cannot lose them.
         fs::create_hard_link(file, aside, ec);
         if (!ec) return;
     }
-    files::copyAtomically(file, aside);
+    // A folder, a link that leads nowhere readable, a device: the name itself goes aside with whatever it holds.
+    if (::rename(file.c_str(), aside.c_str()) != 0)
+        throw files::FileError("cannot set aside " + file.string() + ": " + std::strerror(errno));
 }
 
 GameSaveStore::Rollback GameSaveStore::rollbackPoint(const std::string& key) const {
@@ -373,10 +399,12 @@ GameSaveStore::WriteJob GameSaveStore::prepareWrite(const Envelope& envelope, co
     job.current = currentFile(key);
     job.previous = previousFile(key);
     const auto stamp = files::keptAsideStamp(now_());
-    if (unreadableSlots_.count(key)) job.unreadableStem = key + ".unreadable-" + stamp;
+    job.currentAsideStem = key + ".unreadable-" + stamp;
+    job.previousAsideStem = key + ".previous.unreadable-" + stamp;
+    job.keepCurrentAside = unreadableSlots_.count(key) > 0;
     if (auto known = knownGood_.find(key); known != knownGood_.end()) {
         job.previousBytes = known->second.encode();
-        if (unreadablePreviousSlots_.erase(key)) job.unreadablePreviousStem = key + ".previous.unreadable-" + stamp;
+        job.keepPreviousAside = unreadablePreviousSlots_.erase(key) > 0;
     }
     job.currentBytes = envelope.encode();
     // Decided now, as if written: the next pass compares against these bytes.
@@ -387,9 +415,9 @@ GameSaveStore::WriteJob GameSaveStore::prepareWrite(const Envelope& envelope, co
 }
 
 void GameSaveStore::performWrite(const WriteJob& job) {
-    fs::create_directories(job.directory);
-    if (job.unreadableStem) keepUnreadableFile(job.current, job.directory, *job.unreadableStem);
-    if (job.unreadablePreviousStem) keepUnreadableFile(job.previous, job.directory, *job.unreadablePreviousStem);
+    files::createFolders(job.directory);
+    if (job.keepCurrentAside) keepUnreadableFile(job.current, job.directory, job.currentAsideStem);
+    if (job.keepPreviousAside) keepUnreadableFile(job.previous, job.directory, job.previousAsideStem);
     if (job.previousBytes) keepPreviousCopy(job);
     files::writeAtomically(job.current, job.currentBytes);
 }
@@ -400,6 +428,13 @@ void GameSaveStore::performWrite(const WriteJob& job) {
 void GameSaveStore::keepPreviousCopy(const WriteJob& job) {
     const std::string& bytes = *job.previousBytes;
     std::error_code ec;
+    // Without a current file (the slot's first write was overtaken in the writer's queue, or the file went aside)
+    // there is no last good file to keep: a previous copy alone would read as a damaged latest save.
+    if (fs::status(job.current, ec).type() == fs::file_type::not_found) return;
+    // No write could replace a folder or a link loop at the copy's name: it goes aside like an unreadable copy.
+    const auto previousType = fs::status(job.previous, ec).type();
+    if (previousType != fs::file_type::not_found && previousType != fs::file_type::regular)
+        keepUnreadableFile(job.previous, job.directory, job.previousAsideStem);
     const auto current = fs::symlink_status(job.current, ec);
     // A link at either name is written through, and the copy has the mode a written one would.
     const bool linkable = !ec && fs::is_regular_file(current) &&

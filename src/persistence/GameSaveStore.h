@@ -115,7 +115,9 @@ private:
     // The bytes and paths of one slot write, decided on the main thread.
     struct WriteJob {
         std::filesystem::path directory, current, previous;
-        std::optional<std::string> unreadableStem, unreadablePreviousStem;
+        // The names an unreadable current file or previous copy is kept under, and whether it is.
+        std::string currentAsideStem, previousAsideStem;
+        bool keepCurrentAside = false, keepPreviousAside = false;
         std::optional<std::string> previousBytes;
         std::string currentBytes;
     };

@@ -105,10 +105,8 @@ void SaveSlots::writeResult(const std::string& key, const std::optional<std::str
 }
 
 void SaveSlots::logFailure(const std::string& key, const std::string& reason) {
-    // Every pass retries a failing slot: the same reason again says nothing new.
-    auto [logged, fresh] = loggedFailures_.try_emplace(key, reason);
-    if (!fresh && logged->second == reason) return;
-    logged->second = reason;
+    // Every pass retries a failing slot: a reason already logged says nothing new, even after another one.
+    if (!loggedFailures_[key].insert(reason).second) return;
     logLine("Could not save game " + key + ": " + reason);
 }
 

@@ -73,8 +73,8 @@ private:
     std::set<std::string> refusedSlots_;
     // Slots the player changed since start-up or since cloud sync last replaced them.
     std::set<std::string> playedSlots_;
-    // The reason last logged for each failing slot: a slot is logged again only when its reason changes.
-    std::map<std::string, std::string> loggedFailures_;
+    // The reasons logged for each failing slot since it last saved: each is logged once.
+    std::map<std::string, std::set<std::string>> loggedFailures_;
 };
 
 }  // namespace lumetto

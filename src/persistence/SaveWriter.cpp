@@ -35,6 +35,11 @@ void SaveWriter::drain() {
     idle_.wait(lock, [this] { return order_.empty() && !busy_; });
 }
 
+bool SaveWriter::drain(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, bound, [this] { return order_.empty() && !busy_; });
+}
+
 std::size_t SaveWriter::pendingCount() const {
     std::lock_guard lock(mutex_);
     return order_.size() + (busy_ ? 1 : 0);

@@ -2,6 +2,7 @@
 // hands over the bytes; the writer keeps each key's order, and a newer write of a key replaces one still queued.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -28,6 +29,8 @@ public:
 
     void submit(const std::string& key, Write write, Done done) override;
     void drain() override;
+    // The same, for at most `bound`: false when writes were still queued or running then.
+    [[nodiscard]] bool drain(std::chrono::milliseconds bound);
     // Writes queued or running.
     std::size_t pendingCount() const;
 

@@ -5,7 +5,7 @@
 #include "games/arcade/BuddyShape.h"
 #include "platform/base/Clock.h"
 #include "platform/gfx/Context.h"
-#include "ui/SegmentedControl.h"
+#include "games/SegmentedControl.h"
 
 namespace lumetto {
 
@@ -208,6 +208,27 @@ std::string SettingsRowView::accessibilityValue() const {
     return {};
 }
 
+std::optional<AccessibilityElement> SettingsRowView::accessibilityElement() const {
+    AccessibilityElement element;
+    element.label = std::string(title(row));
+    element.help = helpText();
+    element.value = accessibilityValue();
+    element.focused = element.selected = highlight.selected;
+    if (isToggle(row)) {
+        element.role = AccessibilityRole::checkBox;
+        element.checked = element.value == "On";
+    } else {
+        element.role = row == SettingsRow::shortcut ? AccessibilityRole::button : AccessibilityRole::radioGroup;
+    }
+    return element;
+}
+
+bool SettingsRowView::accessibilityPress() {
+    if (!onClick) return false;
+    onClick();
+    return true;
+}
+
 double SettingsRowView::displaySegmentWidth() const {
     return SegmentedControlStyle::standard().segmentWidth({"Built-in", "External"});
 }
@@ -274,8 +295,10 @@ void SettingsRowView::paint(gfx::Context& context) const {
     const std::string titleLine = titleText(), help = helpText();
     const double t = gfx::measureText(titleLine, titleFont()).height;
     const double h = gfx::measureText(help, helpFont()).height;
-    context.drawText(titleLine, titleFont(), gfx::Color::white(0.85 + 0.1 * p), Point{38, b.midY() + (t + h) / 2 - t});
-    context.drawText(help, helpFont(), gfx::Color::white(0.5), Point{38, b.midY() - (t + h) / 2});
+    // Cut before the control, so that a long line never runs under it.
+    context.drawTextTruncated(titleLine, titleFont(), gfx::Color::white(0.85 + 0.1 * p),
+                              Point{38, b.midY() + (t + h) / 2 - t}, textRoom());
+    context.drawTextTruncated(help, helpFont(), gfx::Color::white(0.5), Point{38, b.midY() - (t + h) / 2}, textRoom());
 
     switch (row) {
         case SettingsRow::quietMode:
@@ -319,13 +342,44 @@ void SettingsRowView::drawToggle(gfx::Context& context, double v) const {
     context.fillEllipse(Rect(track.minX() + 1 + v * (24 - 13 - 2), track.minY() + 1, 13, 13), gfx::Color::white(0.95));
 }
 
-void SettingsRowView::drawShortcutPill(gfx::Context& context) const {
+Rect SettingsRowView::shortcutPillRect() const {
     const Rect b = bounds();
     const bool recording = shortcutState.has_value();
     const std::string text = recording ? "Recording…" : settings_.openShortcut().displayText();
     const double textWidth = std::ceil(gfx::measureText(text, pillFont()).width);
     const double w = std::max(textWidth + 12 + (recording ? 11 : 0), 20.0);
-    const Rect pill(b.maxX() - 12 - w, b.midY() - 10, w, 20);
+    return Rect(b.maxX() - 12 - w, b.midY() - 10, w, 20);
+}
+
+double SettingsRowView::textRoom() const {
+    const Rect b = bounds();
+    double controlLeft = b.maxX();
+    switch (row) {
+        case SettingsRow::quietMode:
+        case SettingsRow::interfaceSounds:
+        case SettingsRow::farmNotifications:
+            controlLeft = b.width() - 12 - 24;
+            break;
+        case SettingsRow::shortcut:
+            controlLeft = shortcutPillRect().minX();
+            break;
+        case SettingsRow::display:
+            controlLeft = displayTrackRect().minX();
+            break;
+        case SettingsRow::buddyStyle:
+            controlLeft = firstSwatchX();
+            break;
+        case SettingsRow::softwareUpdate:
+            controlLeft = b.maxX() - gfx::measureText(updateState.buttonTitle, pillFont()).width - 14 - 10;
+            break;
+    }
+    return std::max(controlLeft - 8 - 38, 0.0);
+}
+
+void SettingsRowView::drawShortcutPill(gfx::Context& context) const {
+    const bool recording = shortcutState.has_value();
+    const std::string text = recording ? "Recording…" : settings_.openShortcut().displayText();
+    const Rect pill = shortcutPillRect();
     context.fillRoundedRect(pill, 10, gfx::Color::white(0.16));
     context.drawTextCentered(text, pillFont(), gfx::Color::white(0.85), pill.offsetBy(recording ? 5.5 : 0, 0));
     if (recording) context.fillEllipse(Rect(pill.minX() + 7, pill.midY() - 3, 6, 6), accentOrange);
@@ -392,6 +446,21 @@ void SettingsQuitButton::draw(gfx::Context& context, const Rect&) {
 
 void SettingsQuitButton::mouseDown(const MouseEvent&) {
     if (onClick) onClick();
+}
+
+std::optional<AccessibilityElement> SettingsQuitButton::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::button;
+    element.label = "Quit Lumetto";
+    element.focused = highlight.selected;
+    element.selected = highlight.selected;
+    return element;
+}
+
+bool SettingsQuitButton::accessibilityPress() {
+    if (!onClick) return false;
+    onClick();
+    return true;
 }
 
 void SettingsQuitButton::mouseEntered(const MouseEvent&) {

@@ -52,7 +52,8 @@ class SettingsRowView : public View {
 public:
     static constexpr const char* recordingHelp = "Press the new shortcut, or Esc to cancel";
     static constexpr const char* rejectedHelp = "Add Super, Ctrl, or Alt, or double-tap a modifier";
-    static constexpr const char* takenHelp = "Taken by another program; press Enter to record another";
+    // Short enough to fit beside a long chord's key cap.
+    static constexpr const char* takenHelp = "Taken by another program";
 
     SettingsRowView(SettingsRow row, PageSettings& settings);
     ~SettingsRowView() override;
@@ -92,12 +93,18 @@ public:
     Rect displayTrackRect() const;
     double displaySegmentWidth() const;
     double firstSwatchX() const { return bounds().width() - 12 - 14 - 88; }
+    Rect shortcutPillRect() const;
+    // The width the title and help lines may take: from x 38 to a gap before the row's control.
+    double textRoom() const;
 
     void layout() override;
     void draw(gfx::Context& context, const Rect& dirty) override;
     void mouseDown(const MouseEvent& event) override;
     void mouseEntered(const MouseEvent& event) override;
     void mouseExited(const MouseEvent& event) override;
+    // A check box for the toggles, a button for the shortcut, a radio group for the choices.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     bool dotMoves() const;
@@ -139,6 +146,8 @@ public:
     void mouseDown(const MouseEvent& event) override;
     void mouseEntered(const MouseEvent& event) override;
     void mouseExited(const MouseEvent& event) override;
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     // Size and highlight.

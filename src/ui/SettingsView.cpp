@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/sound/SoundPlaying.h"
+
 namespace lumetto {
 
 namespace {
@@ -186,7 +188,7 @@ void SettingsView::moveSelection(int delta) {
         refreshHighlights();
     }
     if (selectedIndex_ == oldIndex && isBackSelected_ == oldBack && isQuitSelected_ == oldQuit) return;
-    play(PageSound::navigate);
+    playSound(SoundCue::navigate);
 }
 
 void SettingsView::changeChoice(int delta) {
@@ -202,7 +204,7 @@ void SettingsView::changeChoice(int delta) {
     } else {
         return;
     }
-    play(PageSound::select);
+    playSound(SoundCue::select);
     refreshRows(true);
 }
 
@@ -239,7 +241,7 @@ void SettingsView::activateSelectedRow() {
             return;
     }
     // After the change, so turning the sounds off is already silent.
-    play(PageSound::select);
+    playSound(SoundCue::select);
     refreshRows(true);
 }
 
@@ -262,7 +264,7 @@ void SettingsView::choose(int index, SettingsRow row) {
     } else if (row == SettingsRow::buddyStyle && index >= 0 && index < static_cast<int>(allBuddyColors.size())) {
         settings_.setBuddyColor(allBuddyColors[static_cast<std::size_t>(index)]);
     }
-    play(PageSound::select);
+    playSound(SoundCue::select);
     refreshRows(true);
 }
 
@@ -298,7 +300,7 @@ void SettingsView::startRecording() {
             return (*self)->recordShortcutEvent(event);
         });
     }
-    play(PageSound::select);
+    playSound(SoundCue::select);
     updateShortcutState(false);
 }
 
@@ -369,7 +371,7 @@ void SettingsView::saveShortcut(const OpenShortcut& shortcut) {
     recorder_->reset();
     settings_.setOpenShortcut(shortcut);
     stopRecording();
-    play(PageSound::select);
+    playSound(SoundCue::select);
     refreshRows(true);
 }
 

@@ -14,9 +14,6 @@
 
 namespace lumetto {
 
-// The interface cues the page asks for; the host plays them when sounds are on.
-enum class PageSound : std::uint8_t { navigate, select };
-
 class SettingsView : public View {
 public:
     SettingsView(PageSettings& settings, std::function<int()> screenCount);
@@ -27,7 +24,6 @@ public:
     std::function<void()> onQuit;
     // The set of rows changed because the update state changed.
     std::function<void()> onHeightChange;
-    std::function<void(PageSound)> playSound;
     // The update controller's check-or-install; empty while there is no controller.
     std::function<void()> checkForUpdates;
     // Pauses (true) or resumes the global shortcut, which then registers its hot key again.
@@ -77,9 +73,6 @@ private:
     void quitClicked();
     void updateShortcutState(bool rejected);
     void saveShortcut(const OpenShortcut& shortcut);
-    void play(PageSound sound) const {
-        if (playSound) playSound(sound);
-    }
 
     PageSettings& settings_;
     std::function<int()> screenCount_;

@@ -20,7 +20,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,51 @@ TEST_F(HostWindowTest, ClicksArriveAtTheViewUnderThePointerInYUpCoordinates) {
 
     input.movePointer(400 + 10, 300 + 10);
     ASSERT_TRUE(pumpUntil([&] { return target.mice.back().type == MouseEvent::Type::exited; }));
+}
+
+// The text of the toolkit's tooltip window while one is shown.
+std::optional<std::string> shownToolTip() {
+    std::optional<std::string> text;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        GtkWidget* window = GTK_WIDGET(w->data);
+        if (gtk_window_get_window_type(GTK_WINDOW(window)) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(window))
+            continue;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* widget) {
+            if (GTK_IS_LABEL(widget)) text = gtk_label_get_text(GTK_LABEL(widget));
+            if (GTK_IS_CONTAINER(widget)) {
+                GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+                for (GList* c = children; c; c = c->next) find(GTK_WIDGET(c->data));
+                g_list_free(children);
+            }
+        };
+        find(window);
+    }
+    g_list_free(windows);
+    return text;
+}
+
+TEST_F(HostWindowTest, ThePointerRestingOverAViewShowsItsToolTip) {
+    XTestInput input;
+    if (!input.isAvailable()) GTEST_FAIL() << "no XTest";
+    HostWindow window(Size{120, 60});
+    Painted root(Rect(), gfx::Color::black());
+    Painted plain(Rect(0, 0, 60, 30), gfx::Color::white(0.3));
+    Painted tipped(Rect(60, 0, 60, 30), gfx::Color::white(0.5));
+    tipped.setToolTip("Players who submitted a ranked score in the past 15 minutes.");
+    root.addSubview(&plain);
+    root.addSubview(&tipped);
+    showAndPaint(window, root, Rect(300, 200, 120, 60));
+
+    input.movePointer(300 + 20, 200 + 45);
+    pumpFor(1200ms);
+    EXPECT_FALSE(shownToolTip()) << "a view without a tip shows none";
+    input.movePointer(300 + 90, 200 + 45);
+    input.movePointer(300 + 91, 200 + 46);
+    ASSERT_TRUE(pumpUntil([&] { return shownToolTip().has_value(); }, 5s)) << "no tooltip appeared";
+    EXPECT_EQ(*shownToolTip(), tipped.toolTip());
+    input.movePointer(10, 500);
+    EXPECT_TRUE(pumpUntil([&] { return !shownToolTip(); }, 5s)) << "the tip goes with the pointer";
 }
 
 TEST_F(HostWindowTest, ThePointerOnTheTopRowReachesTheViewAlongTheTopEdge) {

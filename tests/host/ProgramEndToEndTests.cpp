@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "persistence/KeychainStore.h"
 #include "support/ChildProcess.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/FileSizeLimit.h"
 #include "support/Keyring.h"
 #include "support/TempDir.h"
 #include "support/XTest.h"
@@ -283,6 +285,41 @@ TEST_F(ProgramTest, ASecondStartOpensTheRunningCopysPanelAndEnds) {
     EXPECT_TRUE(third->running());
     third->signal(SIGTERM);
     EXPECT_EQ(third->waitForExit(20), 0);
+}
+
+// A slot file that is a link to /dev/zero is set aside by its name: the program neither fills the disk nor hangs
+// in its shut-down, and the game is saved in its place.
+TEST_F(ProgramTest, ASlotLinkedToDevZeroIsSetAsideAndTheGameIsSaved) {
+    becomeReturningUser();
+    const auto saves = home_.path() / "data" / "Lumetto" / "SavedGames";
+    std::filesystem::create_directories(saves);
+    ASSERT_TRUE(std::filesystem::is_character_file("/dev/zero"));
+    std::filesystem::create_symlink("/dev/zero", saves / "snake.json");
+    std::unique_ptr<ChildProcess> program;
+    {
+        // Far above any save: a copy without bound fails at the limit instead of filling the disk.
+        FileSizeLimit limit(256 << 20);
+        program = start();
+    }
+    ASSERT_TRUE(watcher_.waitForItem(20));
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(20), 0);
+
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(saves / "snake.json")));
+    std::ifstream in(saves / "snake.json");
+    const auto envelope = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_EQ(envelope.value("version", 0), 1);
+    EXPECT_TRUE(envelope.contains("payload"));
+    std::vector<std::filesystem::path> aside;
+    std::uintmax_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(saves)) {
+        if (entry.path().filename().string().starts_with("snake.unreadable-")) aside.push_back(entry.path());
+        if (entry.is_regular_file() && !entry.is_symlink()) written += entry.file_size();
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(std::filesystem::read_symlink(aside[0]), "/dev/zero");
+    EXPECT_LT(written, 1u << 20) << "the saves are a few small files";
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero")) << "nothing is written through the link";
 }
 
 TEST_F(ProgramTest, InterruptEndsCleanlyLikeQuit) {

@@ -4,6 +4,8 @@
 // every change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "LeaderboardTestSupport.h"
@@ -100,7 +102,8 @@ protected:
                                {7, "me", "Ann", 500}, {8, "d", "Di", 400}};
     std::optional<std::string> token = "tok";
     LeaderboardModel model{*service, [this] { return token; }, [this] { return clock.now(); }};
-    LeaderboardPanelView panel{model, [] { return false; }};
+    bool reducesMotion = false;
+    LeaderboardPanelView panel{model, [this] { return reducesMotion; }};
     View root{Rect(0, 0, 400, 400)};
     TestViewHost host{&root};
     int wentHome = 0;
@@ -278,8 +281,96 @@ TEST_F(LeaderboardPanelTest, ANameSaveActsOnlyWhileThePageIsUnchanged) {
         EXPECT_EQ(panel.page(), c.page) << "the finished save switches pages only on the unchanged page";
         if (c.page == Page::profile) {
             EXPECT_FALSE(panel.isEditingProfileName()) << "the rename ended as saved";
+            press(k::escape);
         }
+        // Back on the board, which was not loaded again: the player's row carries the new name.
+        ASSERT_EQ(panel.page(), Page::board);
+        EXPECT_NE(labelWithText("Bea"), nullptr);
+        EXPECT_EQ(labelWithText("Ann"), nullptr);
+        EXPECT_NE(labelWithText("Bo"), nullptr) << "the other rows keep theirs";
     }
+}
+
+TEST_F(LeaderboardPanelTest, RetryKeepsTheFocusThroughTheReload) {
+    std::atomic<int> boardLoads = 0;
+    server.route("GET", "/api/leaderboards/*", [&](const LoopbackRequest& request) {
+        if (request.path.ends_with("/summary")) return LoopbackReply::json(200, liveSummaryJson);
+        ++boardLoads;
+        return LoopbackReply::json(503).after(0.05);
+    });
+    openBoard();
+    ASSERT_EQ(model.boardState().kind, BoardKind::failed);
+    ASSERT_GT(model.availableGameIds().size(), 1u) << "the selector could change the game";
+    const int retry = static_cast<int>(panel.controls().size()) - 1;
+    auto* retryButton = dynamic_cast<LeaderboardButton*>(panel.controls()[static_cast<std::size_t>(retry)]);
+    ASSERT_NE(retryButton, nullptr);
+    ASSERT_EQ(retryButton->title(), "Retry");
+    focus(retry);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const int loadsBefore = boardLoads;
+        press(k::returnKey);
+        ASSERT_TRUE(drainUntil(queue, [&] { return model.boardState().kind == BoardKind::loading; }));
+        EXPECT_EQ(host.firstResponder(), &panel) << "no other control takes the focus while the board loads";
+        press(k::returnKey);
+        EXPECT_EQ(model.selectedGameId(), "overall") << "a Return while loading changes nothing";
+        settle();
+        EXPECT_EQ(boardLoads, loadsBefore + 1);
+        EXPECT_EQ(model.selectedGameId(), "overall");
+        EXPECT_EQ(focusedIndex(), retry) << "Retry has the focus again";
+    }
+    // An arrow while the board loads brings the focus back among the controls.
+    press(k::returnKey);
+    ASSERT_TRUE(drainUntil(queue, [&] { return model.boardState().kind == BoardKind::loading; }));
+    press(k::up);
+    EXPECT_EQ(focusedIndex(), 2);
+    settle();
+    EXPECT_EQ(focusedIndex(), 2);
+}
+
+TEST_F(LeaderboardPanelTest, TheLiveCountExplainsItselfUnderThePointer) {
+    openBoard();
+    LeaderboardLabel* live = labelWithText("3 players live");
+    ASSERT_NE(live, nullptr);
+    const Rect b = live->bounds();
+    const auto tip = host.toolTipAt(live->convertToWindow(Point{b.maxX() - 5, b.midY()}));
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->text, "Players who submitted a ranked score in the past 5 minutes.");
+    EXPECT_FALSE(host.toolTipAt(panel.gameSelector()->convertToWindow(Point{5, 5}))) << "the selector has none";
+}
+
+TEST_F(LeaderboardPanelTest, UnderReduceMotionNoHighlightAnimates) {
+    reducesMotion = true;
+    openBoard();
+    const auto animating = [&] {
+        std::vector<const HighlightAnimator*> all{&panel.headerGamesButton().highlight,
+                                                  &panel.headerProfileButton().highlight};
+        for (auto* button : viewsOf<LeaderboardButton>(panel)) all.push_back(&button->highlight);
+        for (auto* row : viewsOf<LeaderboardReadOnlyRow>(panel)) all.push_back(&row->highlight);
+        return std::count_if(all.begin(), all.end(), [](const HighlightAnimator* a) { return a->isAnimating(); });
+    };
+    const auto hover = [&](View& view) {
+        host.dispatchMouse(lumetto::testing::mouseEvent(MouseEvent::Type::moved,
+                                                        view.convertToWindow(Point{view.bounds().midX(), view.bounds().midY()})));
+    };
+    focus(4);
+    EXPECT_EQ(animating(), 0);
+    auto* row = dynamic_cast<LeaderboardReadOnlyRow*>(panel.controls()[4]);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->highlight.progress(), 1) << "the focused row shows its highlight at once";
+    press(k::down);
+    EXPECT_EQ(animating(), 0);
+    hover(*panel.controls()[6]);
+    EXPECT_EQ(animating(), 0);
+    hover(panel.headerGamesButton());
+    EXPECT_EQ(animating(), 0);
+    press(k::up);
+    press(k::up);
+    EXPECT_EQ(animating(), 0);
+    panel.showProfile();
+    settle();
+    focus(1);
+    EXPECT_EQ(animating(), 0);
 }
 
 TEST_F(LeaderboardPanelTest, AFirstNameIsSetUpAndTheSetupHandsOverWhenSaved) {
@@ -528,15 +619,15 @@ TEST_F(LeaderboardPanelTest, TheKeptBoardFollowsFocusHoverAndData) {
         {"the focus on a row", [&] { focus(4); }, 51, 23, 43},
         {"the focus a row down", [&] { press(k::down); }, 23, 51, 43},
         {"the pointer over the player's row", [&] { hover(6); }, 23, 51, 53},
-        // The board is built anew: no row keeps the focus through the loading board, and the pointer has not
-        // moved since.
+        // The board is built anew: the focused row has the focus again once the board has loaded, and the
+        // pointer has not moved since.
         {"a new name on the board",
          [&] {
              rows[1].name = "Bea";
              model.reload();
              settle();
          },
-         23, 23, 43},
+         23, 51, 43},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);

@@ -1,6 +1,8 @@
 // The saved-games store's writes, copies, marks and cloud snapshots, on real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "persistence/SaveTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace lumetto {
@@ -403,6 +406,26 @@ TEST_F(GameSaveStoreTest, AnUnreadableFileIsKeptAsideOnceAndNamesNeverCollide) {
     EXPECT_EQ(count, 2);
 }
 
+TEST_F(GameSaveStoreTest, AnUnreadableFileIsKeptAsideOnceWhileItsReplacementKeepsFailing) {
+    writeFile(folder / "blocks.json", "not json");
+    auto store = makeStore();
+    EXPECT_ANY_THROW(loadPayload(store, "blocks"));
+    {
+        // A full disk: each pass keeps the slot marked unreadable and tries again.
+        FileSizeLimit limit(64);
+        for (int pass = 0; pass < 3; ++pass) {
+            now = Date{now.sinceReference + 1};
+            EXPECT_ANY_THROW(store.save(bytes(std::string(200, 'b')), "blocks"));
+        }
+    }
+    store.save(bytes("b"), "blocks");
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().find("unreadable") != std::string::npos;
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(readFile(folder / "blocks.unreadable-20260509T061321Z.json"), "not json");
+}
+
 TEST_F(GameSaveStoreTest, ADamagedSlotReachedThroughALinkIsKeptAsideAsItsBytes) {
     const auto elsewhere = temp.path() / "dotfiles" / "snake-save.json";
     writeFile(elsewhere, "not json");
@@ -445,6 +468,92 @@ TEST_F(GameSaveStoreTest, ADamagedPreviousCopyIsKeptAsideBeforeItIsReplaced) {
         EXPECT_EQ(kept, c.current ? 2 : 1) << "each damaged file is kept once";
         EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(store.previousFile("pong"))).payload), "two");
     }
+}
+
+// Whatever lies at a slot's name that no load could read as a file is set aside under its own name, with what
+// it holds, and the game is saved. A bounded file size makes a copy without bound fail instead of filling the disk.
+TEST_F(GameSaveStoreTest, ASlotNameThatIsNoReadableFileIsSetAsideAndTheGameSaved) {
+    struct Case {
+        const char* name;
+        const char* file;  // "snake.json" or "snake.previous.json"
+        std::function<void(const fs::path&)> make;
+        std::function<void(const fs::path& aside)> check;
+    };
+    ASSERT_TRUE(fs::is_character_file("/dev/zero"));
+    const auto huge = temp.path() / "huge.bin";
+    const std::vector<Case> cases{
+        {"a folder", "snake.json",
+         [](const fs::path& at) { writeFile(at / "inside.txt", "kept"); },
+         [](const fs::path& aside) { EXPECT_EQ(readFile(aside / "inside.txt"), "kept"); }},
+        {"a link loop", "snake.json",
+         [](const fs::path& at) { fs::create_symlink(at.filename(), at); },
+         [](const fs::path& aside) { EXPECT_TRUE(fs::is_symlink(fs::symlink_status(aside))); }},
+        {"a link to /dev/zero", "snake.json", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+         [](const fs::path& aside) { EXPECT_EQ(fs::read_symlink(aside), "/dev/zero"); }},
+        {"a link to a file larger than any slot", "snake.json",
+         [&](const fs::path& at) {
+             writeFile(huge, "");
+             fs::resize_file(huge, 2'000'000'000);
+             fs::create_symlink(huge, at);
+         },
+         [&](const fs::path& aside) {
+             EXPECT_EQ(fs::read_symlink(aside), huge);
+             EXPECT_EQ(fs::file_size(huge), 2'000'000'000u) << "the big file itself is untouched";
+         }},
+        {"a folder at the previous copy's name", "snake.previous.json",
+         [](const fs::path& at) { writeFile(at / "inside.txt", "kept"); },
+         [](const fs::path& aside) { EXPECT_EQ(readFile(aside / "inside.txt"), "kept"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const bool atPrevious = std::string_view(c.file) == "snake.previous.json";
+        if (atPrevious) makeStore().save(bytes("played"), "snake");
+        c.make(folder / c.file);
+        {
+            FileSizeLimit limit(64 << 20);
+            auto store = makeStore();
+            if (atPrevious) {
+                EXPECT_EQ(loadPayload(store, "snake"), "played");
+            } else {
+                EXPECT_ANY_THROW(loadPayload(store, "snake"));
+            }
+            EXPECT_NO_THROW(store.save(bytes("fresh"), "snake"));
+            EXPECT_NO_THROW(store.save(bytes("fresher"), "snake"));
+        }
+        auto next = makeStore();
+        EXPECT_EQ(loadPayload(next, "snake"), "fresher");
+        EXPECT_TRUE(next.recoveredGames().empty());
+        std::vector<fs::path> aside;
+        std::uintmax_t written = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().find("unreadable") != std::string::npos) aside.push_back(entry.path());
+            if (entry.is_regular_file() && !entry.is_symlink()) written += entry.file_size();
+        }
+        ASSERT_EQ(aside.size(), 1u) << "set aside once";
+        EXPECT_EQ(aside[0].filename().string().rfind(atPrevious ? "snake.previous.unreadable-" : "snake.unreadable-", 0),
+                  0u);
+        c.check(aside[0]);
+        EXPECT_LT(written, 10'000u) << "nothing was copied from the unreadable name";
+        EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(next.previousFile("snake"))).payload), "fresh");
+        EXPECT_TRUE(fs::is_character_file("/dev/zero")) << "nothing is written through a link to a device";
+    }
+}
+
+// A crash between the previous copy's link and the current file's replacement leaves one file under both names.
+TEST_F(GameSaveStoreTest, TheSaveAfterACrashBetweenTheLinkAndTheReplacementLeavesNoTemporary) {
+    makeStore().save(bytes("one"), "farm");
+    ASSERT_EQ(::link((folder / "farm.json").c_str(), (folder / "farm.previous.json").c_str()), 0);
+    auto store = makeStore();
+    EXPECT_EQ(loadPayload(store, "farm"), "one");
+    store.save(bytes("two"), "farm");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"farm.json", "farm.previous.json"}));
+    EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(folder / "farm.previous.json")).payload), "one");
+    EXPECT_EQ(loadPayload(store, "farm"), "two");
 }
 
 TEST_F(GameSaveStoreTest, OpeningTheStoreRemovesTemporariesOfWritesCutOffByAKill) {

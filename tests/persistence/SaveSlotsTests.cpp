@@ -8,6 +8,7 @@
 #include "persistence/SaveWriter.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
+#include "support/FileSizeLimit.h"
 #include "support/StderrCapture.h"
 #include "support/TempDir.h"
 
@@ -45,10 +46,13 @@ TEST_F(SaveSlotsTest, AFailingSlotIsLoggedOncePerReasonWhateverNoticeStands) {
 
     StderrCapture log;
     const std::string line = "Could not save game navigation: ";
-    // A folder in place of the slot file: the write cannot replace it.
-    fs::remove(folder / "navigation.json");
-    fs::create_directories(folder / "navigation.json" / "blocker");
-    for (int pass = 0; pass < 3; ++pass) slots.save({}, bytes("\"menu\""));
+    // A full disk: every pass's write fails part way, each time into a temporary file of another name. The
+    // limit lets the log's own file grow meanwhile.
+    const auto fullDisk = [&](int passes) {
+        FileSizeLimit limit(4096);
+        for (int pass = 0; pass < passes; ++pass) slots.save({}, bytes("\"" + std::string(8000, 'm') + "\""));
+    };
+    fullDisk(3);
     EXPECT_EQ(log.count(line), 1) << log.text();
     EXPECT_EQ(slots.lastError(), "Could not save progress. Check free disk space and folder access.");
     EXPECT_EQ(noticeChanges, 1);
@@ -57,6 +61,10 @@ TEST_F(SaveSlotsTest, AFailingSlotIsLoggedOncePerReasonWhateverNoticeStands) {
     fs::remove_all(folder);
     savetest::writeFile(folder, "not a folder");
     for (int pass = 0; pass < 2; ++pass) slots.save({}, bytes("\"menu\""));
+    EXPECT_EQ(log.count(line), 2) << log.text();
+    // The first reason back after the other is nothing new either.
+    fs::remove(folder);
+    fullDisk(2);
     EXPECT_EQ(log.count(line), 2) << log.text();
 
     // Written once, the slot's next failure is news again.

@@ -180,6 +180,47 @@ TEST_F(SaveWriterTest, AFailedWriteReachesTheNoticeAndTheSlotIsWrittenAgainOnceT
     EXPECT_EQ(slots.lastError(), std::nullopt) << "the notice goes once every slot is written";
 }
 
+// The first save's bytes never reached the disk: a previous copy of them alone would read, after a crash before the
+// current file is written, as a damaged latest save.
+TEST_F(SaveWriterTest, AFirstWriteOvertakenInTheQueueLeavesNoPreviousCopy) {
+    SaveWriter writer(&queue);
+    auto store = makeStore(dir.path() / "SavedGames");
+    store.setWriter(&writer);
+    Gate gate;
+    writer.submit(
+        "hold", [&] { gate.pass(); }, nullptr);
+    gate.waitUntilEntered();
+    store.save(bytes("{\"n\":1}"), "snake");
+    store.save(bytes("{\"n\":2}"), "snake");
+    gate.release();
+    writer.drain();
+    queue.drain();
+    EXPECT_FALSE(std::filesystem::exists(store.previousFile("snake")));
+    EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(store.currentFile("snake"))).payload), "{\"n\":2}");
+
+    // Once the current file exists, the next write keeps it as the previous copy.
+    store.save(bytes("{\"n\":3}"), "snake");
+    writer.drain();
+    EXPECT_EQ(text(GameSaveStore::Envelope::decode(readFile(store.previousFile("snake"))).payload), "{\"n\":2}");
+}
+
+TEST_F(SaveWriterTest, ABoundedDrainGivesUpOnAStuckWriteAndAnUnboundedOneWaits) {
+    SaveWriter writer(&queue);
+    Gate gate;
+    std::atomic<bool> second = false;
+    writer.submit(
+        "stuck", [&] { gate.pass(); }, nullptr);
+    writer.submit(
+        "after", [&] { second = true; }, nullptr);
+    gate.waitUntilEntered();
+    EXPECT_FALSE(writer.drain(std::chrono::milliseconds(50)));
+    EXPECT_EQ(writer.pendingCount(), 2u);
+    gate.release();
+    writer.drain();
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(writer.drain(std::chrono::milliseconds(0))) << "an idle writer drains at once";
+}
+
 TEST_F(SaveWriterTest, DestroyingTheWriterWritesEverythingHandedOver) {
     std::atomic<int> writes = 0;
     {

@@ -9,6 +9,7 @@
 #include "platform/base/Paths.h"
 #include "platform/base/Sha256.h"
 #include "platform/base/Utf8.h"
+#include "support/FileSizeLimit.h"
 #include "support/StderrCapture.h"
 #include "support/TempDir.h"
 
@@ -81,6 +82,11 @@ TEST(Files, AtomicWriteGoesThroughASymbolicLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "defaults.json")) << "the link stays a link";
     EXPECT_EQ(contents(dir.path() / "dotfiles" / "defaults.json"), "new");
     EXPECT_EQ(namesIn(dir.path() / "dotfiles"), std::vector<std::string>{"defaults.json"});
+    // A link to anything but a file is never written through: the thing it names stays what it was.
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("pipe", dir.path() / "piped.json");
+    EXPECT_THROW(files::writeAtomically(dir.path() / "piped.json", std::string_view("x")), files::FileError);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "pipe"));
     // A dangling link creates the file it names.
     std::filesystem::create_symlink("dotfiles/later.json", dir.path() / "later.json");
     files::writeAtomically(dir.path() / "later.json", std::string_view("x"));
@@ -91,16 +97,11 @@ TEST(Files, AFailedWriteKeepsTheOldContentAndLeavesNoTemporary) {
     TempDir dir;
     auto file = dir.path() / "save.json";
     files::writeAtomically(file, std::string_view("old"));
-    // A file size limit makes write(2) fail part way, as a full disk does.
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(files::writeAtomically(file, std::string(100, 'x')), files::FileError);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        // A file size limit makes write(2) fail part way, as a full disk does.
+        FileSizeLimit limit(16);
+        EXPECT_THROW(files::writeAtomically(file, std::string(100, 'x')), files::FileError);
+    }
     EXPECT_EQ(contents(file), "old");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.json"});
 }
@@ -121,6 +122,37 @@ TEST(Files, AtomicCopyReplacesTheTargetByteForByte) {
     EXPECT_THROW(files::copyAtomically(dir.path(), dir.path() / "to"), files::FileError);
     EXPECT_EQ(contents(dir.path() / "to"), bytes);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"from", "to"}));
+}
+
+TEST(Files, ALinkOntoANameOfTheSameFileChangesNothingAndLeavesNoTemporary) {
+    TempDir dir;
+    files::writeAtomically(dir.path() / "snake.json", std::string_view("game"));
+    // What a crash between the link and the next replacement leaves: one file under both names.
+    ASSERT_EQ(::link((dir.path() / "snake.json").c_str(), (dir.path() / "snake.previous.json").c_str()), 0);
+    EXPECT_TRUE(files::linkAtomically(dir.path() / "snake.json", dir.path() / "snake.previous.json"));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"snake.json", "snake.previous.json"}));
+    EXPECT_EQ(contents(dir.path() / "snake.previous.json"), "game");
+}
+
+// Each folder a write creates is synced into its parent once; a folder that already exists is not synced again.
+TEST(Files, NewFoldersAreSyncedIntoTheirParentsOnce) {
+    static std::vector<std::filesystem::path> synced;
+    synced.clear();
+    files::watchFolderSyncs([](const std::filesystem::path& folder) { synced.push_back(folder); });
+    TempDir dir;
+    const auto data = dir.path() / "data";
+    std::filesystem::create_directories(data);
+    files::writeAtomically(data / "Lumetto" / "SavedGames" / "snake.json", std::string_view("one"));
+    const std::vector<std::filesystem::path> first{data, data / "Lumetto", data / "Lumetto" / "SavedGames"};
+    EXPECT_EQ(synced, first) << "each new folder's parent, then the written file's folder";
+    synced.clear();
+    files::writeAtomically(data / "Lumetto" / "SavedGames" / "pong.json", std::string_view("two"));
+    files::createFolders(data / "Lumetto");
+    EXPECT_EQ(synced, std::vector<std::filesystem::path>{data / "Lumetto" / "SavedGames"});
+    files::watchFolderSyncs(nullptr);
+    // A plain file where a folder should be is an error, with nothing made past it.
+    files::writeAtomically(data / "plain", std::string_view("x"));
+    EXPECT_THROW(files::createFolders(data / "plain" / "sub"), files::FileError);
 }
 
 TEST(Base64, RoundTripsAndRefusesMalformedText) {

@@ -501,6 +501,43 @@ TEST(ViewHost, HandlersMayDestroyTheViewsOfTheDispatch) {
     EXPECT_NE(host.firstResponder(), doomed);
 }
 
+TEST(ViewHost, ToolTipsComeFromTheDeepestViewThatHasOne) {
+    View root(Rect(0, 0, 200, 100));
+    View panel(Rect(100, 0, 100, 100));
+    View box(Rect(10, 10, 80, 40));
+    View label(Rect(0, 0, 40, 20));
+    View untipped(Rect(40, 20, 40, 20));
+    root.addSubview(&panel);
+    panel.addSubview(&box);
+    box.addSubview(&label);
+    box.addSubview(&untipped);
+    TestViewHost host(&root);
+    panel.setToolTip("the panel");
+    label.setToolTip("the label");
+
+    struct Case {
+        const char* what;
+        Point at;
+        std::optional<std::string> text;
+        Rect area;
+    } cases[] = {
+        {"over the label", {115, 15}, "the label", Rect(110, 10, 40, 20)},
+        {"a view without a tip shows its superview's", {145, 35}, "the panel", Rect(100, 0, 100, 100)},
+        {"outside every tip", {50, 50}, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        const auto tip = host.toolTipAt(c.at);
+        ASSERT_EQ(tip.has_value(), c.text.has_value()) << c.what;
+        if (!tip) continue;
+        EXPECT_EQ(tip->text, *c.text) << c.what;
+        EXPECT_EQ(tip->area, c.area) << c.what;
+    }
+    label.setHidden(true);
+    EXPECT_EQ(host.toolTipAt({115, 15})->text, "the panel") << "a hidden view shows no tip";
+    panel.setToolTip("");
+    EXPECT_FALSE(host.toolTipAt({115, 15}));
+}
+
 TEST(ViewHost, EditActionsTravelTheResponderChain) {
     Tree t;
     EXPECT_FALSE(t.host.performEditAction(EditAction::copy)) << "no responder";

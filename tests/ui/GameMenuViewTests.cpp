@@ -9,7 +9,7 @@
 #include "support/TempDir.h"
 #include "support/TestViewHost.h"
 #include "ui/GameMenuView.h"
-#include "ui/SegmentedControl.h"
+#include "games/SegmentedControl.h"
 #include "ui/ShortcutButton.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,13 @@
 // The settings page: its rows and heights, the keyboard selection with Back and Quit, the choices, and the
 // recorder of a new open shortcut driven through the window's key path.
 #include "app/AppSettings.h"
+#include "platform/gfx/Context.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"
 #include "platform/gfx/ImageSurface.h"
+#include "support/Fonts.h"
+#include "support/RecordedSounds.h"
 #include "support/TempDir.h"
 #include "support/TestViewHost.h"
 #include "ui/SettingsView.h"
@@ -54,7 +57,6 @@ protected:
         page->onGoHome = [this] { ++wentHome; };
         page->onQuit = [this] { ++quits; };
         page->onHeightChange = [this] { ++heightChanges; };
-        page->playSound = [this](PageSound sound) { sounds.push_back(sound); };
         page->pauseShortcutMonitor = [this](bool paused) { pauses.push_back(paused); };
         page->isShortcutTaken = [this] { return taken; };
         return *page;
@@ -93,7 +95,8 @@ protected:
     int screens = 1;
     bool taken = false;
     std::vector<bool> backReports;
-    std::vector<PageSound> sounds;
+    lumetto::testing::RecordedSounds heard;
+    const std::vector<SoundCue>& sounds = heard.cues;
     std::vector<bool> pauses;
     int wentHome = 0, quits = 0, heightChanges = 0;
 };
@@ -157,16 +160,16 @@ TEST_F(SettingsTest, SelectionMovesOntoBackAndQuitAndOnlyARealMoveSounds) {
     p.moveSelection(1);
     EXPECT_TRUE(p.isQuitSelected());
     EXPECT_TRUE(p.quitButton().highlight.selected);
-    const auto heard = sounds.size();
+    const auto before = sounds.size();
     p.moveSelection(1);
     EXPECT_TRUE(p.isQuitSelected());
-    EXPECT_EQ(sounds.size(), heard);
+    EXPECT_EQ(sounds.size(), before);
     p.activateSelection();
     EXPECT_EQ(quits, 1);
     p.moveSelection(-1);
     EXPECT_FALSE(p.isQuitSelected());
     EXPECT_EQ(p.selectedIndex(), 4);
-    for (PageSound sound : sounds) EXPECT_EQ(sound, PageSound::navigate);
+    for (SoundCue sound : sounds) EXPECT_EQ(sound, SoundCue::navigate);
 
     p.resetSelection();
     EXPECT_EQ(p.selectedIndex(), 0);
@@ -180,7 +183,7 @@ TEST_F(SettingsTest, ChoicesChangeWithLeftAndRightAndTogglesWithReturn) {
     settings.onChange = [&] { ++changes; };
 
     selectRow(SettingsRow::display);
-    sounds.clear();
+    heard.take();
     p.activateSelection();
     EXPECT_TRUE(sounds.empty()) << "Return on Display does nothing";
     p.changeChoice(1);
@@ -192,10 +195,10 @@ TEST_F(SettingsTest, ChoicesChangeWithLeftAndRightAndTogglesWithReturn) {
 
     selectRow(SettingsRow::buddyStyle);
     settings.setBuddyColor(BuddyColor::purple);
-    sounds.clear();
+    heard.take();
     p.changeChoice(1);
     EXPECT_EQ(settings.buddyColor(), BuddyColor::purple);
-    EXPECT_EQ(sounds, std::vector<PageSound>{PageSound::select}) << "a clamped choice still answers";
+    EXPECT_EQ(sounds, std::vector<SoundCue>{SoundCue::select}) << "a clamped choice still answers";
     p.changeChoice(-1);
     EXPECT_EQ(settings.buddyColor(), BuddyColor::green);
     EXPECT_EQ(p.rowView(SettingsRow::buddyStyle)->accessibilityValue(), "Green");
@@ -366,6 +369,47 @@ TEST_F(SettingsTest, AShortcutAnotherProgramHoldsShowsAsTaken) {
     taken = false;
     host->dispatchKey(press(k::k, k::controlFlag | k::optionFlag));
     EXPECT_EQ(row->helpText(), "Press Enter to record a new shortcut") << "the new key was free";
+}
+
+TEST_F(SettingsTest, TheShortcutHelpFitsBesideTheKeyCap) {
+    lumetto::testing::pinFonts();
+    auto& p = make();
+    taken = true;
+    const gfx::Font helpFont = gfx::Font::system(10);
+    struct Case {
+        const char* what;
+        OpenShortcut shortcut;
+        bool wholeHelpFits;
+    } cases[] = {
+        {"the default double tap", OpenShortcut::defaultShortcut(), true},
+        {"a chord", {k::controlFlag | k::optionFlag, k::g, false}, true},
+        {"the longest chord", {k::controlFlag | k::optionFlag | k::shiftFlag | k::commandFlag, k::f12, false}, false},
+    };
+    for (const Case& c : cases) {
+        settings.setOpenShortcut(c.shortcut);
+        p.refreshRows(false);
+        p.layoutIfNeeded();
+        auto& row = *p.rowView(SettingsRow::shortcut);
+        ASSERT_EQ(row.helpText(), SettingsRowView::takenHelp);
+        const double room = row.shortcutPillRect().minX() - 8 - 38;
+        EXPECT_EQ(row.textRoom(), room) << c.what;
+        if (c.wholeHelpFits) {
+            EXPECT_LE(gfx::measureText(row.helpText(), helpFont).width, room) << c.what;
+        }
+
+        // Whatever the text, nothing of it is drawn in the gap before the cap.
+        gfx::ImageSurface surface(row.bounds().size);
+        {
+            auto context = surface.context();
+            row.draw(context, row.bounds());
+        }
+        for (double x = 38 + room + 1; x < row.shortcutPillRect().minX() - 1; x += 1) {
+            const auto background = surface.pixelAt({x, 1});
+            for (double y = 2; y < row.bounds().height() - 2; y += 1) {
+                ASSERT_EQ(surface.pixelAt({x, y}), background) << c.what << " at " << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST_F(SettingsTest, RowsDrawTheirControls) {

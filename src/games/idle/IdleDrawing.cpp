@@ -38,18 +38,25 @@ void drawLine(gfx::Context& context, std::string_view text, const gfx::Font& fon
     }
 }
 
-void drawCoinAmount(gfx::Context& context, const gfx::Image* coin, std::string_view text, gfx::Color color,
-                    Alignment alignment, const Rect& rect, double size, gfx::FontWeight weight) {
-    const double gap = size >= 20 ? 6 : 3;
-    const gfx::Font font = gfx::Font::monospacedDigitSystem(size, weight);
+CoinAmountLayout coinAmountLayout(std::string_view text, const gfx::Font& font, Alignment alignment, const Rect& rect,
+                                  double size, double gap) {
     const double textWidth =
         std::min(std::ceil(gfx::measureText(text, font).width), std::max(rect.width() - size - gap, 0.0));
     const double total = size + gap + textWidth;
     double x = rect.minX();
     if (alignment == Alignment::center) x = rect.midX() - total / 2;
     if (alignment == Alignment::right) x = rect.maxX() - total;
-    if (coin) drawPicture(context, coin, Rect(x, rect.midY() - size / 2, size, size), color.alpha);
-    drawLine(context, text, font, color, Rect(x + size + gap, rect.minY(), textWidth, rect.height()));
+    return {Rect(x, rect.midY() - size / 2, size, size), Rect(x + size + gap, rect.minY(), textWidth, rect.height())};
+}
+
+void drawCoinAmount(gfx::Context& context, const gfx::Image* coin, std::string_view text, gfx::Color color,
+                    Alignment alignment, const Rect& rect, double size, gfx::FontWeight weight,
+                    std::optional<double> gap) {
+    const gfx::Font font = gfx::Font::monospacedDigitSystem(size, weight);
+    const CoinAmountLayout layout =
+        coinAmountLayout(text, font, alignment, rect, size, gap.value_or(size >= 20 ? 6 : 3));
+    if (coin) drawPicture(context, coin, layout.coin, color.alpha);
+    drawLine(context, text, font, color, layout.text);
 }
 
 }  // namespace lumetto::idledrawing

@@ -1,6 +1,7 @@
 // Drawing pieces both idle games use: aspect-fit pictures, one-line texts placed in a box, and a coin amount.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/gfx/Context.h"
@@ -17,8 +18,18 @@ void drawLine(gfx::Context& context, std::string_view text, const gfx::Font& fon
               gfx::TextAlignment alignment = gfx::TextAlignment::left);
 
 enum class Alignment { left, center, right };
-// A coin followed by the text; the coin's gap shrinks for small sizes and the text is cut to the room left.
+// Where a coin of `size` points and its amount go in a rectangle: the text is cut to the room the coin and the
+// gap leave, and the pair is placed by the alignment.
+struct CoinAmountLayout {
+    Rect coin;
+    Rect text;
+};
+CoinAmountLayout coinAmountLayout(std::string_view text, const gfx::Font& font, Alignment alignment, const Rect& rect,
+                                  double size, double gap);
+// A coin followed by the text, cut to the room left. The miner's gap between them shrinks for small sizes
+// (6, or 3 below 20 points); the farm keeps 4 at every size.
 void drawCoinAmount(gfx::Context& context, const gfx::Image* coin, std::string_view text, gfx::Color color,
-                    Alignment alignment, const Rect& rect, double size, gfx::FontWeight weight);
+                    Alignment alignment, const Rect& rect, double size, gfx::FontWeight weight,
+                    std::optional<double> gap = std::nullopt);
 
 }  // namespace lumetto::idledrawing

@@ -94,8 +94,8 @@ void LeaderboardPanelView::buildBoardPage() {
                                Rect(w - 112, 9, 120, 18), 10);
         live.alignment = gfx::TextAlignment::right;
         live.color = liveGreen;
-        live.toolTip = "Players who submitted a ranked score in the past " +
-                       std::to_string(model_.activityWindowMinutes()) + " minutes.";
+        live.setToolTip("Players who submitted a ranked score in the past " +
+                        std::to_string(model_.activityWindowMinutes()) + " minutes.");
         const double textWidth = gfx::measureText(live.text, live.font).width;
         own<LeaderboardFill>(nullptr, Rect(live.frame().maxX() - textWidth - 12, 14, 4, 4), liveGreen, 2);
     }

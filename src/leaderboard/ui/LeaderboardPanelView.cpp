@@ -156,8 +156,11 @@ void LeaderboardPanelView::rebuild(bool keepEditor) {
         if (at != controls_.end()) {
             selectedControl_ = static_cast<int>(at - controls_.begin());
             restoreFocus = true;
+        } else if (host->firstResponder() == this && awaitsControl_) {
+            restoreFocus = true;
         }
     }
+    awaitsControl_ = false;
 
     pageViews_.clear();
     controls_.clear();
@@ -183,6 +186,13 @@ void LeaderboardPanelView::rebuild(bool keepEditor) {
     if (editorSelection && field_) {
         focusSelectedControl();
         field_->setSelection(editorSelection->first, editorSelection->second);
+    } else if (restoreFocus && page_ == Page::board &&
+               model_.boardState().kind == LeaderboardModel::BoardState::Kind::loading &&
+               selectedControl_ >= static_cast<int>(controls_.size())) {
+        // The focused row or Retry comes back once the board has loaded. Until then the panel keeps the keys and
+        // no control looks focused, so that a second Return cannot land on another control.
+        awaitsControl_ = true;
+        host->makeFirstResponder(this);
     } else if (restoreFocus) {
         const int index = std::min(std::max(static_cast<int>(controls_.size()) - 1, 0), selectedControl_);
         if (index < static_cast<int>(controls_.size()) && controls_[static_cast<std::size_t>(index)] == gameSelector_ &&

@@ -144,6 +144,8 @@ private:
     bool editingProfileName_ = false;
     LeaderboardLabel* validationLabel_ = nullptr;
     int selectedControl_ = 0;
+    // The panel holds the focus for a control the loading board has taken away (`selectedControl_`).
+    bool awaitsControl_ = false;
     LeaderboardButton* gameSelector_ = nullptr;
     double pageTransition_ = std::numeric_limits<double>::infinity();
     std::optional<MainQueue::TaskId> pageTimer_;

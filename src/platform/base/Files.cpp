@@ -1,6 +1,7 @@
 #include "platform/base/Files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -31,10 +32,13 @@ struct Fd {
     }
 };
 
+std::atomic<void (*)(const std::filesystem::path&)> folderSyncWatcher{nullptr};
+
 void fsyncFolder(const std::filesystem::path& folder) {
     Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd < 0) throw FileError(describe("cannot open folder", folder));
     if (::fsync(dir.fd) != 0) throw FileError(describe("cannot sync folder", folder));
+    if (auto watcher = folderSyncWatcher.load()) watcher(folder);
 }
 
 // A symbolic link (a defaults file kept with the user's other dotfiles) is written through: renaming over
@@ -75,29 +79,33 @@ std::filesystem::path temporaryFor(const std::filesystem::path& path) {
 template <class Fill>
 void replaceAtomically(const std::filesystem::path& linkOrPath, unsigned mode, Fill&& fill) {
     const auto path = resolveLinks(linkOrPath);
+    // Through a link only a file is replaced: the rename would put a plain file in place of a device (a slot
+    // linked to /dev/zero) or fail on a folder at every write.
+    struct stat target {};
+    if (path != linkOrPath && ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+        throw FileError("not a regular file: " + path.string());
     auto folder = path.parent_path();
     if (folder.empty()) folder = ".";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) throw FileError("cannot create folder " + folder.string() + ": " + ec.message());
+    createFolders(folder);
 
+    // Errors name the target, not the temporary: a write that fails the same way again reads the same.
     const auto temp = temporaryFor(folder / path.filename());
     {
         Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-        if (file.fd < 0) throw FileError(describe("cannot create", temp));
+        if (file.fd < 0) throw FileError(describe("cannot create a temporary file for", path));
         if (mode != 0600 && ::fchmod(file.fd, static_cast<mode_t>(mode)) != 0) {
-            auto message = describe("cannot set the mode of", temp);
+            auto message = describe("cannot set the mode of a temporary file for", path);
             ::unlink(temp.c_str());
             throw FileError(message);
         }
         try {
-            fill(file.fd, temp);
+            fill(file.fd, path);
         } catch (...) {
             ::unlink(temp.c_str());
             throw;
         }
         if (::fsync(file.fd) != 0) {
-            auto message = describe("cannot sync", temp);
+            auto message = describe("cannot sync", path);
             ::unlink(temp.c_str());
             throw FileError(message);
         }
@@ -105,7 +113,7 @@ void replaceAtomically(const std::filesystem::path& linkOrPath, unsigned mode, F
         int fd = file.fd;
         file.fd = -1;
         if (::close(fd) != 0 && errno != EINTR) {
-            auto message = describe("cannot write", temp);
+            auto message = describe("cannot write", path);
             ::unlink(temp.c_str());
             throw FileError(message);
         }
@@ -120,16 +128,43 @@ void replaceAtomically(const std::filesystem::path& linkOrPath, unsigned mode, F
 
 }  // namespace
 
+void createFolders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code ec;
+    for (auto path = folder; !path.empty() && !std::filesystem::exists(std::filesystem::status(path, ec));) {
+        missing.push_back(path);
+        auto parent = path.parent_path();
+        if (parent == path) break;
+        path = std::move(parent);
+    }
+    std::vector<std::filesystem::path> created;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) == 0) {
+            created.push_back(*it);
+        } else if (errno != EEXIST) {
+            throw FileError(describe("cannot create folder", *it));
+        }
+    }
+    // A new folder's name lives in its parent: until the parent is synced, a crash may lose the folder and every
+    // file written into it since. A folder someone else made in the meantime is theirs to sync.
+    for (const auto& path : created) {
+        const auto parent = path.parent_path();
+        fsyncFolder(parent.empty() ? std::filesystem::path(".") : parent);
+    }
+}
+
+void watchFolderSyncs(void (*watcher)(const std::filesystem::path& folder)) { folderSyncWatcher = watcher; }
+
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
-    replaceAtomically(path, mode, [&](int fd, const std::filesystem::path& temp) {
-        if (!writeAll(fd, bytes.data(), bytes.size())) throw FileError(describe("cannot write", temp));
+    replaceAtomically(path, mode, [&](int fd, const std::filesystem::path& target) {
+        if (!writeAll(fd, bytes.data(), bytes.size())) throw FileError(describe("cannot write", target));
     });
 }
 
 void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
     Fd source{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
     if (source.fd < 0) throw FileError(describe("cannot open", from));
-    replaceAtomically(to, 0600, [&](int fd, const std::filesystem::path& temp) {
+    replaceAtomically(to, 0600, [&](int fd, const std::filesystem::path& target) {
         char buffer[64 * 1024];
         for (;;) {
             ssize_t n = ::read(source.fd, buffer, sizeof buffer);
@@ -138,12 +173,18 @@ void copyAtomically(const std::filesystem::path& from, const std::filesystem::pa
                 throw FileError(describe("cannot read", from));
             }
             if (n == 0) return;
-            if (!writeAll(fd, buffer, static_cast<std::size_t>(n))) throw FileError(describe("cannot write", temp));
+            if (!writeAll(fd, buffer, static_cast<std::size_t>(n))) throw FileError(describe("cannot write", target));
         }
     });
 }
 
 bool linkAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Already one file under both names (a crash came between the link and the next replacement): a rename
+    // onto another name of the same file does nothing and would leave the temporary behind.
+    struct stat source {}, target {};
+    if (::lstat(from.c_str(), &source) == 0 && ::lstat(to.c_str(), &target) == 0 && source.st_dev == target.st_dev &&
+        source.st_ino == target.st_ino)
+        return true;
     const auto temp = temporaryFor(to);
     if (::link(from.c_str(), temp.c_str()) != 0) return false;
     if (::rename(temp.c_str(), to.c_str()) != 0) {

@@ -29,6 +29,13 @@ inline void writeAtomically(const std::filesystem::path& path, const Bytes& byte
     writeAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode);
 }
 
+// Creates the folder and its missing parents; each new folder's parent is synced once, so that the folder
+// outlives a crash together with what is written into it.
+void createFolders(const std::filesystem::path& folder);
+
+// Tells `watcher` of every folder sync from now on (null stops it); for tests that check what reaches the disk.
+void watchFolderSyncs(void (*watcher)(const std::filesystem::path& folder));
+
 // A byte-for-byte copy of a file with the same guarantee, read in pieces rather than whole into memory.
 void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/base/Guarded.h"
+#include "platform/host/AccessibleTree.h"
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/Context.h"
 #include "platform/keys/KeyTable.h"
@@ -209,6 +210,8 @@ struct HostWindow::Impl {
     // Presenting a hidden window only shows it; the keyboard is asked for again once it is mapped.
     std::optional<guint32> focusOnMap;
     double pointerX = 0, pointerY = 0;  // the last pointer position (toolkit coordinates)
+    // The tip under the pointer when it last moved.
+    std::string shownToolTip;
     std::vector<std::function<void()>> afterShown;
     guint afterShownSource = 0;
     guint focusOutSource = 0;
@@ -292,6 +295,7 @@ struct HostWindow::Impl {
         if (event.type != KeyEvent::Type::flagsChanged && imFocused && gtk_im_context_filter_keypress(im, e))
             return TRUE;
         owner.dispatchKeyToResponders(event);
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -358,6 +362,7 @@ struct HostWindow::Impl {
             if (button == pressedButton) pressedButton = -1;
             owner.dispatchMouse(event);
         }
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -376,6 +381,26 @@ struct HostWindow::Impl {
         bool dragging = pressedButton >= 0 && (e->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK));
         owner.dispatchMouse(
             makeMouseEvent(dragging ? MouseEvent::Type::dragged : MouseEvent::Type::moved, e->x, e->y, e->state));
+        // The toolkit asks for a tip only when the pointer comes to rest on the window, and not again while it
+        // moves on: a view with another tip asks anew.
+        auto tip = owner.toolTipAt(toWindowPoint(e->x, e->y));
+        std::string text = tip ? tip->text : std::string();
+        if (text != shownToolTip) {
+            shownToolTip = std::move(text);
+            gtk_widget_trigger_tooltip_query(window);
+        }
+        return TRUE;
+    }
+
+    gboolean onQueryToolTip(int x, int y, GtkTooltip* tooltip) {
+        const auto tip = owner.toolTipAt(toWindowPoint(x, y));
+        if (!tip) return FALSE;
+        gtk_tooltip_set_text(tooltip, tip->text.c_str());
+        // Moving onto another view with a tip asks again instead of keeping this one.
+        const Rect& a = tip->area;
+        GdkRectangle area{static_cast<int>(std::floor(a.minX())), static_cast<int>(std::floor(height() - a.maxY())),
+                          static_cast<int>(std::ceil(a.width())), static_cast<int>(std::ceil(a.height()))};
+        gtk_tooltip_set_tip_area(tooltip, &area);
         return TRUE;
     }
 
@@ -448,6 +473,7 @@ struct HostWindow::Impl {
         }
         owner.setKeyStatus(in);
         updateInputMethod();
+        accessibility::scheduleSync(window);
     }
 
     gboolean onDraw(cairo_t* cr) {
@@ -462,6 +488,7 @@ struct HostWindow::Impl {
         Rect dirty(x1, size.height - y2, x2 - x1, y2 - y1);
         gfx::Context context = gfx::contextForCairo(cr, size);
         owner.displayRoot(context, dirty);
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -524,7 +551,7 @@ struct HostWindow::Impl {
 
 HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
     Impl& d = *impl_;
-    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    d.window = accessibility::newWindow(*this);
     g_object_ref_sink(d.window);
     gtk_window_set_decorated(GTK_WINDOW(d.window), FALSE);
     gtk_widget_set_app_paintable(d.window, TRUE);
@@ -568,6 +595,13 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
     g_signal_connect(d.window, "button-release-event", G_CALLBACK(button), &d);
     g_signal_connect(d.window, "motion-notify-event", G_CALLBACK(+[](GtkWidget*, GdkEventMotion* e, gpointer data) {
                          return guarded("window event", [&] { return static_cast<Impl*>(data)->onMotion(e); });
+                     }),
+                     &d);
+    gtk_widget_set_has_tooltip(d.window, TRUE);
+    g_signal_connect(d.window, "query-tooltip",
+                     G_CALLBACK(+[](GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tooltip, gpointer data) {
+                         return guarded("window event",
+                                        [&] { return static_cast<Impl*>(data)->onQueryToolTip(x, y, tooltip); });
                      }),
                      &d);
     auto crossing = +[](GtkWidget*, GdkEventCrossing* e, gpointer data) {
@@ -627,6 +661,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
 
 HostWindow::~HostWindow() {
     Impl& d = *impl_;
+    accessibility::detach(d.window);
     if (d.afterShownSource) g_source_remove(d.afterShownSource);
     if (d.focusOutSource) g_source_remove(d.focusOutSource);
     setRootView(nullptr);
@@ -679,6 +714,8 @@ void HostWindow::setClipboardText(const std::string& text) {
 }
 
 void HostWindow::textInputCaretChanged() { impl_->updateInputMethod(); }
+
+void HostWindow::viewLeaving(const View* view) { accessibility::viewLeaving(impl_->window, view); }
 
 Rect HostWindow::frame() const { return impl_->frame; }
 

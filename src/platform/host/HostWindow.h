@@ -79,6 +79,9 @@ public:
     // Runs the task once the window is next mapped and whatever waits to be drawn then has been drawn.
     void afterShown(std::function<void()> task);
 
+protected:
+    void viewLeaving(const View* view) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

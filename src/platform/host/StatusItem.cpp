@@ -1,5 +1,5 @@
 // The status item over libayatana-appindicator3: a StatusNotifierItem whose GtkMenu is exported over
-// com.canonical.dbusmenu, with the library's own XEmbed tray icon where only an old tray runs.
+// com.canonical.dbusmenu, and an XEmbed tray icon of the same menu where only an old tray runs.
 #include "platform/host/StatusItem.h"
 
 #include <gtk/gtk.h>
@@ -12,19 +12,6 @@
 #include <utility>
 
 #include "platform/host/TrayIcons.h"
-
-// The library's own XEmbed icon names itself after it is shown, which makes GTK drop and re-create the icon's
-// window; the tray then docks two windows, and mapping the second one logs a Gdk-CRITICAL
-// (gdk_window_thaw_toplevel_updates) at every start beside trayer and its kind. This indicator makes the same
-// icon without renaming it: one window, docked once.
-extern "C" {
-struct LumettoIndicator {
-    AppIndicator parent;
-};
-struct LumettoIndicatorClass {
-    AppIndicatorClass parent_class;
-};
-}
 
 namespace lumetto {
 
@@ -66,22 +53,19 @@ void dropFallbackIcon(AppIndicator* indicator, GtkStatusIcon* icon) {
     g_object_unref(icon);
 }
 
-}  // namespace
-
-}  // namespace lumetto
-
-G_DEFINE_TYPE(LumettoIndicator, lumetto_indicator, APP_INDICATOR_TYPE)
-
-static void lumetto_indicator_class_init(LumettoIndicatorClass* klass) {
-    klass->parent_class.fallback = &lumetto::makeFallbackIcon;
-    klass->parent_class.unfallback = &lumetto::dropFallbackIcon;
+// The library's own XEmbed icon names itself after it is shown, which makes GTK drop and re-create the icon's
+// window; the tray then docks two windows, and mapping the second one logs a Gdk-CRITICAL
+// (gdk_window_thaw_toplevel_updates) at every start beside trayer and its kind. The program's indicators make
+// the same icon without renaming it: one window, docked once. The class is the library's, held for the run.
+void useOwnFallbackIcon() {
+    static const bool installed = [] {
+        auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
+        klass->fallback = &makeFallbackIcon;
+        klass->unfallback = &dropFallbackIcon;
+        return true;
+    }();
+    (void)installed;
 }
-
-static void lumetto_indicator_init(LumettoIndicator*) {}
-
-namespace lumetto {
-
-namespace {
 
 class DesktopStatusItem final : public StatusItem {
 public:
@@ -90,10 +74,10 @@ public:
         iconFolder_ = tray::iconFolder();
         const std::string icon = tray::themeIconName(iconFolder_, options.iconName);
         if (!iconFolder_.empty()) addToIconSearchPath(iconFolder_);
-        indicator_ = APP_INDICATOR(g_object_new(lumetto_indicator_get_type(), "id", options.identifier.c_str(),
-                                                "category", "ApplicationStatus", "icon-name", icon.c_str(),
-                                                "icon-theme-path", iconFolder_.empty() ? nullptr : iconFolder_.c_str(),
-                                                nullptr));
+        useOwnFallbackIcon();
+        indicator_ = app_indicator_new_with_path(options.identifier.c_str(), icon.c_str(),
+                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                                 iconFolder_.empty() ? nullptr : iconFolder_.c_str());
         app_indicator_set_icon_full(indicator_, icon.c_str(), options.title.c_str());
         app_indicator_set_title(indicator_, options.title.c_str());
         g_signal_connect(indicator_, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(&onConnectionChanged), this);

@@ -375,6 +375,13 @@ View* ViewHost::hitView(Point locationInWindow) const {
     return root_ ? root_->hitTest(locationInWindow) : nullptr;
 }
 
+std::optional<ViewHost::ToolTip> ViewHost::toolTipAt(Point locationInWindow) const {
+    for (const View* view = hitView(locationInWindow); view; view = view->superview()) {
+        if (!view->toolTip().empty()) return ToolTip{view->toolTip(), view->convertToWindow(view->bounds())};
+    }
+    return std::nullopt;
+}
+
 void ViewHost::dispatchMouse(const MouseEvent& event) {
     switch (event.type) {
         case MouseEvent::Type::down: {
@@ -480,6 +487,7 @@ void ViewHost::setKeyStatus(bool isKey) {
 
 void ViewHost::viewWillLeave(View* view) {
     ++generation_;
+    viewLeaving(view);
     if (firstResponder_ && firstResponder_->isDescendantOf(view)) {
         firstResponder_ = nullptr;
         textInputCaretChanged();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/Geometry.h"
+#include "platform/view/Accessibility.h"
 #include "platform/view/Events.h"
 
 #include <cstdint>
@@ -111,6 +112,9 @@ public:
     virtual void mouseExited(const MouseEvent&) {}
     virtual void scrollWheel(const ScrollEvent& event);
     bool isHovered() const { return hovered_; }
+    // Shown by the window while the pointer rests over the view (or a subview without a tip of its own).
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(std::string text) { toolTip_ = std::move(text); }
 
     // Keyboard. Keys go to the first responder; answering false passes them to the superview.
     virtual bool keyDown(const KeyEvent&) { return false; }
@@ -129,6 +133,17 @@ public:
     virtual bool acceptsTextInput() const { return false; }
     virtual void insertText(const std::string&) {}
     virtual std::optional<Rect> textInputCaretRect() const { return std::nullopt; }
+
+    // Accessibility. A view that is one element for screen readers describes itself; the others answer none,
+    // and only their subviews count.
+    virtual std::optional<AccessibilityElement> accessibilityElement() const { return std::nullopt; }
+    // A screen reader's actions; each answers whether the view carried it out.
+    virtual bool accessibilityPress() { return false; }
+    virtual bool accessibilityIncrement() { return false; }
+    virtual bool accessibilityDecrement() { return false; }
+    // A message the view gives that a sighted user learns from motion or a passing line (an error wobble): the
+    // window announces each new text to the screen reader.
+    virtual std::string accessibilityAnnouncement() const { return {}; }
 
 protected:
     // Draws the view and then its subviews in its own coordinates, its clip and alpha layer already set; a view
@@ -150,6 +165,7 @@ private:
     bool needsLayout_ = true;
     bool hovered_ = false;
     std::uint64_t contentRevision_ = 0;
+    std::string toolTip_;
 };
 
 // The window side of a view tree. The GTK window implements it; tests implement it without a display.
@@ -211,6 +227,13 @@ public:
     // The view that a pressed button captured, and the deepest view under the pointer.
     View* mouseView() const { return mouseView_; }
     View* hoverView() const { return hoverChain_.empty() ? nullptr : hoverChain_.back(); }
+    struct ToolTip {
+        std::string text;
+        // The view's bounds in window coordinates: the tip stays while the pointer is inside.
+        Rect area;
+    };
+    // The tip of the deepest view under the point that has one, searching up its superviews.
+    std::optional<ToolTip> toolTipAt(Point locationInWindow) const;
 
     // Runs pending layout, then draws the tree; the context's coordinates are the window's (y up).
     void displayRoot(gfx::Context& context, const Rect& dirtyInWindow);
@@ -218,6 +241,8 @@ public:
 protected:
     // The platform reports key status changes here.
     void setKeyStatus(bool isKey);
+    // A view and its subtree are leaving this window (still whole when this is called).
+    virtual void viewLeaving(const View*) {}
 
 private:
     friend class View;

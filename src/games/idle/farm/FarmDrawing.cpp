@@ -97,18 +97,28 @@ void drawPlayer(gfx::Context& context, const FarmGame& game, const Rect& map) {
     }
 }
 
-void drawPageCaret(gfx::Context& context, const Rect& r, bool pointsRight) {
+}  // namespace
+
+idledrawing::CoinAmountLayout coinAmountLayout(std::string_view text, idledrawing::Alignment alignment,
+                                               const Rect& rect, double size) {
+    return idledrawing::coinAmountLayout(text, Font::monospacedDigitSystem(size, FontWeight::semibold), alignment,
+                                         rect, size, coinGap);
+}
+
+namespace {
+
+void drawPageCaret(gfx::Context& context, const FarmGame& game, const Rect& r, bool pointsRight) {
     context.fillEllipse(r, accent);
-    const Rect inner = r.insetBy(7, 7);
-    gfx::Path caret;
-    const double tip = pointsRight ? inner.maxX() : inner.minX(), back = pointsRight ? inner.minX() : inner.maxX();
-    caret.moveTo({back, inner.maxY()});
-    caret.lineTo({tip, inner.midY()});
-    caret.lineTo({back, inner.minY()});
-    context.setLineWidth(2.5);
-    context.setLineCap(gfx::LineCap::round);
-    context.setLineJoin(gfx::LineJoin::round);
-    context.stroke(caret, cream);
+    const gfx::SvgIcon* caret = game.pageCaret();
+    if (!caret) return;
+    gfx::SavedState saved(context);
+    if (pointsRight) {
+        // The next-page control is the same picture mirrored about the disc's vertical centre line.
+        context.translate(r.midX(), 0);
+        context.scale(-1, 1);
+        context.translate(-r.midX(), 0);
+    }
+    context.drawTemplateIcon(*caret, r.insetBy(5, 5), cream);
 }
 
 void drawCard(gfx::Context& context, const FarmGame& game, const FarmGame::BarItem& item, const Rect& r, bool focused) {
@@ -134,7 +144,7 @@ void drawCard(gfx::Context& context, const FarmGame& game, const FarmGame::BarIt
     const Rect subtitle(r.minX() + 36, hasDetail ? r.minY() + 1 : r.midY() - 15, r.width() - 41 - ownedWidth, 14);
     if (item.showsCoin) {
         idledrawing::drawCoinAmount(context, image(game, "coin"), item.subtitle, cream, idledrawing::Alignment::left,
-                                    subtitle, hasDetail ? 10 : 12, FontWeight::semibold);
+                                    subtitle, hasDetail ? 10 : 12, FontWeight::semibold, coinGap);
     } else {
         idledrawing::drawLine(context, item.subtitle, Font::system(10, FontWeight::medium), secondary, subtitle);
     }
@@ -370,7 +380,7 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
         [&](gfx::Context& into) {
             into.fillRoundedRect(pill, 9, Color::black(0.64));
             idledrawing::drawCoinAmount(into, image(game, "coin"), balance, cream, idledrawing::Alignment::right,
-                                        pill.insetBy(5, 2), 15, FontWeight::semibold);
+                                        pill.insetBy(5, 2), 15, FontWeight::semibold, coinGap);
         },
         2);
 
@@ -395,8 +405,8 @@ void draw(gfx::Context& context, const FarmGame& game, Size size) {
     }
     if (items.size() > 3) {
         const int page = game.selectedItem / 3;
-        if (game.selectedItem >= 3) drawPageCaret(context, layout.previousPage, false);
-        if ((page + 1) * 3 < static_cast<int>(items.size())) drawPageCaret(context, layout.nextPage, true);
+        if (game.selectedItem >= 3) drawPageCaret(context, game, layout.previousPage, false);
+        if ((page + 1) * 3 < static_cast<int>(items.size())) drawPageCaret(context, game, layout.nextPage, true);
     }
     if (!game.feedback.empty() && game.feedbackAge < FarmGame::feedbackDuration) {
         const Font font = Font::system(11, FontWeight::medium);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "games/idle/IdleDrawing.h"
 #include "platform/gfx/Context.h"
 
 namespace lumetto {
@@ -17,6 +18,10 @@ std::string terrainKey(const FarmGame& game, Size size);
 // Only the static map, as it goes into the cache.
 void drawTerrain(gfx::Context& context, const FarmGame& game, Size size);
 void draw(gfx::Context& context, const FarmGame& game, Size size);
+// The farm's coin amounts: semibold at the coin's size, 4 points between the coin and the text at every size.
+inline constexpr double coinGap = 4;
+idledrawing::CoinAmountLayout coinAmountLayout(std::string_view text, idledrawing::Alignment alignment,
+                                               const Rect& rect, double size);
 
 }  // namespace farmdrawing
 }  // namespace lumetto

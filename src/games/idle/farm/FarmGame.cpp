@@ -11,6 +11,8 @@
 #include "platform/assets/GameAssets.h"
 #include "platform/base/Base64.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/SvgIcon.h"
+#include "platform/view/PhosphorIcon.h"
 
 namespace lumetto {
 
@@ -689,6 +691,11 @@ const std::map<std::string, std::shared_ptr<gfx::Image>>& FarmGame::images() con
         }
     }
     return *images_;
+}
+
+const gfx::SvgIcon* FarmGame::pageCaret() const {
+    if (!pageCaret_) pageCaret_ = loadPhosphorImage("caret-left-bold");
+    return pageCaret_->get();
 }
 
 }  // namespace lumetto

@@ -17,6 +17,7 @@ namespace lumetto {
 
 namespace gfx {
 class Image;
+class SvgIcon;
 }
 
 class FarmGame final : public IdleSession {
@@ -82,6 +83,7 @@ public:
     [[nodiscard]] files::Bytes saveData() const override;
     void restore(const files::Bytes& payload) override { restore(payload, now()); }
     std::string accessibilitySummary() const override;
+    std::string accessibilityAnnouncement() const override { return feedback; }
     void scroll(double delta) override;
     void advanceClock() override { advanceEconomy(); }
     int readyHarvestCount() const override { return economy.readyPlotCount(); }
@@ -107,6 +109,8 @@ public:
 
     // The pictures of the "Farm/" entries and the coin, looked up once; null where the pack has none.
     const std::map<std::string, std::shared_ptr<gfx::Image>>& images() const;
+    // The page controls' caret icon ("caret-left-bold"), held once found; null without the resources.
+    const gfx::SvgIcon* pageCaret() const;
 
     FarmEconomy economy;
     // The terrain picture of the drawing and its key, rebuilt when what it shows changes.
@@ -148,6 +152,7 @@ private:
 
     bool backFocused_ = false;
     mutable std::optional<std::map<std::string, std::shared_ptr<gfx::Image>>> images_;
+    mutable std::optional<std::shared_ptr<gfx::SvgIcon>> pageCaret_;
 };
 
 }  // namespace lumetto

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "games/SegmentedControl.h"
 #include "games/idle/IdleDrawing.h"
 #include "games/idle/PictureCache.h"
 #include "games/idle/miner/MinerGame.h"
@@ -156,6 +157,8 @@ void drawUpgradeCard(gfx::Context& context, const MinerGame& game, const Rect& c
         const double b = std::max(gfx::measureText(badge, badgeFont).width + 8, 20.0);
         const Rect pill = Rect(c.maxX() - b - 5, c.maxY() - 18, b, 14).insetBy(0.5, 0.5);
         context.fillRoundedRect(pill, 5, accent);
+        context.setLineWidth(1);
+        context.stroke(gfx::Path::roundedRect(pill, 5), Color::white(1, 0.09));
         idledrawing::drawLine(context, badge, badgeFont, Color::white(), pill.insetBy(2, 1),
                               gfx::TextAlignment::center);
     }
@@ -192,18 +195,8 @@ void drawQuantity(gfx::Context& context, const MinerGame& game, Size size) {
     idledrawing::PartKey key;
     key << focused << knob;
     game.pictureCache.draw(context, "the quantity", track.insetBy(-2, -2), key, [&](gfx::Context& into) {
-        into.fillRoundedRect(track, track.height() / 2, Color::white(1, focused ? 0.25 : 0.15));
-        into.fillRoundedRect(Rect(track.minX() + 1 + 32 * knob, track.minY() + 1, 32, track.height() - 2),
-                             (track.height() - 2) / 2, Color::white(1, 0.9));
-        constexpr std::array<const char*, 3> labels{"1", "10", "Max"};
-        for (int k = 0; k < 3; ++k) {
-            // Labels darken as the knob comes over them.
-            const double near = std::clamp(1 - std::abs(knob - k), 0.0, 1.0);
-            const Color color = Color::white(0.85).blended(near, Color::black(0.85));
-            idledrawing::drawLine(into, labels[k], Font::system(10, FontWeight::semibold), color,
-                                  Rect(track.minX() + 1 + 32 * k, track.minY(), 32, track.height()),
-                                  gfx::TextAlignment::center);
-        }
+        drawSegmentedControl(into, {{"1", 0, 1}, {"10", 1, 1}, {"Max", 2, 1}},
+                             Color::white(1, focused ? 0.25 : 0.15), false, track, 32, knob);
     });
 }
 

@@ -1,4 +1,4 @@
-#include "ui/SegmentedControl.h"
+#include "games/SegmentedControl.h"
 
 #include "platform/gfx/Context.h"
 
