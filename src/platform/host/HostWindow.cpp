@@ -614,7 +614,11 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                      }),
                      &d);
     g_signal_connect(d.window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
-                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocus(true); });
+                         guarded("window event", [&] {
+                             auto* impl = static_cast<Impl*>(data);
+                             impl->onFocus(true);
+                             if (impl->owner.onFocusIn) impl->owner.onFocusIn();
+                         });
                          return FALSE;
                      }),
                      &d);
