@@ -75,6 +75,10 @@ public:
         const std::string icon = tray::themeIconName(iconFolder_, options.iconName);
         if (!iconFolder_.empty()) addToIconSearchPath(iconFolder_);
         useOwnFallbackIcon();
+        // The library fetches the session bus asynchronously, and when its registration runs before the
+        // connection arrives (a loaded machine) it makes no watcher proxy and never registers. Connected here
+        // first, the shared connection is already there when it asks.
+        sessionBus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         indicator_ = app_indicator_new_with_path(options.identifier.c_str(), icon.c_str(),
                                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                                  iconFolder_.empty() ? nullptr : iconFolder_.c_str());
@@ -93,6 +97,7 @@ public:
         }
         g_object_unref(indicator_);
         if (menu_) g_object_unref(menu_);
+        if (sessionBus_) g_object_unref(sessionBus_);
     }
 
     void setMenu(const std::vector<StatusMenuEntry>& entries) override {
@@ -117,6 +122,8 @@ public:
     bool isShownByHost() const override { return hosted_; }
 
 private:
+    GDBusConnection* sessionBus_ = nullptr;
+
     struct Row {
         StatusMenuEntry::Kind kind;
         bool checkable;
