@@ -191,6 +191,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (panelWindow_ && platform_.focusController) {
         FocusController* focus = platform_.focusController;
         panelWindow_->onResignKey = [focus] { focus->windowResignedKey(); };
+        panelWindow_->onBecomeKey = [focus] { focus->windowBecameKey(); };
     }
     if (platform_.observeScreenChanges) {
         platform_.observeScreenChanges(weakly(self_, [](AppDelegate& delegate) {

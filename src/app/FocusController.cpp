@@ -175,6 +175,14 @@ void FocusController::close() {
     if (!view_) return;
     setFocused(false, true, true);
     if (window_ && !quietMode()) window_->orderFront();
+    handBackKeyboard();
+}
+
+void FocusController::windowBecameKey() {
+    if (view_ && !view_->focused()) handBackKeyboard();
+}
+
+void FocusController::handBackKeyboard() {
     workspace::WindowId own = window_ ? window_->windowId() : 0;
     if (previousWindow_ && *previousWindow_ != own && desktop_.activateWindow &&
         desktop_.activateWindow(*previousWindow_))

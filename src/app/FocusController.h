@@ -91,6 +91,9 @@ public:
     void close();
     // The window lost the keyboard to another program: close quietly, give nothing back.
     void windowResignedKey();
+    // The closed strip never keeps the keyboard: a window manager that was slow with an opening's request can
+    // focus it after the panel has closed again.
+    void windowBecameKey();
 
     bool isAnimating() const;
     // One frame of the springs; nothing without a view or when everything rests.
@@ -103,6 +106,7 @@ public:
     const Spring& widthSpring() const { return widthSpring_; }
 
 private:
+    void handBackKeyboard();
     AppSettings& settings() const;
     bool quietMode() const;
     void jumpSizeSprings();

@@ -24,6 +24,8 @@ public:
 
     // Called after the window lost the keyboard focus (start-up closes the panel quietly).
     std::function<void()> onResignKey;
+    // Called at every keyboard focus the window receives.
+    std::function<void()> onBecomeKey;
     // Every key event of the window before the views see it (the double tap reads them where the desktop
     // cannot show the program every key).
     std::function<void(const KeyEvent&)> onKeyEvent;

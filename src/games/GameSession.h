@@ -122,6 +122,9 @@ public:
     virtual std::int64_t phase() const { return 0; }
     virtual std::string difficulty() const { return "normal"; }
     virtual std::string accessibilitySummary() const = 0;
+    // The game's passing message, which a sighted player sees as a line or a wobble: a screen reader announces
+    // each new one. Most games have none.
+    virtual std::string accessibilityAnnouncement() const { return {}; }
 
     // What the control bar shows for the game: the hint while it is ready, and whether Space (rather than P)
     // pauses it.

@@ -176,14 +176,36 @@ void GameView::screenDidChange() {
     if (refreshInstallState) refreshInstallState();
     // The score column and the best badge jump to the new game's numbers here when they land.
     layoutChrome(mediaTime());
+    // An arcade screen is named for its game; the puzzles and idle games speak their own summaries.
+    const auto game = currentArcadeGame();
     if (isPageScreen(screen_)) {
         accessibilityLabel_ = "Lumetto games";
-    } else if (auto* shown = currentSession()) {
+    } else if (auto* shown = currentSession(); shown && game && kindOf(*game) != GameKind::arcade) {
         accessibilityLabel_ = shown->accessibilitySummary();
     } else {
         accessibilityLabel_ = std::string(toString(screen_)) + " game";
     }
     setNeedsDisplay();
+}
+
+std::optional<AccessibilityElement> GameView::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = focused_ ? AccessibilityRole::group : AccessibilityRole::button;
+    element.label = focused_ ? accessibilityLabel_ : "Open Lumetto";
+    element.help = accessibilityHelp_;
+    element.coversSubviews = !focused_;
+    return element;
+}
+
+bool GameView::accessibilityPress() {
+    if (focused_ || !panel.open) return false;
+    panel.open();
+    return true;
+}
+
+std::string GameView::accessibilityAnnouncement() const {
+    const GameSession* shown = focused_ ? currentSession() : nullptr;
+    return shown ? shown->accessibilityAnnouncement() : std::string();
 }
 
 Screen GameView::layoutScreen() const {

@@ -198,6 +198,10 @@ public:
     // The accessibility label and help the view would announce.
     const std::string& accessibilityLabel() const { return accessibilityLabel_; }
     const std::string& accessibilityHelp() const { return accessibilityHelp_; }
+    // The closed strip is one button that opens the panel; the open panel is a group named for its screen.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
+    std::string accessibilityAnnouncement() const override;
     double harvestBadgeProgress() const { return chrome_.harvestBadgeProgress(); }
 
 private:

@@ -98,7 +98,7 @@ void GameView::sessionDidChange() {
             lastSessionSize_ = size;
             if (onContentHeightChange) onContentHeightChange();
         }
-        accessibilityLabel_ = shown->accessibilitySummary();
+        if (kindOf(*currentArcadeGame()) != GameKind::arcade) accessibilityLabel_ = shown->accessibilitySummary();
         if (kindOf(*currentArcadeGame()) == GameKind::puzzle) {
             accessibilityHelp_ = shown->supportsPause()
                                      ? "Space pauses or resumes. R restarts while paused. Backtick returns to games. "

@@ -124,4 +124,12 @@ void GameControlBar::draw(gfx::Context& context, const Rect&) {
     context.drawText(messageText_, messageFont(), messageColor_, messageFrame_.origin);
 }
 
+std::optional<AccessibilityElement> GameControlBar::accessibilityElement() const {
+    if (!messageShown_ || messageText_.empty()) return std::nullopt;
+    AccessibilityElement element;
+    element.role = AccessibilityRole::staticText;
+    element.label = messageText_;
+    return element;
+}
+
 }  // namespace lumetto

@@ -62,6 +62,8 @@ public:
 
     void layout() override;
     void draw(gfx::Context& context, const Rect& dirty) override;
+    // The message line, while it shows, as static text.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
 
 private:
     void refreshMessage();

@@ -5,6 +5,7 @@
 #include "platform/sound/SoundPlaying.h"
 #include "platform/view/PhosphorIcon.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -115,6 +116,22 @@ void GameTile::mouseDown(const MouseEvent&) {
     if (onClick) onClick();
 }
 
+std::optional<AccessibilityElement> GameTile::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::button;
+    element.label = accessibilityLabel_;
+    element.value = accessibilityValue_;
+    element.focused = highlight.selected;
+    element.selected = highlight.selected;
+    return element;
+}
+
+bool GameTile::accessibilityPress() {
+    if (!onClick) return false;
+    onClick();
+    return true;
+}
+
 void GameTile::mouseEntered(const MouseEvent&) {
     highlight.hovered = true;
     highlight.update(true);
@@ -163,6 +180,21 @@ void SettingsButton::paint(gfx::Context& context) const {
 void SettingsButton::mouseDown(const MouseEvent&) {
     if (playsPressSound) playSound(SoundCue::click);
     if (onClick) onClick();
+}
+
+std::optional<AccessibilityElement> SettingsButton::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::button;
+    element.label = accessibilityLabel;
+    element.focused = highlight.selected;
+    element.selected = highlight.selected;
+    return element;
+}
+
+bool SettingsButton::accessibilityPress() {
+    if (!onClick) return false;
+    onClick();
+    return true;
 }
 
 void SettingsButton::mouseEntered(const MouseEvent&) {
@@ -249,6 +281,30 @@ void GameCategorySwitch::update(const std::vector<GameMenuTab>& tabs, GameMenuTa
     }
     if ((position_.isRunning() || favorites_.isRunning()) && !timer_) startTimer();
     setNeedsDisplay();
+}
+
+std::optional<AccessibilityElement> GameCategorySwitch::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::popUpButton;
+    element.label = "Game category";
+    element.help = "Up from games selects this control. Left and Right change the category. Down returns to games.";
+    element.value = std::string(toString(selectedTab_));
+    element.focused = isSelected;
+    element.adjustable = true;
+    return element;
+}
+
+bool GameCategorySwitch::accessibilityIncrement() { return stepTab(1); }
+
+bool GameCategorySwitch::accessibilityDecrement() { return stepTab(-1); }
+
+bool GameCategorySwitch::stepTab(int direction) {
+    const auto at = std::find(tabs_.begin(), tabs_.end(), selectedTab_);
+    if (at == tabs_.end()) return true;
+    const auto index = std::clamp<std::ptrdiff_t>(at - tabs_.begin() + direction, 0,
+                                                  static_cast<std::ptrdiff_t>(tabs_.size()) - 1);
+    if (onSelect) onSelect(tabs_[static_cast<std::size_t>(index)], true);
+    return true;
 }
 
 void GameCategorySwitch::refreshFocus() {

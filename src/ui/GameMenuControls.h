@@ -46,6 +46,8 @@ public:
     void mouseDown(const MouseEvent& event) override;
     void mouseEntered(const MouseEvent& event) override;
     void mouseExited(const MouseEvent& event) override;
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     std::string baseLabel() const;
@@ -79,6 +81,8 @@ public:
     void mouseDown(const MouseEvent& event) override;
     void mouseEntered(const MouseEvent& event) override;
     void mouseExited(const MouseEvent& event) override;
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     void paint(gfx::Context& context) const;
@@ -111,8 +115,13 @@ public:
     Rect trackRect() const;
     void draw(gfx::Context& context, const Rect& dirty) override;
     void mouseDown(const MouseEvent& event) override;
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    // The next or the previous tab, stopping at the ends.
+    bool accessibilityIncrement() override;
+    bool accessibilityDecrement() override;
 
 private:
+    bool stepTab(int direction);
     void advance();
     void startTimer();
     void stopTimer();

@@ -104,6 +104,21 @@ void OnboardingButton::mouseDown(const MouseEvent&) {
     if (enabled_ && onClick) onClick();
 }
 
+std::optional<AccessibilityElement> OnboardingButton::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::button;
+    element.label = label;
+    element.focused = focused_;
+    element.enabled = enabled_;
+    return element;
+}
+
+bool OnboardingButton::accessibilityPress() {
+    if (!enabled_ || !onClick) return false;
+    onClick();
+    return true;
+}
+
 void OnboardingButton::mouseEntered(const MouseEvent&) {
     highlight.hovered = true;
     highlight.update(true);

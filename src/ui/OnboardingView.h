@@ -41,6 +41,8 @@ public:
     void mouseDown(const MouseEvent& event) override;
     void mouseEntered(const MouseEvent& event) override;
     void mouseExited(const MouseEvent& event) override;
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     bool focused_ = false;

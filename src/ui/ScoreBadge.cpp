@@ -52,3 +52,15 @@ void ScoreBadge::layout() {
 }
 
 }  // namespace lumetto
+
+namespace lumetto {
+
+std::optional<AccessibilityElement> ScoreBadge::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::staticText;
+    element.label = accessibilityLabel_;
+    element.coversSubviews = true;
+    return element;
+}
+
+}  // namespace lumetto

@@ -31,6 +31,7 @@ public:
     PhosphorIcon icon;
 
     void layout() override;
+    std::optional<AccessibilityElement> accessibilityElement() const override;
 
 private:
     std::string label_;

@@ -208,6 +208,27 @@ std::string SettingsRowView::accessibilityValue() const {
     return {};
 }
 
+std::optional<AccessibilityElement> SettingsRowView::accessibilityElement() const {
+    AccessibilityElement element;
+    element.label = std::string(title(row));
+    element.help = helpText();
+    element.value = accessibilityValue();
+    element.focused = element.selected = highlight.selected;
+    if (isToggle(row)) {
+        element.role = AccessibilityRole::checkBox;
+        element.checked = element.value == "On";
+    } else {
+        element.role = row == SettingsRow::shortcut ? AccessibilityRole::button : AccessibilityRole::radioGroup;
+    }
+    return element;
+}
+
+bool SettingsRowView::accessibilityPress() {
+    if (!onClick) return false;
+    onClick();
+    return true;
+}
+
 double SettingsRowView::displaySegmentWidth() const {
     return SegmentedControlStyle::standard().segmentWidth({"Built-in", "External"});
 }
@@ -425,6 +446,21 @@ void SettingsQuitButton::draw(gfx::Context& context, const Rect&) {
 
 void SettingsQuitButton::mouseDown(const MouseEvent&) {
     if (onClick) onClick();
+}
+
+std::optional<AccessibilityElement> SettingsQuitButton::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::button;
+    element.label = "Quit Lumetto";
+    element.focused = highlight.selected;
+    element.selected = highlight.selected;
+    return element;
+}
+
+bool SettingsQuitButton::accessibilityPress() {
+    if (!onClick) return false;
+    onClick();
+    return true;
 }
 
 void SettingsQuitButton::mouseEntered(const MouseEvent&) {

@@ -102,6 +102,9 @@ public:
     void mouseDown(const MouseEvent& event) override;
     void mouseEntered(const MouseEvent& event) override;
     void mouseExited(const MouseEvent& event) override;
+    // A check box for the toggles, a button for the shortcut, a radio group for the choices.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     bool dotMoves() const;
@@ -143,6 +146,8 @@ public:
     void mouseDown(const MouseEvent& event) override;
     void mouseEntered(const MouseEvent& event) override;
     void mouseExited(const MouseEvent& event) override;
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     // Size and highlight.

@@ -130,4 +130,19 @@ void ShortcutButton::mouseUp(const MouseEvent& event) {
     if (inside && onClick) onClick();
 }
 
+std::optional<AccessibilityElement> ShortcutButton::accessibilityElement() const {
+    std::string label = accessibilityLabel;
+    if (label.empty()) label = caption.empty() ? shortcut : shortcut + " " + caption;
+    AccessibilityElement element;
+    element.role = AccessibilityRole::button;
+    element.label = std::move(label);
+    return element;
+}
+
+bool ShortcutButton::accessibilityPress() {
+    if (!onClick) return false;
+    onClick();
+    return true;
+}
+
 }  // namespace lumetto

@@ -35,6 +35,9 @@ public:
     void draw(gfx::Context& context, const Rect& dirty) override;
     void mouseDown(const MouseEvent& event) override;
     void mouseUp(const MouseEvent& event) override;
+    // Named by its label, or by its caps and caption when it has none.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     void paint(gfx::Context& context) const;

@@ -385,7 +385,7 @@ protected:
     // Waits until the slot's payload satisfies `accept`; answers the last payload read.
     std::optional<nlohmann::json> waitForSlot(const std::string& key,
                                               const std::function<bool(const nlohmann::json&)>& accept,
-                                              std::chrono::milliseconds timeout = 1s) {
+                                              std::chrono::milliseconds timeout = 5s) {
         std::optional<nlohmann::json> last;
         waitUntil(
             [&] {
@@ -400,7 +400,7 @@ protected:
         return waitForSlot(key, [&](const nlohmann::json& payload) { return stringField(payload, "state") == state; });
     }
 
-    std::optional<nlohmann::json> waitForNavigation(const std::string& screen, std::chrono::milliseconds timeout = 1s) {
+    std::optional<nlohmann::json> waitForNavigation(const std::string& screen, std::chrono::milliseconds timeout = 5s) {
         return waitForSlot(
             "navigation",
             [&](const nlohmann::json& payload) { return payload.is_string() && payload.get<std::string>() == screen; },

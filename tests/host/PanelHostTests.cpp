@@ -177,6 +177,7 @@ protected:
         window->onResignKey = [this] { ++resigned; };
         controller = std::make_unique<FocusController>(desktopPanelDesktop(), &settings);
         controller->setWindow(window.get());
+        window->onBecomeKey = [this] { controller->windowBecameKey(); };
         controller->captureAnchor();
         controller->setView(&content);
         controller->attach();
@@ -305,6 +306,27 @@ TEST_F(PanelHostTest, UnderAWindowManagerClosingWithNoWindowToGoBackToLetsGoOfTh
         EXPECT_TRUE(pumpUntil([&] { return !window->hostWindow().isKeyWindow(); }, 10)) << "round " << round;
         pumpFor(0.3);
         EXPECT_FALSE(window->hostWindow().isKeyWindow()) << "the keyboard came back to the closed strip";
+        EXPECT_NE(workspace::activeWindow(), window->windowId()) << "round " << round;
+    }
+
+    openbox->signal(SIGTERM);
+    openbox->waitForExit(5);
+}
+
+// A window manager that is slow with an opening's activation request can carry it out after the panel closed
+// (under load it still holds the request when the close arrives): the closed strip gives the keyboard back.
+TEST_F(PanelHostTest, UnderAWindowManagerALateActivationDoesNotLeaveTheKeyboardOnTheClosedStrip) {
+    auto openbox = startWindowManager();
+    ASSERT_TRUE(openbox);
+
+    for (int round = 0; round < 3; ++round) {
+        controller->open();
+        ASSERT_TRUE(pumpUntil([&] { return window->hostWindow().isKeyWindow(); }, 10)) << "round " << round;
+        // Queued before the close's own requests, so the manager still sees a strip that takes the keyboard.
+        ASSERT_TRUE(workspace::activateWindow(window->windowId()));
+        controller->close();
+        pumpFor(0.5);
+        EXPECT_FALSE(window->hostWindow().isKeyWindow()) << "round " << round;
         EXPECT_NE(workspace::activeWindow(), window->windowId()) << "round " << round;
     }
 

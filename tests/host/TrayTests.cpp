@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "BuildInfo.h"
 #include "app/FocusController.h"
 #include "platform/base/Defaults.h"
 #include "platform/host/Application.h"
@@ -72,7 +73,7 @@ TEST_F(TrayTest, RegistersWithRenderedIconAndExportsTheDescribedMenu) {
         {.title = "hidden line", .hidden = true},
     };
     item->setMenu(entries);
-    auto registered = watcher_->waitForItem(10);
+    auto registered = watcher_->waitForItem(10, std::string("org.lumetto.test.tray"));
     ASSERT_TRUE(registered);
     EXPECT_TRUE(testing::pumpUntil(5, [&] { return item->isShownByHost(); }));
 
@@ -105,9 +106,9 @@ TEST_F(TrayTest, RegistersWithRenderedIconAndExportsTheDescribedMenu) {
 // A light and a dark menu: the item's icons are drawn in each menu's own text colour.
 TEST_F(TrayTest, MenuIconsAreSymbolicAndTakeTheMenusTextColour) {
     auto item =
-        StatusItem::create({.identifier = "org.lumetto.test.tray", .title = "Lumetto", .iconName = "joystick-fill"});
+        StatusItem::create({.identifier = "org.lumetto.test.icons", .title = "Lumetto", .iconName = "joystick-fill"});
     item->setMenu({{.title = "Settings", .iconName = "gear-fill"}});
-    auto registered = watcher_->waitForItem(10);
+    auto registered = watcher_->waitForItem(10, std::string("org.lumetto.test.icons"));
     ASSERT_TRUE(registered);
     auto menu = watcher_->menu(*registered);
     ASSERT_EQ(menu.size(), 1u);
@@ -153,7 +154,7 @@ TEST_F(TrayTest, StateChangesReachTheExportedMenuInPlace) {
         {.title = "", .enabled = false, .hidden = true},
     };
     item->setMenu(entries);
-    auto registered = watcher_->waitForItem(10);
+    auto registered = watcher_->waitForItem(10, std::string("org.lumetto.test.update"));
     ASSERT_TRUE(registered);
     int firstId = watcher_->menu(*registered)[0].id;
 
@@ -185,7 +186,7 @@ TEST_F(TrayTest, HostOpeningTheMenuAsksItsOwnerToRefresh) {
         item->setMenu(entries);
     };
     item->setMenu(entries);
-    auto registered = watcher_->waitForItem(10);
+    auto registered = watcher_->waitForItem(10, std::string("org.lumetto.test.open"));
     ASSERT_TRUE(registered);
     watcher_->aboutToShow(*registered);
     EXPECT_GE(refreshes, 1);
@@ -218,7 +219,7 @@ TEST_F(TrayTest, ShellStatusMenuTogglesQuietModeAndQuits) {
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(monitorStarts, 1);
 
-    auto registered = watcher_->waitForItem(10);
+    auto registered = watcher_->waitForItem(10, std::string(build::bundleIdentifier));
     ASSERT_TRUE(registered);
     auto menu = watcher_->menu(*registered);
     ASSERT_EQ(menu.size(), 10u);

@@ -165,6 +165,43 @@ TEST_F(GameViewTest, ScreenChangeRunsOnlyForANewScreen) {
     EXPECT_EQ(v.accessibilityLabel(), "Lumetto games");
 }
 
+// What a screen reader hears of the host view: one button while closed, a group named for the screen while open.
+TEST_F(GameViewTest, AccessibilityElementOfTheHostView) {
+    auto& v = make();
+    int opened = 0;
+    v.panel.open = [&] { ++opened; };
+    v.setFocused(false);
+    auto closed = v.accessibilityElement();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(toString(closed->role), "button");
+    EXPECT_EQ(closed->label, "Open Lumetto");
+    EXPECT_TRUE(closed->coversSubviews);
+    EXPECT_EQ(accessibilityElements(&v), std::vector<View*>{&v});
+    EXPECT_TRUE(v.accessibilityPress());
+    EXPECT_EQ(opened, 1);
+
+    v.setFocused(true);
+    EXPECT_FALSE(v.accessibilityPress());
+    struct Case {
+        Screen screen;
+        const char* label;
+    };
+    for (auto c : std::vector<Case>{{Screen::menu, "Lumetto games"},
+                                    {Screen::pong, "pong game"},
+                                    {Screen::shooter, "shooter game"},
+                                    {Screen::settings, "Lumetto games"}}) {
+        v.setScreen(c.screen);
+        const auto open = v.accessibilityElement();
+        ASSERT_TRUE(open);
+        EXPECT_EQ(toString(open->role), "group") << toString(c.screen);
+        EXPECT_EQ(open->label, c.label) << toString(c.screen);
+        EXPECT_FALSE(open->coversSubviews);
+    }
+    v.setScreen(Screen::twenty48);
+    EXPECT_EQ(v.accessibilityElement()->label.rfind("2048. Score 0. Rows from top: ", 0), 0u)
+        << v.accessibilityElement()->label;
+}
+
 TEST_F(GameViewTest, LayoutScreenKeepsThePreviousGameOnlyDuringTheFade) {
     auto& v = make();
     v.setFocused(true);

@@ -227,6 +227,21 @@ std::optional<FakeStatusNotifierWatcher::Item> FakeStatusNotifierWatcher::waitFo
     return found;
 }
 
+std::optional<FakeStatusNotifierWatcher::Item> FakeStatusNotifierWatcher::waitForItem(double timeoutSeconds,
+                                                                                     const std::string& id) {
+    std::optional<Item> found;
+    pumpUntil(timeoutSeconds, [&] {
+        for (const auto& item : items()) {
+            if (itemProperty(item, "Id") == id) {
+                found = item;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
 bool FakeStatusNotifierWatcher::waitForItemGone(const Item& item, double timeoutSeconds) {
     return pumpUntil(timeoutSeconds, [&] {
         for (const auto& existing : items())

@@ -44,6 +44,8 @@ public:
     // Waits for a registered item other than `except`, running the calling thread's main context meanwhile (an
     // item in this process answers from there).
     std::optional<Item> waitForItem(double timeoutSeconds, const std::optional<Item>& except = std::nullopt);
+    // The item whose "Id" is `id`: an earlier test's item of the same process may still be registered.
+    std::optional<Item> waitForItem(double timeoutSeconds, const std::string& id);
     // Waits until the item's owner left the bus.
     bool waitForItemGone(const Item& item, double timeoutSeconds);
 

@@ -38,6 +38,9 @@ PanelWindow::PanelWindow(PanelContent& content, const Rect& closedFrame) : conte
         return filter_.shouldDrop(event, content_.showsNavigationPage(), isEditingText());
     };
     host_.onKeyEquivalent = [this](const KeyEvent& event) { return onKeyEquivalent && onKeyEquivalent(event); };
+    host_.onFocusIn = [this] {
+        if (onBecomeKey) onBecomeKey();
+    };
     host_.onKeyStatusChange = [this](bool isKey) {
         if (isKey) return;
         filter_.clear();
@@ -49,6 +52,7 @@ PanelWindow::~PanelWindow() {
     host_.keyFilter = nullptr;
     host_.onKeyEquivalent = nullptr;
     host_.onKeyStatusChange = nullptr;
+    host_.onFocusIn = nullptr;
     host_.setRootView(nullptr);
 }
 

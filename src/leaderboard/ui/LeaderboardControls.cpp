@@ -277,4 +277,40 @@ void LeaderboardTextCell::applyTo(TextField::Style& style) const {
     style.trailingInset = 10 + trailingInset;
 }
 
+std::optional<AccessibilityElement> LeaderboardButton::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::button;
+    element.label = accessibilityLabel.empty() ? title_ : accessibilityLabel;
+    element.help = accessibilityHelp;
+    element.focused = isFirstResponder();
+    element.enabled = enabled_;
+    element.coversSubviews = true;
+    return element;
+}
+
+bool LeaderboardButton::accessibilityPress() {
+    if (!enabled_) return false;
+    pressed();
+    return true;
+}
+
+std::optional<AccessibilityElement> LeaderboardReadOnlyRow::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::row;
+    element.label = accessibilityLabel;
+    element.focused = isFirstResponder();
+    element.coversSubviews = true;
+    return element;
+}
+
+std::optional<AccessibilityElement> LeaderboardLabel::accessibilityElement() const {
+    std::string label = accessibilityLabel.empty() ? text : accessibilityLabel;
+    if (label.empty()) return std::nullopt;
+    AccessibilityElement element;
+    element.role = AccessibilityRole::staticText;
+    element.label = std::move(label);
+    element.help = toolTip();
+    return element;
+}
+
 }  // namespace lumetto

@@ -84,6 +84,9 @@ public:
     void mouseExited(const MouseEvent& event) override;
     void draw(gfx::Context& context, const Rect& dirty) override;
     void layout() override;
+    // Named by its label, or its title when it has none; what it holds is no element of its own.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
 
 private:
     void paint(gfx::Context& context) const;
@@ -118,6 +121,7 @@ public:
     bool keyDown(const KeyEvent& event) override;
     void mouseDown(const MouseEvent& event) override;
     void draw(gfx::Context& context, const Rect& dirty) override;
+    std::optional<AccessibilityElement> accessibilityElement() const override;
 
 private:
     // Size, fill.
@@ -172,6 +176,8 @@ public:
 
     bool isFlipped() const override { return true; }
     void draw(gfx::Context& context, const Rect& dirty) override;
+    // Static text named by its label or its text, its tool tip the help; none while it shows nothing.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
 
 private:
     void paint(gfx::Context& context) const;

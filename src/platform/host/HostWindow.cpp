@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/base/Guarded.h"
+#include "platform/host/AccessibleTree.h"
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/Context.h"
 #include "platform/keys/KeyTable.h"
@@ -294,6 +295,7 @@ struct HostWindow::Impl {
         if (event.type != KeyEvent::Type::flagsChanged && imFocused && gtk_im_context_filter_keypress(im, e))
             return TRUE;
         owner.dispatchKeyToResponders(event);
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -360,6 +362,7 @@ struct HostWindow::Impl {
             if (button == pressedButton) pressedButton = -1;
             owner.dispatchMouse(event);
         }
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -470,6 +473,7 @@ struct HostWindow::Impl {
         }
         owner.setKeyStatus(in);
         updateInputMethod();
+        accessibility::scheduleSync(window);
     }
 
     gboolean onDraw(cairo_t* cr) {
@@ -484,6 +488,7 @@ struct HostWindow::Impl {
         Rect dirty(x1, size.height - y2, x2 - x1, y2 - y1);
         gfx::Context context = gfx::contextForCairo(cr, size);
         owner.displayRoot(context, dirty);
+        accessibility::scheduleSync(window);
         return TRUE;
     }
 
@@ -546,7 +551,7 @@ struct HostWindow::Impl {
 
 HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
     Impl& d = *impl_;
-    d.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    d.window = accessibility::newWindow(*this);
     g_object_ref_sink(d.window);
     gtk_window_set_decorated(GTK_WINDOW(d.window), FALSE);
     gtk_widget_set_app_paintable(d.window, TRUE);
@@ -609,7 +614,11 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                      }),
                      &d);
     g_signal_connect(d.window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer data) {
-                         guarded("window event", [&] { static_cast<Impl*>(data)->onFocus(true); });
+                         guarded("window event", [&] {
+                             auto* impl = static_cast<Impl*>(data);
+                             impl->onFocus(true);
+                             if (impl->owner.onFocusIn) impl->owner.onFocusIn();
+                         });
                          return FALSE;
                      }),
                      &d);
@@ -656,6 +665,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
 
 HostWindow::~HostWindow() {
     Impl& d = *impl_;
+    accessibility::detach(d.window);
     if (d.afterShownSource) g_source_remove(d.afterShownSource);
     if (d.focusOutSource) g_source_remove(d.focusOutSource);
     setRootView(nullptr);
@@ -708,6 +718,8 @@ void HostWindow::setClipboardText(const std::string& text) {
 }
 
 void HostWindow::textInputCaretChanged() { impl_->updateInputMethod(); }
+
+void HostWindow::viewLeaving(const View* view) { accessibility::viewLeaving(impl_->window, view); }
 
 Rect HostWindow::frame() const { return impl_->frame; }
 

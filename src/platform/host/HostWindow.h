@@ -76,8 +76,13 @@ public:
 
     // Called after the window's size changed (content size in points).
     std::function<void(Size)> onResize;
+    // Called at every keyboard focus the window receives, even one that ends a loss not yet reported.
+    std::function<void()> onFocusIn;
     // Runs the task once the window is next mapped and whatever waits to be drawn then has been drawn.
     void afterShown(std::function<void()> task);
+
+protected:
+    void viewLeaving(const View* view) override;
 
 private:
     struct Impl;

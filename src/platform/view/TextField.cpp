@@ -474,4 +474,19 @@ void TextField::draw(gfx::Context& context, const Rect&) {
     }
 }
 
+std::optional<AccessibilityElement> TextField::accessibilityElement() const {
+    AccessibilityElement element;
+    element.role = AccessibilityRole::textField;
+    element.label = placeholder_;
+    element.value = text_;
+    element.focused = isFirstResponder();
+    element.enabled = enabled_;
+    return element;
+}
+
+bool TextField::accessibilityPress() {
+    ViewHost* host = window();
+    return host && host->makeFirstResponder(this);
+}
+
 }  // namespace lumetto

@@ -108,6 +108,9 @@ public:
     bool acceptsTextInput() const override { return enabled_; }
     void insertText(const std::string& text) override { replaceSelection(text); }
     std::optional<Rect> textInputCaretRect() const override;
+    // Named by its placeholder, its text the value.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+    bool accessibilityPress() override;
     void layout() override { scrollCaretIntoView(); }
 
     // The area the text is laid out in, and the caret offset under a point (both in own coordinates).

@@ -487,6 +487,7 @@ void ViewHost::setKeyStatus(bool isKey) {
 
 void ViewHost::viewWillLeave(View* view) {
     ++generation_;
+    viewLeaving(view);
     if (firstResponder_ && firstResponder_->isDescendantOf(view)) {
         firstResponder_ = nullptr;
         textInputCaretChanged();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/Geometry.h"
+#include "platform/view/Accessibility.h"
 #include "platform/view/Events.h"
 
 #include <cstdint>
@@ -133,6 +134,17 @@ public:
     virtual void insertText(const std::string&) {}
     virtual std::optional<Rect> textInputCaretRect() const { return std::nullopt; }
 
+    // Accessibility. A view that is one element for screen readers describes itself; the others answer none,
+    // and only their subviews count.
+    virtual std::optional<AccessibilityElement> accessibilityElement() const { return std::nullopt; }
+    // A screen reader's actions; each answers whether the view carried it out.
+    virtual bool accessibilityPress() { return false; }
+    virtual bool accessibilityIncrement() { return false; }
+    virtual bool accessibilityDecrement() { return false; }
+    // A message the view gives that a sighted user learns from motion or a passing line (an error wobble): the
+    // window announces each new text to the screen reader.
+    virtual std::string accessibilityAnnouncement() const { return {}; }
+
 protected:
     // Draws the view and then its subviews in its own coordinates, its clip and alpha layer already set; a view
     // that keeps all of it as one picture overrides it.
@@ -229,6 +241,8 @@ public:
 protected:
     // The platform reports key status changes here.
     void setKeyStatus(bool isKey);
+    // A view and its subtree are leaving this window (still whole when this is called).
+    virtual void viewLeaving(const View*) {}
 
 private:
     friend class View;

@@ -83,6 +83,7 @@ public:
     [[nodiscard]] files::Bytes saveData() const override;
     void restore(const files::Bytes& payload) override { restore(payload, now()); }
     std::string accessibilitySummary() const override;
+    std::string accessibilityAnnouncement() const override { return feedback; }
     void scroll(double delta) override;
     void advanceClock() override { advanceEconomy(); }
     int readyHarvestCount() const override { return economy.readyPlotCount(); }

@@ -59,6 +59,7 @@ public:
     [[nodiscard]] files::Bytes saveData() const override;
     void restore(const files::Bytes& payload) override;
     std::string accessibilitySummary() const override;
+    std::string accessibilityAnnouncement() const override { return announcement; }
     void scroll(double delta) override;
     void advanceClock() override { advanceEconomy(); }
 

@@ -65,6 +65,7 @@ public:
     bool didBeatBest() const override { return didBeatBest_; }
     Size preferredSize() const override;
     std::string accessibilitySummary() const override;
+    std::string accessibilityAnnouncement() const override { return message_; }
     void start() override;
     void pause() override {}  // Solitaire has no clock to stop.
     void resume() override;

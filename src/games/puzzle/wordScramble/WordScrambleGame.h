@@ -62,6 +62,7 @@ public:
     bool didBeatBest() const override { return didBeatBest_; }
     Size preferredSize() const override { return {layoutWidth, height}; }
     std::string accessibilitySummary() const override;
+    std::string accessibilityAnnouncement() const override { return feedback_; }
     void start() override;
     void pause() override;
     void resume() override;
