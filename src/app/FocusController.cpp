@@ -67,10 +67,15 @@ void FocusController::jumpSizeSprings() {
 
 void FocusController::retarget() {
     if (!view_) return;
-    heightSpring_.target = view_->contentHeight();
-    widthSpring_.target = view_->contentWidth();
+    const double height = view_->contentHeight(), width = view_->contentWidth();
+    const bool changed = height != heightSpring_.target || width != widthSpring_.target;
+    heightSpring_.target = height;
+    widthSpring_.target = width;
     bool moving = view_->focused() || !spring_.isAtRest();
     if (!moving || reduceMotion()) jumpSizeSprings();
+    // The springs move on the view's frame loop, which rests while nothing on the panel moves (rows that arrive
+    // from the network, a page that grows by itself).
+    if (changed) view_->wake();
     applyFrame();
 }
 

@@ -71,6 +71,9 @@ public:
     std::function<void(std::int64_t)> onNewBest;
 
     virtual void perform(GameControlAction action) = 0;
+    // Set by the host: a key that starts or resumes the game hands the action to the host, which runs it as it
+    // runs the control bar's (its sound, the held keys let go, the save). Unset, the game performs it itself.
+    std::function<void(GameControlAction)> onKeyAction;
 
     // The game's own keys; true when the key was used. The host's keys (back, close, pause, restart) never
     // reach it.
@@ -150,6 +153,17 @@ public:
     virtual int readyHarvestCount() const { return 0; }
     // The earliest wall-clock time at which `readyHarvestCount` will rise; none while nothing grows.
     virtual std::optional<Date> nextRipeningTime() const { return std::nullopt; }
+
+protected:
+    // The action a key asks for, through the host when it takes it.
+    void performFromKey(GameControlAction action) {
+        if (onKeyAction) {
+            onKeyAction(action);
+            return;
+        }
+        releaseAllKeys();
+        perform(action);
+    }
 };
 
 }  // namespace lumetto

@@ -117,7 +117,9 @@ const auto rows = std::to_array<GameRow>({
     // No host key on plain R: it types a letter.
     {.game = ArcadeGame::wordScramble, .slotKey = "wordScramble", .topMargin = puzzleMargin, .make = makeWordScramble},
     {.game = ArcadeGame::miner, .slotKey = "miner", .make = makeMiner},
-    {.game = ArcadeGame::farm, .slotKey = "farm", .make = makeFarm},
+    // The farm's pages differ in height; each fades in at one pace, fully shown once the open field's (the
+    // shortest) is uncovered.
+    {.game = ArcadeGame::farm, .slotKey = "farm", .revealHeight = 322, .make = makeFarm},
 });
 
 }  // namespace

@@ -32,6 +32,8 @@ struct GameRow {
     std::string_view slotKey;
     // Points between the notch band and the top of the game area.
     double topMargin = 0;
+    // The height the game fades in against while the opening panel uncovers it; 0: its own area's height.
+    double revealHeight = 0;
     // Host keys of this game alone, looked up before those of its kind.
     std::span<const GameKeyBinding> keys{};
     std::unique_ptr<GameSession> (*make)(const GameEnvironment& environment) = nullptr;

@@ -174,7 +174,15 @@ void GameView::screenDidChange() {
         }
     }
     if (refreshInstallState) refreshInstallState();
-    // The score column and the best badge jump to the new game's numbers here when they land.
+    // The new game's numbers show at once: the score column jumps to their width and neither badge counts.
+    const std::int64_t score = currentScore(), best = currentBest();
+    scoreWidthScore_ = score;
+    scoreWidthBest_ = best;
+    scoreWidthSpring_.target = ScoreBadge::scoreBadgeWidth(score, best);
+    scoreWidthSpring_.value = scoreWidthSpring_.target;
+    scoreWidthSpring_.velocity = 0;
+    chrome_.bestBadge.setValue(best);
+    controlBar_.score.setValue(score);
     layoutChrome(mediaTime());
     // An arcade screen is named for its game; the puzzles and idle games speak their own summaries.
     const auto game = currentArcadeGame();

@@ -2,6 +2,7 @@
 // the run recorder, the save slots and the chrome together, runs the frame loop and draws the game screens.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -148,6 +149,7 @@ public:
     bool keyDown(const KeyEvent& event) override;
     bool keyUp(const KeyEvent& event) override;
     void mouseDown(const MouseEvent& event) override;
+    void otherMouseDown(const MouseEvent& event) override;
     void mouseUp(const MouseEvent& event) override;
     void mouseMoved(const MouseEvent& event) override;
     void scrollWheel(const ScrollEvent& event) override;
@@ -225,11 +227,16 @@ private:
     void layoutScoreColumn(double now);
     void layoutLeaderboard(double visible, const Rect& settingsFrame, double s);
     void drawDangerGlow(gfx::Context& context);
+    // One dot per onboarding stage in the band, lit up to the current one.
+    void drawOnboardingAccent(gfx::Context& context);
+    static constexpr std::array onboardingFlow{OnboardingView::Stage::welcome, OnboardingView::Stage::keyboard,
+                                               OnboardingView::Stage::accessibility,
+                                               OnboardingView::Stage::playerName};
     // The idle games: which are shown, their clocks, the harvest count and the timer at the next ripening.
     void updateShownGames();
     void refreshHarvestState();
     void scheduleRipeningTimer();
-    void drawLayer(gfx::Context& context, Screen screen, double contentHeight,
+    void drawLayer(gfx::Context& context, Screen screen, double contentHeight, double revealHeight,
                    const std::function<void(gfx::Context&)>& body);
     // The area a game draws into and takes clicks in, in the view's coordinates.
     Rect gameArea(const GameSession& session, const GameRow& row) const;

@@ -1,5 +1,6 @@
 // The host view's own drawing: the notch silhouette and the game screens, each faded with the screen
 // cross-fade. The header is the chrome's.
+#include <algorithm>
 #include <cmath>
 
 #include "panel/GameView.h"
@@ -48,15 +49,15 @@ void GameView::draw(gfx::Context& context, const Rect&) {
     context.fill(outline, gfx::Color::black());
     context.clip(outline);
     drawDangerGlow(context);
+    drawOnboardingAccent(context);
 
     for (const auto& entry : roster_.entries()) {
         auto screen = screenOfGame(entry.row->game);
         if (!screen) continue;
         const GameSession& session = *entry.session;
         const Size preferred = session.preferredSize();
-        drawLayer(context, *screen, preferred.height + entry.row->topMargin, [&](gfx::Context& c) {
-            session.draw(c, Size{W, preferred.height});
-        });
+        drawLayer(context, *screen, preferred.height + entry.row->topMargin, entry.row->revealHeight,
+                  [&](gfx::Context& c) { session.draw(c, Size{W, preferred.height}); });
     }
 }
 
@@ -78,7 +79,24 @@ void GameView::drawDangerGlow(gfx::Context& context) {
                    color);
 }
 
-void GameView::drawLayer(gfx::Context& context, Screen screen, double contentHeight,
+void GameView::drawOnboardingAccent(gfx::Context& context) {
+    const double alpha = screenAlpha(Screen::onboarding);
+    if (!focused_ || !(alpha > 0) || !onboardingView_) return;
+    constexpr double diameter = 5, spacing = 10;
+    constexpr gfx::Color reached = gfx::Color::fromRgb255(224, 85, 39);
+    const auto current = std::find(onboardingFlow.begin(), onboardingFlow.end(), onboardingView_->stage());
+    const double W = bounds().width(), cy = bounds().height() - notchHeight_ / 2;
+    const auto count = static_cast<double>(onboardingFlow.size());
+    gfx::SavedState saved(context);
+    context.setGlobalAlpha(alpha);
+    for (auto stage = onboardingFlow.begin(); stage != onboardingFlow.end(); ++stage) {
+        const double cx = W - 12.5 - spacing * (count - 1 - static_cast<double>(stage - onboardingFlow.begin()));
+        const Rect dot(cx - diameter / 2, cy - diameter / 2, diameter, diameter);
+        context.fillEllipse(dot, stage <= current ? reached : gfx::Color::white(0.3));
+    }
+}
+
+void GameView::drawLayer(gfx::Context& context, Screen screen, double contentHeight, double revealHeight,
                          const std::function<void(gfx::Context&)>& body) {
     double alpha = screenAlpha(screen);
     const double W = bounds().width(), H = bounds().height();
@@ -86,7 +104,8 @@ void GameView::drawLayer(gfx::Context& context, Screen screen, double contentHei
     if (visible <= 0 || alpha <= 0) return;
     gfx::SavedState saved(context);
     context.clipToRect(Rect(0, 0, W, visible));
-    const double scale = contentHeight > 0 ? std::min(std::max(visible / contentHeight, 0.0), 1.0) : 1.0;
+    const double h = revealHeight > 0 ? revealHeight : contentHeight;
+    const double scale = h > 0 ? std::min(std::max(visible / h, 0.0), 1.0) : 1.0;
     alpha *= scale;
     context.setGlobalAlpha(alpha);
     context.translate(0, visible - contentHeight);

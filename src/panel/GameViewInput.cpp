@@ -135,13 +135,13 @@ Rect GameView::gameArea(const GameSession& shown, const GameRow& shownRow) const
     return Rect(0, bottom, bounds().width(), preferred.height);
 }
 
+// A secondary click anywhere on the strip or the open panel, over a control or not, opens the status menu, so
+// that it stays reachable where no tray runs even while Quiet Mode keeps the closed strip off the screen.
+void GameView::otherMouseDown(const MouseEvent& event) {
+    if (event.button == 1 && onSecondaryClick) onSecondaryClick();
+}
+
 void GameView::mouseDown(const MouseEvent& event) {
-    // Only the primary button clicks; the secondary one opens the status menu, open or closed, so that it stays
-    // reachable where no tray runs even while Quiet Mode keeps the closed strip off the screen.
-    if (event.button != 0) {
-        if (event.button == 1 && onSecondaryClick) onSecondaryClick();
-        return;
-    }
     wake();
     tick(mediaTime());
     InputPass input(*this);
@@ -163,8 +163,7 @@ void GameView::mouseDown(const MouseEvent& event) {
     if (!(currentArcadeGame() && isIdleGame(*currentArcadeGame()))) saveProgress();
 }
 
-void GameView::mouseUp(const MouseEvent& event) {
-    if (event.button != 0) return;
+void GameView::mouseUp(const MouseEvent&) {
     tick(mediaTime());
     if (auto* shown = currentSession()) shown->mouseUp();
 }
@@ -183,6 +182,9 @@ void GameView::scrollWheel(const ScrollEvent& event) {
     GameSession* shown = currentSession();
     if (focused_ && shown && game && isIdleGame(*game)) {
         shown->scroll(event.deltaY);
+        // The new selection shows now, also when the loop rests.
+        wake();
+        setNeedsDisplay();
         return;
     }
     View::scrollWheel(event);

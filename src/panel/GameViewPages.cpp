@@ -96,16 +96,10 @@ void GameView::setOnboardingStage(Stage stage) {
 }
 
 void GameView::advanceOnboarding() {
-    switch (OnboardingView::stageFromRaw(settings_.onboardingStage()).value_or(Stage::welcome)) {
-        case Stage::welcome:
-            return setOnboardingStage(Stage::keyboard);
-        case Stage::keyboard:
-            return setOnboardingStage(Stage::accessibility);
-        case Stage::accessibility:
-            return setOnboardingStage(Stage::playerName);
-        case Stage::playerName:
-            return finishOnboarding();
-    }
+    const Stage stored = OnboardingView::stageFromRaw(settings_.onboardingStage()).value_or(Stage::welcome);
+    const auto next = std::find(onboardingFlow.begin(), onboardingFlow.end(), stored) + 1;
+    if (next == onboardingFlow.end()) return finishOnboarding();
+    setOnboardingStage(*next);
 }
 
 void GameView::joinFromOnboarding(const std::string& name, const std::string& avatarSeed) {

@@ -41,6 +41,7 @@ void GameView::bindGameCallbacks() {
         if (restored > stored) settings.recordBest(restored, game);
         session.onNewBest = [&settings, game](std::int64_t best) { settings.recordBest(best, game); };
         session.onChange = [this] { sessionDidChange(); };
+        session.onKeyAction = [this](GameControlAction action) { perform(action); };
         session.onGoHome = [this] { goToMenu(); };
         session.onBackSelectionChange = [this](bool selected) { chrome_.backButton.setSelected(selected); };
         session.onLayoutChange = [this] {

@@ -494,14 +494,14 @@ TEST_F(AppDelegateTest, SecondaryClickOnTheStripOrTheOpenPanelOpensTheStatusMenu
     MouseEvent click;
     click.type = MouseEvent::Type::down;
     click.button = 1;
-    delegate.hostView()->mouseDown(click);
+    delegate.hostView()->otherMouseDown(click);
     EXPECT_EQ(item_->popUps, 1);
     EXPECT_FALSE(delegate.hostView()->focused()) << "the panel stays closed";
     click.button = 0;
     delegate.hostView()->mouseDown(click);
     EXPECT_TRUE(delegate.hostView()->focused()) << "a primary click still opens the panel";
     click.button = 1;
-    delegate.hostView()->mouseDown(click);
+    delegate.hostView()->otherMouseDown(click);
     EXPECT_EQ(item_->popUps, 2) << "the open panel offers the same menu, for Quiet Mode without a tray";
     EXPECT_TRUE(delegate.hostView()->focused());
 }

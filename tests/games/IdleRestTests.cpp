@@ -216,6 +216,35 @@ TEST(IdleRest, FarmFramesAndRests) {
     EXPECT_EQ(game.restFor(), never);
 }
 
+// Nothing of a closed panel is seen: a shown idle game steps neither its play nor its animations until the
+// panel opens again.
+TEST(IdleRest, AClosedPanelStepsNeitherIdleGame) {
+    Clock clock;
+    FarmGame farm(withPictures(clock));
+    (void)farm.keyDown(key(k::right));
+    farm.keyUp(key(k::right));
+    const Point start = farm.playerPosition;
+    for (int i = 0; i < 30; ++i) {
+        clock.now = clock.now.addingSeconds(frameTime);
+        farm.tick(frameTime, false);
+    }
+    EXPECT_EQ(farm.playerPosition, start);
+    EXPECT_FALSE(farm.needsFrame());
+    tick(clock, farm, frameTime);
+    EXPECT_NE(farm.playerPosition, start) << "the walk goes on once the panel is open";
+
+    MinerGame miner(withPictures(clock));
+    miner.strikeAge = 0;
+    for (int i = 0; i < 30; ++i) {
+        clock.now = clock.now.addingSeconds(frameTime);
+        miner.tick(frameTime, false);
+    }
+    EXPECT_EQ(miner.strikeAge, 0);
+    EXPECT_FALSE(miner.needsFrame());
+    tick(clock, miner, frameTime);
+    EXPECT_GT(miner.strikeAge, 0);
+}
+
 TEST(IdleRest, FarmLandsAfterARestAsAfterShortTicks) {
     Clock restingClock, tickingClock;
     FarmGame resting(withPictures(restingClock)), ticking(withPictures(tickingClock));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace lumetto;
 
@@ -104,6 +105,75 @@ TEST_P(GameViewDrawingTest, TheCabinetIconIsDrawnInItsArtsOwnColoursOnly) {
         }
     }
     EXPECT_GT(artPixels, 100);
+}
+
+// The open onboarding page's band shows one dot per stage at the right, lit up to the current stage.
+TEST_P(GameViewDrawingTest, OnboardingBandShowsOneDotPerStageLitUpToTheCurrentOne) {
+    GameView view(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
+    view.setFocused(true);
+    view.showOnboarding();
+    view.setOnboardingStage(OnboardingView::Stage::keyboard);
+    view.setFrame(Rect(0, 0, view.contentWidth(), view.contentHeight() + 32));
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(0.1);
+        view.tick(clock.monotonicNow());
+    }
+    auto surface = render(view);
+    const double W = view.bounds().width(), cy = view.bounds().height() - 16;
+    struct Dot {
+        double x;
+        bool lit;
+    };
+    for (Dot dot : {Dot{W - 42.5, true}, Dot{W - 32.5, true}, Dot{W - 22.5, false}, Dot{W - 12.5, false}}) {
+        const auto pixel = surface.pixelAt({dot.x, cy});
+        if (dot.lit) {
+            EXPECT_EQ(pixel.red, 224) << dot.x;
+            EXPECT_EQ(pixel.green, 85) << dot.x;
+            EXPECT_EQ(pixel.blue, 39) << dot.x;
+        } else {
+            EXPECT_NEAR(pixel.red, 0.3 * 255, 1) << dot.x;
+            EXPECT_NEAR(pixel.green, 0.3 * 255, 1) << dot.x;
+        }
+    }
+    // Between the dots and outside the row, the band's black.
+    for (Point p : {Point{W - 37.5, cy}, Point{W - 52.5, cy}, Point{W - 12.5, cy + 4}})
+        EXPECT_EQ(surface.pixelAt(p).red, 0) << p.x << "," << p.y;
+
+    // The closed strip shows none (its key cap ends left of the second dot).
+    view.setFocused(false);
+    EXPECT_EQ(render(view).pixelAt({W - 42.5, cy}).red, 0);
+}
+
+// The farm fades in against one height whatever its page: once 322 points are uncovered it shows at full
+// strength, exactly as the fully open panel shows its top.
+TEST_P(GameViewDrawingTest, TheFarmIsFullyShownOnce322PointsAreUncovered) {
+    GameView view(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
+    view.setFocused(true);
+    view.setScreen(GameView::Screen::farm);
+    const double fullHeight = view.contentHeight();
+    ASSERT_GT(fullHeight, 322) << "the farm's first page is taller than the reference";
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(0.1);
+        view.tick(clock.monotonicNow());
+    }
+    const double W = view.contentWidth();
+    auto topRows = [&](double height) {
+        view.setFrame(Rect(0, 0, W, height + 32));
+        view.tick(clock.monotonicNow());
+        auto surface = render(view);
+        std::vector<gfx::Pixel> pixels;
+        // The content's top 100 points, which both heights show at the same place under the band.
+        for (double y = 0.5; y < 100; y += 7)
+            for (double x = 20.5; x < W - 20; x += 13) pixels.push_back(surface.pixelAt({x, height - y}));
+        return pixels;
+    };
+    const auto open = topRows(fullHeight);
+    const auto uncovered = topRows(322);
+    ASSERT_EQ(open.size(), uncovered.size());
+    int different = 0;
+    for (std::size_t i = 0; i < open.size(); ++i)
+        different += open[i].red != uncovered[i].red || open[i].green != uncovered[i].green;
+    EXPECT_EQ(different, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GameViewDrawingTest, ::testing::Values(1.0, 2.0));

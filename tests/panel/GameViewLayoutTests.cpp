@@ -10,6 +10,8 @@
 #include "support/Fonts.h"
 #include "support/HostGames.h"
 #include "support/TempDir.h"
+#include "support/TestViewHost.h"
+#include "games/arcade/pong/PongSession.h"
 
 namespace lumetto {
 namespace {
@@ -51,6 +53,31 @@ protected:
     AppSettings settings{defaults};
     std::unique_ptr<GameView> view;
 };
+
+// A screen change shows the new game's numbers at once: neither badge counts from the old game's, and the
+// score column takes the new width without its spring.
+TEST_F(GameViewLayoutTest, AScreenChangeShowsTheNewGamesScoreAndBestWithoutCounting) {
+    testing::TestViewHost host(view.get());
+    auto& pong = static_cast<PongSession&>(*view->roster().session(ArcadeGame::pong));
+    pong.setBest(5000);
+    pong.game().score = 300;
+    view->setScreen(Screen::runner);
+    openFully();
+    ASSERT_EQ(view->bestBadge().number.shownValue(), 0);
+
+    view->setScreen(Screen::pong);
+    frame();
+    EXPECT_EQ(view->bestBadge().number.shownValue(), 5000);
+    EXPECT_FALSE(view->bestBadge().number.isCounting());
+    EXPECT_EQ(view->controlBar().score.number.shownValue(), 300);
+    EXPECT_FALSE(view->controlBar().score.number.isCounting());
+    EXPECT_EQ(view->controlBar().scoreColumnWidth, ScoreBadge::scoreBadgeWidth(300, 5000));
+
+    // Within a game a new best still counts up.
+    pong.setBest(6000);
+    frame();
+    EXPECT_TRUE(view->bestBadge().number.isCounting());
+}
 
 TEST_F(GameViewLayoutTest, HeaderButtonsAndTheBarSitWhereTheBandSays) {
     view->setScreen(Screen::runner);

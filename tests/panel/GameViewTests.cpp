@@ -15,6 +15,9 @@
 #include "platform/base/MainQueue.h"
 #include "platform/view/DisplayLink.h"
 #include "support/TempDir.h"
+#include "support/TestViewHost.h"
+#include "support/RecordedSounds.h"
+#include "games/arcade/breakout/BreakoutSession.h"
 
 #include <gtest/gtest.h>
 
@@ -363,35 +366,34 @@ TEST_F(GameViewTest, KeyTablesOfEveryScreen) {
     }
 }
 
-// Only the primary button clicks: a right or middle click neither opens the strip nor reaches the court.
+// Only the primary button clicks: a right or middle click neither opens the strip nor reaches the court, and a
+// right click opens the status menu.
 TEST_F(GameViewTest, OnlyThePrimaryButtonClicks) {
     auto& v = make();
+    TestViewHost host(&v);
     int menus = 0;
     v.onSecondaryClick = [&] { ++menus; };
     v.setScreen(Screen::runner);
     MouseEvent click;
-    click.type = MouseEvent::Type::down;
-    for (int button : {1, 2}) {
+    auto clickWith = [&](int button) {
         click.button = button;
-        v.mouseDown(click);
-        v.mouseUp(click);
-    }
+        click.type = MouseEvent::Type::down;
+        host.dispatchMouse(click);
+        click.type = MouseEvent::Type::up;
+        host.dispatchMouse(click);
+    };
+    click.locationInWindow = Point{v.bounds().midX(), v.bounds().midY()};
+    for (int button : {1, 2}) clickWith(button);
     EXPECT_EQ(opens, 0);
     EXPECT_EQ(menus, 1);
     v.setFocused(true);
     v.setFrame(Rect(0, 0, v.contentWidth(), v.notchHeight() + v.contentHeight()));
     // In the middle of the court.
     click.locationInWindow = Point{v.bounds().midX(), v.bounds().height() / 2};
-    for (int button : {1, 2}) {
-        click.button = button;
-        v.mouseDown(click);
-        v.mouseUp(click);
-    }
+    for (int button : {1, 2}) clickWith(button);
     EXPECT_EQ(runnerOf(v).state, GameState::idle);
     EXPECT_EQ(menus, 2);
-    click.button = 0;
-    v.mouseDown(click);
-    v.mouseUp(click);
+    clickWith(0);
     EXPECT_EQ(runnerOf(v).state, GameState::running) << "a primary click in the court starts the run";
 }
 
@@ -456,6 +458,63 @@ TEST_F(GameViewTest, PuzzleScreenKeys) {
     auto board = game.board();
     v.keyDown(key(k::r, k::optionFlag, "r"));
     EXPECT_EQ(game.board(), board) << "Alt+R does nothing";
+}
+
+// The wheel moves the idle games' selection; the change shows at once, also when the loop rests.
+TEST_F(GameViewTest, ScrollingAnIdleGameOnARestingLoopWakesItAndRedraws) {
+    ManualQueue queue{clock};
+    MainQueue::setShared(&queue);
+    auto& v = make();
+    TestViewHost host(&v);
+    ManualDisplayLink link;
+    v.startLoop(link);
+    v.setFocused(true);
+    for (Screen screen : {Screen::miner, Screen::farm}) {
+        v.setScreen(screen);
+        v.setFrame(Rect(0, 0, v.contentWidth(), v.notchHeight() + v.contentHeight()));
+        for (int i = 0; i < 600 && !link.isPaused(); ++i) {
+            clock.advance(1.0 / 60);
+            link.fire(clock.monotonicNow());
+            queue.drain();
+        }
+        ASSERT_TRUE(link.isPaused()) << toString(screen) << " never rests";
+        host.dirty.clear();
+        ScrollEvent scroll;
+        scroll.locationInWindow = Point{v.bounds().midX(), v.bounds().height() / 2};
+        scroll.deltaY = -3;
+        host.dispatchScroll(scroll);
+        EXPECT_FALSE(link.isPaused()) << toString(screen);
+        EXPECT_FALSE(host.dirty.empty()) << toString(screen);
+    }
+    view.reset();
+    MainQueue::setShared(nullptr);
+}
+
+// A key that starts or resumes an arcade game is the control bar's action, with the same click.
+TEST_F(GameViewTest, StartingOrResumingFromTheKeyboardClicksAsTheControlBarDoes) {
+    RecordedSounds sounds;
+    auto& v = make();
+    v.setFocused(true);
+    for (Screen screen : {Screen::pong, Screen::snake, Screen::breakout, Screen::shooter, Screen::blocks}) {
+        v.setScreen(screen);
+        sounds.take();
+        v.keyDown(key(k::space));
+        EXPECT_EQ(v.currentGameState(), GameState::running) << toString(screen);
+        EXPECT_EQ(sounds.take(), std::vector<SoundCue>{SoundCue::click}) << toString(screen) << " start";
+        v.perform(GameControlAction::pause);
+        sounds.take();
+        v.keyDown(key(k::returnKey));
+        EXPECT_EQ(v.currentGameState(), GameState::running) << toString(screen);
+        EXPECT_EQ(sounds.take(), std::vector<SoundCue>{SoundCue::click}) << toString(screen) << " resume";
+        v.perform(GameControlAction::restart);
+    }
+    // A direction key that starts the game still holds its key: the paddle moves at once.
+    v.setScreen(Screen::breakout);
+    sounds.take();
+    v.keyDown(key(k::left));
+    EXPECT_EQ(sounds.take(), std::vector<SoundCue>{SoundCue::click});
+    const auto& breakout = static_cast<BreakoutSession&>(*v.roster().session(ArcadeGame::breakout));
+    EXPECT_EQ(breakout.game().moveDirection, -1);
 }
 
 TEST_F(GameViewTest, ClosedRunningRunnerWaitsAndLoopPausesAtRest) {

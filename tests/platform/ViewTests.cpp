@@ -49,6 +49,10 @@ public:
     }
     void mouseDown(const MouseEvent& e) override { record("down", e); }
     void mouseUp(const MouseEvent& e) override { record("up", e); }
+    void otherMouseDown(const MouseEvent& e) override {
+        if (takesOtherButtons) record(e.button == 1 ? "secondary" : "middle", e);
+        else View::otherMouseDown(e);
+    }
     void mouseDragged(const MouseEvent& e) override { record("dragged", e); }
     void mouseMoved(const MouseEvent& e) override {
         if (logsMoves) record("moved", e);
@@ -74,6 +78,7 @@ public:
     bool agreesToResign = true;
     bool handlesKeys = false;
     bool logsMoves = true;
+    bool takesOtherButtons = false;
     std::function<void()> onEntered, onExited, onDown;
 
 private:
@@ -395,6 +400,41 @@ TEST(ViewHost, UnhandledMouseAndScrollEventsGoToTheSuperview) {
         if (line.find("entered") == std::string::npos && line.find("exited") == std::string::npos)
             clicks.push_back(line);
     EXPECT_EQ(clicks, (std::vector<std::string>{"a.down 2,2", "a.up 2,2", "a.moved 6,6", "a.scroll 3.000000"}));
+}
+
+// Only the primary button presses a view; another button's press goes up from the view under the pointer to the
+// one that offers something for it, and never takes or ends the primary button's capture.
+TEST(ViewHost, OnlyThePrimaryButtonPressesAViewOthersGoUpToTheViewThatTakesThem) {
+    Tree t;
+    t.root.takesOtherButtons = true;
+    auto press = [&](MouseEvent::Type type, Point at, int button) {
+        MouseEvent event = mouseEvent(type, at);
+        event.button = button;
+        t.host.dispatchMouse(event);
+    };
+    auto clicks = [&] {
+        std::vector<std::string> found;
+        for (const auto& line : t.log)
+            if (line.find("entered") == std::string::npos && line.find("exited") == std::string::npos)
+                found.push_back(line);
+        t.log.clear();
+        return found;
+    };
+    for (int button : {1, 2}) {
+        press(MouseEvent::Type::down, {15, 15}, button);
+        EXPECT_EQ(t.host.mouseView(), nullptr) << "button " << button << " captures nothing";
+        press(MouseEvent::Type::up, {15, 15}, button);
+    }
+    EXPECT_EQ(clicks(), (std::vector<std::string>{"root.secondary 15,15", "root.middle 15,15"}));
+
+    press(MouseEvent::Type::down, {15, 15}, 0);
+    press(MouseEvent::Type::down, {60, 30}, 1);
+    press(MouseEvent::Type::up, {60, 30}, 1);
+    EXPECT_EQ(t.host.mouseView(), &t.a1) << "the primary press keeps its capture";
+    press(MouseEvent::Type::dragged, {61, 31}, 0);
+    press(MouseEvent::Type::up, {61, 31}, 0);
+    EXPECT_EQ(clicks(), (std::vector<std::string>{"a1.down 0,0", "root.secondary 60,30", "a1.dragged 46,16",
+                                                  "a1.up 46,16"}));
 }
 
 TEST(ViewHost, HoverEntersOutermostFirstAndExitsDeepestFirst) {

@@ -55,12 +55,6 @@ public:
 protected:
     bool isReadyOrOver() const { return game_.state == GameState::idle || game_.state == GameState::dead; }
 
-    // A key that starts or resumes the game lets go of every held key first, as the host's actions do.
-    void performFromKey(GameControlAction action) {
-        releaseAllKeys();
-        perform(action);
-    }
-
     void holdKey(keys::KeyCode code) {
         heldKeys_.insert(code);
         updateHeldInputs();

@@ -1,5 +1,5 @@
 // What the miner and the farm share on the game seam: no runs, scores or pauses; the buddy's colours; the
-// environment's clock; play stepped only while the screen is shown.
+// environment's clock; play stepped only while the screen is shown on the open panel.
 #pragma once
 
 #include <limits>
@@ -27,10 +27,13 @@ public:
     // A hidden idle game steps nothing and shows nothing.
     bool needsFrame() const override { return shown_ && pictureChanged_; }
     double restFor() const override { return shown_ ? stillFor() : std::numeric_limits<double>::infinity(); }
-    void tick(double dt, bool) override { pictureChanged_ = shown_ && update(environment_.now(), dt); }
+    // Nothing is seen of a closed panel; what the economy earned meanwhile comes in with `advanceClock`.
+    void tick(double dt, bool panelOpen) override {
+        pictureChanged_ = shown_ && panelOpen && update(environment_.now(), dt);
+    }
 
-    // The per-frame step while the screen is shown: the economy's clock and the game's animations; true when it
-    // changed what `draw` shows.
+    // The per-frame step while the screen is shown on the open panel: the economy's clock and the game's
+    // animations; true when it changed what `draw` shows.
     virtual bool update(Date now, double dt) = 0;
     // After the last update, how long the picture stays as it is without input (see `restFor`).
     virtual double stillFor() const = 0;

@@ -236,6 +236,10 @@ void View::mouseDown(const MouseEvent& event) {
     if (superview_) superview_->mouseDown(event);
 }
 
+void View::otherMouseDown(const MouseEvent& event) {
+    if (superview_) superview_->otherMouseDown(event);
+}
+
 void View::mouseUp(const MouseEvent& event) {
     if (superview_) superview_->mouseUp(event);
 }
@@ -386,6 +390,11 @@ void ViewHost::dispatchMouse(const MouseEvent& event) {
     switch (event.type) {
         case MouseEvent::Type::down: {
             updateHover(event, true);
+            if (event.button != 0) {
+                // Neither captures the pointer nor ends the primary button's capture.
+                if (View* hit = hitView(event.locationInWindow)) hit->otherMouseDown(event);
+                break;
+            }
             if (!mouseView_) mouseView_ = hitView(event.locationInWindow);
             if (View* view = mouseView_) view->mouseDown(event);
             break;
@@ -397,6 +406,7 @@ void ViewHost::dispatchMouse(const MouseEvent& event) {
             break;
         }
         case MouseEvent::Type::up: {
+            if (event.button != 0) break;
             View* view = mouseView_;
             mouseView_ = nullptr;
             updateHover(event, true);

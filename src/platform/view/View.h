@@ -101,9 +101,12 @@ public:
     Rect convert(const Rect& rect, const View* from) const;
     Rect convertTo(const Rect& rect, const View* to) const;
 
-    // Mouse. A press goes to the view under the pointer, and its drags and release follow it. Unhandled
-    // presses, drags, releases, moves and scrolls go on to the superview (the defaults do that).
+    // Mouse. A press of the primary button goes to the view under the pointer, and its drags and release follow
+    // it. Unhandled presses, drags, releases, moves and scrolls go on to the superview (the defaults do that).
     virtual void mouseDown(const MouseEvent& event);
+    // A press of any other button: it clicks no control, and goes up from the view under the pointer to the one
+    // that offers something for it (a menu). Its release is not delivered.
+    virtual void otherMouseDown(const MouseEvent& event);
     virtual void mouseUp(const MouseEvent& event);
     virtual void mouseDragged(const MouseEvent& event);
     virtual void mouseMoved(const MouseEvent& event);

@@ -40,7 +40,7 @@ bool ShooterSession::keyDown(const KeyEvent& event) {
     if (isLeft(key) || isRight(key)) {
         if (waiting) {
             if (event.isRepeat) return true;
-            perform(GameControlAction::start);
+            performFromKey(GameControlAction::start);
         }
         heldKeys_.insert(key);
         updateHeldInputs();
@@ -49,11 +49,11 @@ bool ShooterSession::keyDown(const KeyEvent& event) {
     if (!isFire(key) && key != keys::returnKey) return false;
     if (event.isRepeat) return true;
     if (waiting) {
-        perform(GameControlAction::start);
+        performFromKey(GameControlAction::start);
     } else if (game_.state == GameState::running) {
         game_.fire();
     } else {
-        perform(GameControlAction::resume);
+        performFromKey(GameControlAction::resume);
         return true;
     }
     if (key != keys::returnKey) {

@@ -50,9 +50,9 @@ bool SnakeSession::keyDown(const KeyEvent& event) {
     if (event.keyCode == keys::returnKey || event.keyCode == keys::space) {
         if (event.isRepeat) return true;
         if (waiting) {
-            perform(GameControlAction::start);
+            performFromKey(GameControlAction::start);
         } else if (game_.state == GameState::paused) {
-            perform(GameControlAction::resume);
+            performFromKey(GameControlAction::resume);
         }
         return true;
     }
@@ -60,7 +60,7 @@ bool SnakeSession::keyDown(const KeyEvent& event) {
     if (!direction) return false;
     if (waiting) {
         if (event.isRepeat) return true;
-        perform(GameControlAction::start);
+        performFromKey(GameControlAction::start);
     }
     game_.turn(*direction);
     return true;
