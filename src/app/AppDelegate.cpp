@@ -134,12 +134,19 @@ void AppDelegate::applicationDidFinishLaunching() {
     Rect closedFrame{screen->frame.midX() - closedWidth / 2, screen->frame.minY(), closedWidth, notch.height};
 
     // 6. Usage statistics, in the settings' defaults, by the hours of the system's time zone; one launch more.
+    saveWriter_ = std::make_unique<SaveWriter>();
     usageStatistics_ = std::make_unique<UsageStatisticsStore>(settings_.store(), TimeZone::local());
     usageStatistics_->recordAppLaunch();
     // 7. The save store on its default folder; its writes go to the writer thread, so a slow disk never holds
     //    up a frame.
-    saveWriter_ = std::make_unique<SaveWriter>();
-    saveStore_ = std::make_unique<GameSaveStore>();
+    //    Downloaded slots are checked with the cloud-sync key the sync passes read, once the shell has it.
+    saveStore_ = std::make_unique<GameSaveStore>(
+        paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
+        [readKey = platform_.readCloudSyncKey,
+         keychain = GameSaveStore::keychainVerifier()](const CloudSaveSnapshot& snapshot) {
+            if (auto key = readKey ? readKey() : std::nullopt) return snapshot.hasValidSignature(*key);
+            return keychain(snapshot);
+        });
     saveStore_->setWriter(saveWriter_.get());
     // 8. The host view restores every saved game and the last screen.
     auto screenCount = [screens = platform_.screens] { return screens ? static_cast<int>(screens().size()) : 0; };
@@ -147,6 +154,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                            saveStore_.get(), usageStatistics_.get());
     hostView_->setNotchSize(notch.width, notch.height);
     hostView_->tokenProvider = platform_.readServiceToken;
+    hostView_->settingsFile = &settings_.store();
     if (auto* service = platform_.leaderboardService) hostView_->leaderboard = service;
     hostView_->mediaTime = [] { return Clock::shared().monotonicNow(); };
     hostView_->onboardingServices = OnboardingServices{

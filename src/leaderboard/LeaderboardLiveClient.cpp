@@ -5,6 +5,7 @@
 
 #include "games/arcade/ArcadeJson.h"
 #include "platform/net/ServiceBaseUrl.h"
+#include "platform/net/ServiceError.h"
 #include "platform/net/Url.h"
 #include "platform/net/WebSocket.h"
 
@@ -92,8 +93,9 @@ void LeaderboardLiveClient::closeSocket() {
 void LeaderboardLiveClient::connect(std::uint64_t generation, int attempt) {
     if (!shouldRun_ || generation_ != generation || !token_) return;
     auto url = feedUrl(baseUrl_);
-    // Without a usable address the client stays running with no socket; the next start tries again.
-    if (!url) return;
+    // Without a usable address, or with a token whose line breaks would add headers of their own, the client
+    // stays running with no socket; the next start tries again.
+    if (!url || net::refuseUnsafeToken(*token_)) return;
     const std::uint64_t connection = ++connection_;
     socketPresent_ = true;
     net::WebSocketClient::Handlers handlers;
@@ -101,8 +103,9 @@ void LeaderboardLiveClient::connect(std::uint64_t generation, int attempt) {
         toMain([this, generation, connection] {
             if (!isCurrent(generation, connection)) return;
             socket_->sendText(activityMessage);
-            heartbeatTask_ = queue_.postAfter(heartbeatSeconds,
-                                              [this, generation, connection] { heartbeat(generation, connection); });
+            // The feed's waits go on through a sleep, so the first heartbeat after a wake is not an hour late.
+            heartbeatTask_ = queue_.postAfterCountingSleep(
+                heartbeatSeconds, [this, generation, connection] { heartbeat(generation, connection); });
         });
     };
     handlers.onMessage = [this, generation, connection](net::WebSocketMessage message) {
@@ -126,14 +129,14 @@ void LeaderboardLiveClient::heartbeat(std::uint64_t generation, std::uint64_t co
     if (!isCurrent(generation, connection)) return;
     // A failed send comes back through the connection's failure handler.
     socket_->sendText(activityMessage);
-    heartbeatTask_ =
-        queue_.postAfter(heartbeatSeconds, [this, generation, connection] { heartbeat(generation, connection); });
+    heartbeatTask_ = queue_.postAfterCountingSleep(
+        heartbeatSeconds, [this, generation, connection] { heartbeat(generation, connection); });
 }
 
 void LeaderboardLiveClient::scheduleReconnect(std::uint64_t generation, int attempt) {
     if (!shouldRun_ || generation_ != generation || reconnectTask_) return;
     closeSocket();
-    reconnectTask_ = queue_.postAfter(reconnectDelay(attempt), [this, generation, attempt] {
+    reconnectTask_ = queue_.postAfterCountingSleep(reconnectDelay(attempt), [this, generation, attempt] {
         reconnectTask_.reset();
         if (!shouldRun_ || generation_ != generation) return;
         connect(generation, attempt + 1);

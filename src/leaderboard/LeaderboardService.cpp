@@ -153,6 +153,11 @@ void LeaderboardService::postRun(const LeaderboardRun& run, const std::string& t
         shared_->toMain([done] { done(PostOutcome{PostOutcome::Kind::failed, std::nullopt}); });
         return;
     }
+    if (net::refuseUnsafeToken(token)) {
+        // Nothing is sent: the run stays queued.
+        shared_->toMain([done] { done(PostOutcome{PostOutcome::Kind::failed, std::nullopt}); });
+        return;
+    }
     HttpRequest request;
     request.method = "POST";
     request.url = base->appendingPath({"api", "leaderboards", "runs"}).toString();
@@ -201,8 +206,16 @@ void LeaderboardService::request(HttpRequest request, std::function<T(const std:
     if (withStoredToken && storedToken_) {
         if (auto token = storedToken_()) request.headers.push_back({"Authorization", bearer(*token)});
     }
-    const bool carriesToken = std::any_of(request.headers.begin(), request.headers.end(),
-                                          [](const auto& header) { return header.first == "Authorization"; });
+    bool carriesToken = false;
+    for (const auto& [name, value] : request.headers) {
+        if (name != "Authorization") continue;
+        carriesToken = true;
+        // A line break in the token would end the header and start others: nothing is sent.
+        if (auto refused = net::refuseUnsafeToken(value)) {
+            shared_->toMain([done, error = *refused] { done(error); });
+            return;
+        }
+    }
     worker_->post([this, shared = shared_, stop = &worker_->stopping(), request = std::move(request),
                    decode = std::move(decode), done = std::move(done), carriesToken]() mutable {
         auto deliver = [&](ServiceResult<T> result) {

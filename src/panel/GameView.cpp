@@ -42,6 +42,7 @@ GameView::GameView(Rect frame, HostSettings& settings, std::function<int()> scre
                    UsageRecording* usageStatistics, GameEnvironment environment)
     : View(frame),
       leaderboard(runRecorder_.leaderboard),
+      settingsFile(runRecorder_.settingsFile),
       tokenProvider(runRecorder_.tokenProvider),
       settings_(settings),
       screenCount_(std::move(screenCount)),

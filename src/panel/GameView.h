@@ -19,6 +19,7 @@
 #include "panel/RunRecorder.h"
 #include "panel/Screen.h"
 #include "persistence/SaveSlots.h"
+#include "platform/base/Defaults.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/MainQueue.h"
 #include "platform/gfx/Path.h"
@@ -165,6 +166,8 @@ public:
     const GameRoster& roster() const { return roster_; }
     GameSession* session(Screen screen) const;
     GameSession* currentSession() const { return session(screen_); }
+    // The player's input reached the shown game: its slot counts as played on this machine.
+    void notePlayed();
     const RunnerAppearance& runnerAppearance() const { return runnerAppearance_; }
     GameMenuView& menuView() { return *menuView_; }
     SettingsView& settingsView() { return *settingsView_; }
@@ -181,6 +184,8 @@ public:
     // Services set by start-up.
     Panel panel;
     LeaderboardSubmitting*& leaderboard;
+    // The settings file a run's end is written to in one write.
+    Defaults*& settingsFile;
     // Reads the service access token (nothing when absent).
     std::function<std::optional<std::string>()>& tokenProvider;
     // The leaderboard state the pages read; set by start-up, none without a service.
@@ -247,6 +252,18 @@ private:
     GameRoster roster_;
     SaveSlots saveSlots_;
     RunRecorder runRecorder_;
+    // The settings file's writes of one event (a frame, a key, a click, an action) are held and made as one, before
+    // that event's slots are handed over: a run's end with the best it set is one write, on disk before the slot
+    // that shows the game over.
+    struct SettingsWrites {
+        explicit SettingsWrites(GameView& view);
+        ~SettingsWrites();
+        SettingsWrites(const SettingsWrites&) = delete;
+        SettingsWrites& operator=(const SettingsWrites&) = delete;
+        GameView& view;
+        bool opened;
+    };
+    std::optional<Defaults::Batch> settingsWrites_;
 
     std::unique_ptr<GameMenuView> menuView_;
     std::unique_ptr<SettingsView> settingsView_;

@@ -7,6 +7,7 @@
 namespace lumetto {
 
 void GameView::perform(GameControlAction action) {
+    SettingsWrites oneWrite(*this);
     GameSession* shown = currentSession();
     if (action == GameControlAction::restart) {
         dismissCelebration();
@@ -19,6 +20,7 @@ void GameView::perform(GameControlAction action) {
     releaseAllKeys();
     // The pages and the screens whose game has no row drive no game.
     if (shown) {
+        notePlayed();
         shown->perform(action);
         sessionDidChange();
     }

@@ -12,6 +12,7 @@ void GameView::closePanel() {
 }
 
 bool GameView::keyDown(const KeyEvent& event) {
+    SettingsWrites oneWrite(*this);
     // The closed panel holds the keyboard only until the desktop takes it back; no key reaches a screen then.
     if (!focused_) return false;
     wake();
@@ -42,9 +43,12 @@ bool GameView::runCommand(KeyCommand command, const KeyEvent& event) {
         case KeyCommand::passOn:
             return false;
         case KeyCommand::toGame:
+            // Marked before the game takes the key: a game saves from inside its key handling.
+            if (shown) notePlayed();
             if (shown && shown->keyDown(event)) sessionDidChange();
             return true;
         case KeyCommand::toGameThenClose:
+            if (shown) notePlayed();
             if (shown && shown->keyDown(event)) {
                 sessionDidChange();
             } else {
@@ -142,6 +146,7 @@ void GameView::otherMouseDown(const MouseEvent& event) {
 }
 
 void GameView::mouseDown(const MouseEvent& event) {
+    SettingsWrites oneWrite(*this);
     wake();
     tick(mediaTime());
     InputPass input(*this);
@@ -156,6 +161,7 @@ void GameView::mouseDown(const MouseEvent& event) {
             goToMenu();
         } else if (shown) {
             const Rect area = gameArea(*shown, *row(screen_));
+            notePlayed();
             shown->mouseDown(Point{point.x - area.minX(), point.y - area.minY()}, area.size);
             sessionDidChange();
         }

@@ -36,6 +36,7 @@ void GameView::frame(double now) {
 }
 
 void GameView::tick(double now) {
+    SettingsWrites oneWrite(*this);
     // Input, an action or a restore during a rest: the games go on from now, and the loop runs again.
     if (resting_) endRest(false);
     double dt = now - last_;

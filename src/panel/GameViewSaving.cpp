@@ -56,8 +56,23 @@ std::vector<SaveSlots::Slot> GameView::saveSlotList() const {
     return slots;
 }
 
+GameView::SettingsWrites::SettingsWrites(GameView& view) : view(view), opened(!view.settingsWrites_) {
+    if (opened) view.settingsWrites_.emplace(view.settingsFile);
+}
+
+GameView::SettingsWrites::~SettingsWrites() {
+    if (opened) view.settingsWrites_.reset();
+}
+
+void GameView::notePlayed() {
+    if (const GameRow* shown = row(screen_)) saveSlots_.notePlayed(std::string(shown->slotKey));
+}
+
 void GameView::saveProgress() {
     if (!saveSlots_.ready || saveSlots_.suppressed) return;
+    // The writer takes writes in the order they come: the run goes first, the slot showing its end after it.
+    runRecorder_.endFinishedRun();
+    settingsWrites_.reset();
     const std::string text = nlohmann::json(std::string(toString(screen_))).dump();
     const files::Bytes navigation(text.begin(), text.end());
     if (inputDepth_ > 0) {

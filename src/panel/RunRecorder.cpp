@@ -5,6 +5,7 @@
 
 #include "leaderboard/LeaderboardRun.h"
 #include "panel/UsageRecording.h"
+#include "platform/base/Defaults.h"
 #include "platform/base/Uuid.h"
 
 namespace lumetto {
@@ -37,6 +38,9 @@ void RunRecorder::flushActiveTime() {
 
 void RunRecorder::endRun(bool finished) {
     if (!tracked_) return;
+    // A crash between separate writes would keep the game over and lose its run: the run, its counters and the
+    // queue of runs to send go to the file together.
+    Defaults::Batch oneWrite(settingsFile);
     flushActiveTime();
     const ArcadeGame game = *tracked_;
     const GameSession* session = trackedSession_;
@@ -67,6 +71,11 @@ void RunRecorder::submit(ArcadeGame game, const GameSession& session) {
         RunRecorder& recorder = **strong;
         if (recorder.onRank) recorder.onRank(number, *answer->rank);
     });
+}
+
+void RunRecorder::endFinishedRun() {
+    if (tracked_ && !isIdleGame(*tracked_) && trackedSession_ && trackedSession_->state() == GameState::dead)
+        endRun(true);
 }
 
 void RunRecorder::record(ArcadeGame game, const GameSession* session, double dt, bool countsTime) {

@@ -13,6 +13,7 @@
 
 namespace lumetto {
 
+class Defaults;
 class LeaderboardSubmitting;
 class UsageRecording;
 
@@ -23,6 +24,9 @@ public:
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
 
+    // The settings file that the usage statistics and the leaderboard's queue of runs live in: a run's end
+    // reaches it in one write.
+    Defaults* settingsFile = nullptr;
     LeaderboardSubmitting* leaderboard = nullptr;
     // Reads the service access token (nothing when absent).
     std::function<std::optional<std::string>()> tokenProvider;
@@ -32,8 +36,12 @@ public:
     // One frame on a game screen of the open panel: `session` is null for a game without a row. `countsTime`
     // says whether the frame's time counts as play.
     void record(ArcadeGame game, const GameSession* session, double dt, bool countsTime);
-    // Ends the tracked run; a finished run of a scored game goes to the leaderboard.
+    // Ends the tracked run; a finished run of a scored game goes to the leaderboard. Its active time, its end and
+    // the queued run are one write of the settings file.
     void endRun(bool finished);
+    // Ends the tracked run now when its game is over, before the slot that shows the game over is handed to
+    // the writer: the run is then on disk no later than that slot.
+    void endFinishedRun();
     std::optional<ArcadeGame> trackedGame() const { return tracked_; }
     // The number of the game's tracked run, or of its run that ended last while none is tracked; 0 when the
     // game has no such run. Every tracked run gets a new number, so a rank names the run it belongs to.

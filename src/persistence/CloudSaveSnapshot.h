@@ -24,6 +24,10 @@ struct CloudSaveSnapshot {
     // The service's HMAC-SHA256 code in base64url; absent for local saves.
     std::optional<std::string> signature;
 
+    // The time of a slot no play has changed anywhere (a fresh start's state): the earliest time, so that any
+    // played copy is newer.
+    static constexpr Date neverPlayed{0};
+
     // "1" NUL slot id NUL lower-case revision NUL wire date NUL digest: the text the service signs.
     std::string signingString() const;
     // True only when the signature is present, decodes strictly and equals the HMAC-SHA256 of the signing

@@ -103,7 +103,8 @@ void CloudSyncCoordinator::stop() {
 }
 
 void CloudSyncCoordinator::scheduleLoopTick() {
-    periodicTask_ = queue_.postAfter(periodSeconds, weakly([this] {
+    // Every wait counts the time the machine slept: a minute that ended during a sleep is over at the wake.
+    periodicTask_ = queue_.postAfterCountingSleep(periodSeconds, weakly([this] {
         periodicTask_.reset();
         if (!running_) return;
         scheduleLoopTick();
@@ -118,7 +119,8 @@ void CloudSyncCoordinator::schedule(int seconds) {
         debounceTask_.reset();
         performSync();
     });
-    debounceTask_ = seconds >= 1 ? queue_.postAfter(seconds, std::move(task)) : queue_.post(std::move(task));
+    debounceTask_ =
+        seconds >= 1 ? queue_.postAfterCountingSleep(seconds, std::move(task)) : queue_.post(std::move(task));
 }
 
 void CloudSyncCoordinator::performSync() {
@@ -190,7 +192,9 @@ void CloudSyncCoordinator::nextSlot(const std::shared_ptr<Pass>& pass) {
     if (mine.revision.lowerString() == lowered(theirs.revision)) return slotDone(pass, false);
     auto theirDate = cloudsig::parseWireDate(theirs.modifiedAt);
     if (!theirDate) return slotDone(pass, false);
-    if (!isLocalNewer(mine, *theirDate, theirs.revision)) return downloadAndApply(pass, id, mine.revision);
+    // A slot no play has changed (a fresh machine's first start) never goes over a copy the service holds.
+    if (mine.modifiedAt == CloudSaveSnapshot::neverPlayed || !isLocalNewer(mine, *theirDate, theirs.revision))
+        return downloadAndApply(pass, id, mine.revision);
 
     transport_.upload(mine, pass->token,
                       weakly([this, pass, id, revision = mine.revision](net::ServiceResult<CloudSaveUploadResult> result) {

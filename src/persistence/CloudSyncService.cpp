@@ -31,16 +31,6 @@ struct CloudSyncService::Cancel {
     std::shared_ptr<std::atomic<bool>> flag = std::make_shared<std::atomic<bool>>(false);
 };
 
-namespace {
-
-bool isHeaderSafe(const std::string& token) {
-    for (unsigned char c : token)
-        if (c < 0x20 || c == 0x7f) return false;
-    return true;
-}
-
-}  // namespace
-
 CloudSyncService::CloudSyncService(std::optional<std::string> baseUrl, MainQueue& mainQueue)
     : baseUrl_(baseUrl ? *baseUrl : std::string(net::builtInServiceBaseUrl)),
       hop_(net::MainHop::make(mainQueue)),
@@ -63,8 +53,7 @@ void CloudSyncService::cancelAll() { cancel_->raise(); }
 
 ServiceResult<HttpRequest> CloudSyncService::makeRequest(const std::vector<std::string>& path,
                                                          const std::string& token) const {
-    if (!isHeaderSafe(token))
-        return ServiceError{ServiceError::Kind::invalidToken, 0, "the access token holds control characters"};
+    if (auto refused = net::refuseUnsafeToken(token)) return *refused;
     auto base = net::Url::parse(baseUrl_);
     if (!base) return ServiceError{ServiceError::Kind::invalidUrl, 0, "bad service address"};
     HttpRequest request;

@@ -128,16 +128,19 @@ GameSaveStore::Envelope GameSaveStore::Envelope::decode(std::string_view json) {
 
 // MARK: - Store
 
+GameSaveStore::Verifier GameSaveStore::keychainVerifier() {
+    return [](const CloudSaveSnapshot& snapshot) {
+        // The start-up load meets a synced file before the keychain was read: only then is it asked here.
+        const auto* credentials = CredentialCache::sharedIfLoaded();
+        const auto key = credentials ? credentials->syncKey()
+                                     : KeychainStore::shared().read(KeychainStore::shared().syncKeyAccount);
+        return key && snapshot.hasValidSignature(*key);
+    };
+}
+
 GameSaveStore::GameSaveStore()
-    : GameSaveStore(
-          paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
-          [](const CloudSaveSnapshot& snapshot) {
-              // The start-up load meets a synced file before the keychain was read: only then is it asked here.
-              const auto* credentials = CredentialCache::sharedIfLoaded();
-              const auto key = credentials ? credentials->syncKey()
-                                           : KeychainStore::shared().read(KeychainStore::shared().syncKeyAccount);
-              return key && snapshot.hasValidSignature(*key);
-          }) {}
+    : GameSaveStore(paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
+                    keychainVerifier()) {}
 
 GameSaveStore::GameSaveStore(fs::path directory, std::function<Date()> now, Verifier verifiesCloudSnapshot)
     : directory_(std::move(directory)),
@@ -226,7 +229,7 @@ void GameSaveStore::load(const std::string& key, const Restore& restore) {
     if (lastError) std::rethrow_exception(lastError);
 }
 
-bool GameSaveStore::save(const Bytes& payload, const std::string& key) {
+bool GameSaveStore::save(const Bytes& payload, const std::string& key, bool played) {
     if (!isValidKey(key)) throw SaveError::invalid("\"" + key + "\" is no save slot.");
     if (newerVersionSlots_.count(key)) throw SaveError::newerVersion();
     if (payload.size() > maximumPayloadBytes) throw SaveError::invalid("The payload is too large to save.");
@@ -236,7 +239,12 @@ bool GameSaveStore::save(const Bytes& payload, const std::string& key) {
     CloudSaveSnapshot snapshot;
     snapshot.slotId = key;
     snapshot.revision = Uuid::random();
-    snapshot.modifiedAt = now_();
+    if (played) {
+        snapshot.modifiedAt = now_();
+    } else {
+        auto stored = cloudSnapshot(key);
+        snapshot.modifiedAt = stored ? stored->modifiedAt : CloudSaveSnapshot::neverPlayed;
+    }
     snapshot.payload = payload;
     snapshot.payloadSha256 = cloudsig::payloadDigest(payload);
     const Envelope envelope = envelopeOf(snapshot);

@@ -71,14 +71,19 @@ public:
     // $XDG_DATA_HOME/Lumetto/SavedGames, the system clock, and the verifier that reads the "cloud-sync-key"
     // keychain item.
     GameSaveStore();
+    // Checks a snapshot's signature with the "cloud-sync-key" keychain item.
+    static Verifier keychainVerifier();
     GameSaveStore(std::filesystem::path directory, std::function<Date()> now, Verifier verifiesCloudSnapshot);
 
     // Reads the current file, else the previous copy, and hands the payload to restore. Returns normally when
     // the slot has no file. Throws SaveError::newerVersion at once for a slot a newer version wrote.
     void load(const std::string& key, const Restore& restore);
     // Stores a new version of the slot unless the payload equals the known-good one; calls onSave after a
-    // write. Answers whether it wrote the slot or handed a write to the writer.
-    bool save(const Bytes& payload, const std::string& key);
+    // write. Answers whether it wrote the slot or handed a write to the writer. A write that no play on this
+    // machine made (`played` false: a fresh start's state, a clock catching up) keeps the slot's known time, or
+    // CloudSaveSnapshot::neverPlayed for a slot never stored, so that cloud sync never lets it win over a played
+    // copy.
+    bool save(const Bytes& payload, const std::string& key, bool played = true);
     // Verifies a downloaded snapshot, restores it and stores it; answers whether the slot changed.
     [[nodiscard]] bool applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore);
     std::vector<CloudSaveSnapshot> cloudSnapshots(const std::set<std::string>& keys) const;
@@ -95,7 +100,7 @@ public:
     std::function<void(const CloudSaveSnapshot&)> onSave;
     // With a writer, saves return once decided and reach the disk on its thread; each result then comes back
     // here on the main thread (the reason when the write failed). Without one, save writes before it returns.
-    void setWriter(SaveWriter* writer) { writer_ = writer; }
+    void setWriter(SerialWriter* writer) { writer_ = writer; }
     bool hasWriter() const { return writer_ != nullptr; }
     std::function<void(const std::string& key, const std::optional<std::string>& failure)> onWriteResult;
 
@@ -146,7 +151,7 @@ private:
     std::set<std::string> unreadablePreviousSlots_;
     std::function<Date()> now_;
     Verifier verifiesCloudSnapshot_;
-    SaveWriter* writer_ = nullptr;
+    SerialWriter* writer_ = nullptr;
     std::map<std::string, std::uint64_t> writeGenerations_;
     // Completions of writes still queued find the store gone once this is released.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -53,7 +53,8 @@ SaveSlots::Pass SaveSlots::save(const std::vector<Slot>& slots, const files::Byt
     std::size_t handedOver = 0;
     auto saveSlot = [&](const std::string& key, auto&& payload) {
         try {
-            if (store_->save(payload(), key)) ++handedOver;
+            // The navigation is never synced: it keeps the time of its write.
+            if (store_->save(payload(), key, key == navigationKey || wasPlayed(key))) ++handedOver;
             refusedSlots_.erase(key);
             // A write on the writer thread reports back through writeResult.
             if (!store_->hasWriter()) loggedFailures_.erase(key);
@@ -124,6 +125,8 @@ bool SaveSlots::applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const std:
         const bool changed = store_->applyCloudSnapshot(
             snapshot, [&slot](const files::Bytes& payload) { slot->session->restore(payload); });
         suppressed = wasSuppressed;
+        // What the game holds now is the service's copy: no play here has changed it yet.
+        if (changed) playedSlots_.erase(snapshot.slotId);
         return changed;
     } catch (...) {
         suppressed = wasSuppressed;

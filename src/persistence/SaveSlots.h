@@ -43,6 +43,10 @@ public:
     // answers whether the slot changed. A key that is none of `slots` (the navigation, say) is refused with
     // SaveError::invalid; the store's and the game's errors pass through, with the game and the file unchanged.
     [[nodiscard]] bool applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const std::vector<Slot>& slots);
+    // The player changed the slot's game on this machine: its writes from now on carry the time of the write. Until
+    // then a slot's writes keep the time of the state they hold, so a fresh start never wins over a played copy.
+    void notePlayed(const std::string& key) { playedSlots_.insert(key); }
+    bool wasPlayed(const std::string& key) const { return playedSlots_.count(key) > 0; }
     // Before a restart overwrites a newer version's slot, its file is kept aside; false when that failed.
     [[nodiscard]] bool preserveForRestart(const std::string& key);
 
@@ -67,6 +71,8 @@ private:
     // Slots the last pass could not hand to the store (a newer version's slot, a payload that failed); the
     // notice stays until a pass hands them over.
     std::set<std::string> refusedSlots_;
+    // Slots the player changed since start-up or since cloud sync last replaced them.
+    std::set<std::string> playedSlots_;
     // The reasons logged for each failing slot since it last saved: each is logged once.
     std::map<std::string, std::set<std::string>> loggedFailures_;
 };

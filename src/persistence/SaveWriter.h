@@ -1,5 +1,5 @@
-// One serial writer thread for the save slots: the main thread decides what to write and hands over the bytes;
-// the writer keeps each slot's order, and a newer write of a slot replaces one still queued.
+// One serial writer thread for the save slots and the settings file: the main thread decides what to write and
+// hands over the bytes; the writer keeps each key's order, and a newer write of a key replaces one still queued.
 #pragma once
 
 #include <chrono>
@@ -12,26 +12,23 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/SerialWriter.h"
+
 namespace lumetto {
 
 class MainQueue;
 
-class SaveWriter {
+class SaveWriter final : public SerialWriter {
 public:
-    using Write = std::function<void()>;
-    // Runs on the main thread with the write's failure, or null after success.
-    using Done = std::function<void(std::exception_ptr)>;
-
     // `queue` receives the completions; the shared main queue (as it is now) when none is given.
     explicit SaveWriter(MainQueue* queue = nullptr);
     // Drains the queue first: nothing handed over is lost.
-    ~SaveWriter();
+    ~SaveWriter() override;
     SaveWriter(const SaveWriter&) = delete;
     SaveWriter& operator=(const SaveWriter&) = delete;
 
-    void submit(const std::string& key, Write write, Done done);
-    // Blocks until every write handed over so far has reached the disk or failed.
-    void drain();
+    void submit(const std::string& key, Write write, Done done) override;
+    void drain() override;
     // The same, for at most `bound`: false when writes were still queued or running then.
     [[nodiscard]] bool drain(std::chrono::milliseconds bound);
     // Writes queued or running.

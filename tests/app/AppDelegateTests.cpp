@@ -590,6 +590,129 @@ TEST_F(AppDelegateTest, CloudSyncStartsWithTheFeaturesAndStopsBeforeTheLastSave)
     EXPECT_EQ(sync.requests().size(), sent);
 }
 
+// Two machines with the same token and sync key on one loopback service, each with its own data folder and
+// settings, driven through the whole shell.
+class TwoMachinesTest : public AppDelegateTest {
+protected:
+    struct Machine {
+        Machine(TwoMachinesTest& test, const std::string& url)
+            : service(url, test.queue_), focus(desktop(&screens), &settings), test_(test) {
+            settings.setHasCompletedOnboarding(true);
+        }
+        void launch() {
+            auto p = test_.platform();
+            p.focusController = &focus;
+            p.makeStatusItem = [](const StatusItem::Options&) { return std::make_unique<RecordingStatusItem>(); };
+            p.cloudSyncService = &service;
+            p.readServiceToken = [] { return std::optional<std::string>("tok"); };
+            p.readCloudSyncKey = [] { return std::optional<std::string>("key"); };
+            // The save store takes its folder from the data home when the program starts.
+            ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+            delegate = std::make_unique<AppDelegate>(settings, p);
+            delegate->applicationDidFinishLaunching();
+            coordinator().onPassEnd = [this](CloudSyncCoordinator::PassOutcome outcome) { passes.push_back(outcome); };
+        }
+        CloudSyncCoordinator& coordinator() { return *delegate->cloudSyncCoordinator(); }
+        GameView& view() { return *delegate->hostView(); }
+        // Runs one pass now and waits for its end, with every save it made on the disk first.
+        void pass() {
+            delegate->finishPendingSaves();
+            test_.queue_.drain();
+            const std::size_t before = passes.size();
+            coordinator().schedule(0);
+            ASSERT_TRUE(test::LoopbackService::waitFor([&] {
+                test_.queue_.drain();
+                return passes.size() > before && !coordinator().passUnderWay();
+            }));
+            EXPECT_EQ(passes.back(), CloudSyncCoordinator::PassOutcome::complete);
+            delegate->finishPendingSaves();
+            test_.queue_.drain();
+        }
+        std::string slotPayload(const std::string& slot) {
+            auto file = data.path() / "Lumetto" / "SavedGames" / (slot + ".json");
+            std::ifstream in(file);
+            if (!in) return {};
+            auto envelope = nlohmann::json::parse(in);
+            auto payload = base64::decode(envelope.at("payload").get<std::string>());
+            return payload ? std::string(payload->begin(), payload->end()) : std::string();
+        }
+        void press(keys::KeyCode keyCode) {
+            KeyEvent key;
+            key.type = KeyEvent::Type::keyDown;
+            key.keyCode = keyCode;
+            view().keyDown(key);
+            key.type = KeyEvent::Type::keyUp;
+            view().keyUp(key);
+        }
+
+        TempDir data, config;
+        Defaults defaults{config.path() / "defaults.json"};
+        AppSettings settings{defaults};
+        std::vector<ScreenInfo> screens{monitor("HDMI-1", {0, 0, 1920, 1080}, false, true)};
+        CloudSyncService service;
+        FocusController focus;
+        std::unique_ptr<AppDelegate> delegate;
+        std::vector<CloudSyncCoordinator::PassOutcome> passes;
+
+    private:
+        TwoMachinesTest& test_;
+    };
+
+    void TearDown() override {
+        for (Machine* machine : {&a, &b})
+            if (machine->delegate) machine->delegate->applicationWillTerminate();
+        AppDelegateTest::TearDown();
+    }
+
+    test::LoopbackService server;
+    test::LoopbackSync sync{server, "tok", "key"};
+    Machine a{*this, server.baseUrl()};
+    Machine b{*this, server.baseUrl()};
+};
+
+std::string servicePayload(const test::LoopbackSync& sync, const std::string& slot) {
+    auto held = sync.slot(slot);
+    return held ? held->payload : std::string();
+}
+
+// A second machine's first start writes all eleven fresh slots. None of them is played, so none may go over a
+// played copy: the second machine takes the service's games, and the first keeps its own.
+TEST_F(TwoMachinesTest, AFreshMachineTakesThePlayedGamesAndAGamePlayedThereReachesTheOther) {
+    a.launch();
+    a.pass();
+    a.view().showGame(ArcadeGame::twenty48);
+    a.delegate->play();
+    const std::string fresh = a.slotPayload("twenty48");
+    for (keys::KeyCode arrow : {keys::left, keys::up, keys::right, keys::down}) a.press(arrow);
+    a.delegate->finishPendingSaves();
+    const std::string played = a.slotPayload("twenty48");
+    ASSERT_NE(played, fresh) << "the arrows moved the board";
+    a.pass();
+    ASSERT_EQ(servicePayload(sync, "twenty48"), played);
+
+    b.launch();
+    b.pass();
+    a.pass();
+    b.pass();
+    EXPECT_EQ(a.slotPayload("twenty48"), played) << "the first machine's game survives";
+    EXPECT_EQ(b.slotPayload("twenty48"), played) << "the fresh machine took it";
+    EXPECT_EQ(servicePayload(sync, "twenty48"), played);
+
+    // Both have started; a game played on the second machine now reaches the first.
+    b.view().showGame(ArcadeGame::runner);
+    b.delegate->play();
+    b.view().perform(GameControlAction::start);
+    b.view().perform(GameControlAction::pause);
+    b.delegate->finishPendingSaves();
+    const std::string runner = b.slotPayload("runner");
+    ASSERT_NE(runner, a.slotPayload("runner"));
+    b.pass();
+    a.pass();
+    EXPECT_EQ(a.slotPayload("runner"), runner);
+    EXPECT_EQ(testing::runnerOf(a.view()).state, GameState::paused);
+    EXPECT_EQ(a.slotPayload("twenty48"), played) << "and the first machine's own game stays";
+}
+
 // The program ends right after termination: a live feed thread still inside the TLS library then meets the
 // library's exit clean-up and the program dies with a crash instead of ending. Termination lets the feed's thread
 // end before it returns.

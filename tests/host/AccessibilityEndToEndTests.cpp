@@ -6,7 +6,6 @@
 #include "platform/keys/KeyCodes.h"
 #include "support/AtSpiClient.h"
 #include "support/ChildProcess.h"
-#include "support/FakeStatusNotifierWatcher.h"
 #include "support/TempDir.h"
 #include "support/XTest.h"
 
@@ -65,7 +64,6 @@ protected:
     void SetUp() override {
         if (!session_) GTEST_FAIL() << sessionFailure_;
         if (!input_.isAvailable()) GTEST_FAIL() << "the X server has no XTest extension";
-        watcher_ = std::make_unique<testing::FakeStatusNotifierWatcher>();
         for (auto folder : {"config/lumetto", "data", "cache", "runtime"})
             std::filesystem::create_directories(home_.path() / folder);
         std::filesystem::permissions(home_.path() / "runtime", std::filesystem::perms::owner_all,
@@ -83,7 +81,7 @@ protected:
     }
 
     // Starts the program with the bridge on (the test run turns it off for everything else) and waits for the
-    // closed strip's button to reach the registry and start-up to finish.
+    // closed strip's button to reach the registry.
     ::testing::AssertionResult startProgram() {
         program_ = std::make_unique<ChildProcess>(
             std::string(LUMETTO_BINARY_DIR) + "/lumetto", std::vector<std::string>{},
@@ -100,7 +98,6 @@ protected:
         if (!find(seen, "Open Lumetto"))
             return ::testing::AssertionFailure() << "no \"Open Lumetto\" in the panel window; its children:\n"
                                                  << testing::describe(seen);
-        if (!watcher_->waitForItem(15)) return ::testing::AssertionFailure() << "start-up did not finish";
         return ::testing::AssertionSuccess();
     }
 
@@ -116,15 +113,20 @@ protected:
         return children([&](const Elements& e) { return focused(e) && focused(e)->name == name; });
     }
 
-    // Two quick taps of the left Alt key open the panel on the menu.
+    // Two quick taps of the left Alt key open the panel on the menu. The strip is read before start-up has
+    // made the shortcut live, so the taps are repeated until the panel opens.
     ::testing::AssertionResult openMenu() {
-        for (int tap = 0; tap < 2; ++tap) {
-            input_.key(keys::option, true);
-            std::this_thread::sleep_for(30ms);
-            input_.key(keys::option, false);
-            std::this_thread::sleep_for(60ms);
+        auto open = [](const Elements& e) { return find(e, "Lumetto games") && focused(e); };
+        Elements seen;
+        for (int attempt = 0; attempt < 5 && !open(seen); ++attempt) {
+            for (int tap = 0; tap < 2; ++tap) {
+                input_.key(keys::option, true);
+                std::this_thread::sleep_for(30ms);
+                input_.key(keys::option, false);
+                std::this_thread::sleep_for(60ms);
+            }
+            seen = children(open, 3s);
         }
-        auto seen = children([](const Elements& e) { return find(e, "Lumetto games") && focused(e); });
         if (!find(seen, "Lumetto games") || !focused(seen))
             return ::testing::AssertionFailure() << "the menu did not open with a focused element; the tree:\n"
                                                  << testing::describe(seen);
@@ -137,6 +139,14 @@ protected:
         input_.key(key, false);
     }
 
+    // The settings page once the screen change is over: its rows arrive as the panel grows, and the menu's
+    // tiles leave once faded out.
+    Elements settingsPage() {
+        return children([](const Elements& e) {
+            return find(e, "Quit Lumetto") && find(e, "Interface sounds") && tileNames(e).empty();
+        });
+    }
+
     bool doAction(const std::string& name, const std::string& action) {
         return session_->doAction(program_->pid(), "Lumetto", name, action);
     }
@@ -145,7 +155,6 @@ protected:
     static inline std::string sessionFailure_;
     TempDir home_;
     testing::XTestInput input_;
-    std::unique_ptr<testing::FakeStatusNotifierWatcher> watcher_;
     std::unique_ptr<ChildProcess> program_;
 };
 
@@ -227,7 +236,7 @@ TEST_F(AccessibilityEndToEndTest, SettingsCheckBoxFlipsItsCheckedStateOnReturn) 
     tap(keys::up);
     focusOn("Settings");
     tap(keys::returnKey);
-    Elements page = childrenWith("Quit Lumetto");
+    Elements page = settingsPage();
     ASSERT_NE(find(page, "Interface sounds"), nullptr) << testing::describe(page);
     for (int step = 0; step < 6 && !(focused(page) && focused(page)->name == "Interface sounds"); ++step) {
         tap(keys::down);
@@ -343,7 +352,7 @@ TEST_F(AccessibilityEndToEndTest, TheTreeReportsTheProgramsTexts) {
     tap(keys::up);
     focusOn("Settings");
     tap(keys::returnKey);
-    check(childrenWith("Quit Lumetto"), settingsCases);
+    check(settingsPage(), settingsCases);
 }
 
 }  // namespace

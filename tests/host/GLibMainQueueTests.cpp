@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -65,6 +66,30 @@ TEST(GLibMainQueue, CancelledTasksNeverRunAndCancellingTwiceIsHarmless) {
     auto done = queue.post([] {});
     EXPECT_TRUE(runUntil([&] { return queue.pendingCount() == 0; }));
     queue.cancel(done);  // already ran
+}
+
+// A wait that counts the machine's sleep runs on a boot-time timer: it waits its delay, can be cancelled, and
+// leaves no timer open behind it.
+TEST(GLibMainQueue, AWaitCountingSleepWaitsItsDelayAndCancelsLikeAnyOther) {
+    GLibClock clock;
+    GLibMainQueue queue;
+    auto openFiles = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+        return count;
+    };
+    const std::size_t filesBefore = openFiles();
+    const double postedAt = clock.awakeOrAsleepNow();
+    double ranAt = 0;
+    bool cancelledRan = false;
+    queue.postAfterCountingSleep(0.05, [&] { ranAt = clock.awakeOrAsleepNow(); });
+    auto cancelled = queue.postAfterCountingSleep(0.01, [&] { cancelledRan = true; });
+    queue.cancel(cancelled);
+    EXPECT_TRUE(runUntil([&] { return ranAt > 0; }));
+    EXPECT_GE(ranAt - postedAt, 0.05);
+    EXPECT_FALSE(cancelledRan);
+    EXPECT_EQ(queue.pendingCount(), 0u);
+    EXPECT_EQ(openFiles(), filesBefore);
 }
 
 TEST(GLibMainQueue, TasksPostedFromWorkerThreadsRunOnTheLoopThread) {

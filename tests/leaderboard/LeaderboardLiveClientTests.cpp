@@ -162,5 +162,30 @@ TEST_F(LeaderboardLiveTest, PlainWsReachesOnlyLoopbackAndNothingOpensWithoutASta
     EXPECT_FALSE(idle.hasSocket());
 }
 
+TEST_F(LeaderboardLiveTest, TheHeartbeatAndTheReconnectCountTheTimeTheMachineSlept) {
+    client->start("tok");
+    ASSERT_TRUE(settle([&] { return framesOf(0).size() == 1; }));
+    clock.sleep(60);
+    ASSERT_TRUE(settle([&] { return framesOf(0).size() == 2; })) << "the minute ended during the sleep";
+
+    server.dropWebSockets();
+    ASSERT_TRUE(settle([&] { return client->isWaitingToReconnect(); }));
+    clock.sleep(1);
+    ASSERT_TRUE(settle([&] { return !framesOf(1).empty(); }));
+}
+
+TEST_F(LeaderboardLiveTest, ATokenWithLineBreaksOpensNothing) {
+    client->start("tok\r\nX-Injected: yes");
+    queue.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    queue.drain();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(client->hasSocket());
+    // A clean token afterwards connects as usual.
+    client->start("tok");
+    ASSERT_TRUE(settle([&] { return !framesOf(0).empty(); }));
+    EXPECT_EQ(server.requestsTo("GET", livePath)[0].header("authorization"), "Bearer tok");
+}
+
 }  // namespace
 }  // namespace lumetto

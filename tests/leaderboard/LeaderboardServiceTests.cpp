@@ -290,5 +290,55 @@ TEST_F(LeaderboardServiceTest, TokensNeverGoOutOverPlainHttpToARemoteHost) {
     ASSERT_FALSE(board->ok());
 }
 
+// A token holding a line break would end "Authorization" and add headers of its own: every request that carries
+// it is refused before anything is sent, as cloud sync refuses it.
+TEST_F(LeaderboardServiceTest, UnsafeTokensAreRefusedByEveryRequestThatCarriesThem) {
+    const std::string injected = "tok\r\nX-Injected: yes";
+    using Check = std::function<std::optional<net::ServiceError>(const std::string& token)>;
+    auto errorOf = [](const auto& result) -> std::optional<net::ServiceError> {
+        if (!result || result->ok()) return std::nullopt;
+        return result->error();
+    };
+    const std::vector<std::pair<const char*, Check>> requests = {
+        {"board",
+         [&](const std::string& token) {
+             storedToken = token;
+             auto result =
+                 wait<LeaderboardResponse>([&](auto done) { service->fetchBoard("snake", "normal", "normal", done); });
+             storedToken.reset();
+             return errorOf(result);
+         }},
+        {"profile",
+         [&](const std::string& token) {
+             return errorOf(wait<PlayerProfile>([&](auto done) { service->fetchProfile(token, done); }));
+         }},
+        {"name",
+         [&](const std::string& token) {
+             return errorOf(wait<std::monostate>([&](auto done) { service->updateName("Ann", token, done); }));
+         }},
+        {"avatar",
+         [&](const std::string& token) {
+             return errorOf(wait<PlayerProfile>([&](auto done) { service->updateAvatar("s", token, done); }));
+         }},
+    };
+    const auto expected = net::refuseUnsafeToken(injected);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->message, "the access token holds control characters");
+    for (const std::string& bad : {injected, std::string("tok\n"), std::string("nul\0in", 6)}) {
+        for (const auto& [name, check] : requests) {
+            SCOPED_TRACE(name);
+            auto error = check(bad);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind, net::ServiceError::Kind::invalidToken);
+            EXPECT_EQ(error->message, expected->message);
+        }
+        // A run posted with it stays queued.
+        EXPECT_FALSE(submit(makeRun(runIdA), bad));
+        flush(bad);
+        EXPECT_EQ(queuedIds(), std::vector<std::string>{runIdA});
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace
 }  // namespace lumetto

@@ -3,6 +3,9 @@
 #include "support/HostGames.h"
 #include "games/arcade/runner/RunnerDrawing.h"
 #include "app/AppSettings.h"
+#include "app/UsageStatisticsStore.h"
+#include "leaderboard/LeaderboardService.h"
+#include "platform/base/SerialWriter.h"
 #include "panel/GameView.h"
 #include "platform/keys/OpenShortcut.h"
 #include "panel/UsageRecording.h"
@@ -730,6 +733,73 @@ TEST_F(GameViewTest, OnlyARunThatEndedWhileTrackedIsSubmitted) {
     v.pauseAllAndSave();
     EXPECT_EQ(runs.runs.size(), 1u);
     EXPECT_FALSE(usage.runEnds.back().finished);
+}
+
+// The writer thread as a crash sees it: writes reach the disk in the order they were handed over, and the
+// process dies the moment the runner's game-over slot is on disk. What the settings file holds then is all that
+// survives.
+class KilledAtTheGameOver final : public SerialWriter {
+public:
+    KilledAtTheGameOver(const Game& runner, std::filesystem::path settingsFile)
+        : runner_(runner), settingsFile_(std::move(settingsFile)) {}
+    void submit(const std::string& key, Write write, Done) override {
+        if (killed) return;
+        write();
+        if (key == settingsFile_.string()) ++settingsWrites;
+        if (key == "runner" && runner_.state == GameState::dead) {
+            killed = true;
+            std::ifstream in(settingsFile_);
+            survivingSettings.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    void drain() override {}
+
+    bool killed = false;
+    int settingsWrites = 0;
+    std::string survivingSettings;
+
+private:
+    const Game& runner_;
+    std::filesystem::path settingsFile_;
+};
+
+TEST_F(GameViewTest, AFinishedRunIsInTheSettingsFileBeforeItsGameOverSlotIsWritten) {
+    UsageStatisticsStore statistics(defaults, TimeZone::named("UTC"));
+    ManualQueue queue(clock);
+    // Nothing listens there: the run stays queued.
+    LeaderboardService service("http://127.0.0.1:1", defaults, [] { return std::optional<std::string>(); }, queue);
+    view = std::make_unique<GameView>(Rect(0, 0, 288, 32), settings, [] { return 1; }, &store(), &statistics);
+    GameView& v = *view;
+    v.leaderboard = &service;
+    v.settingsFile = &defaults;
+    KilledAtTheGameOver writer(runnerOf(v), defaults.file());
+    store().setWriter(&writer);
+    defaults.setWriter(&writer);
+
+    v.setFocused(true);
+    v.setScreen(Screen::runner);
+    v.keyDown(key(k::space));
+    v.keyUp(key(k::space));
+    int writesBeforeTheEnd = 0;
+    for (int i = 0; i < 60 * 120 && !writer.killed; ++i) {
+        writesBeforeTheEnd = writer.settingsWrites;
+        frame();
+    }
+    ASSERT_TRUE(writer.killed) << "the runner hit an obstacle";
+    EXPECT_EQ(writer.settingsWrites - writesBeforeTheEnd, 1) << "the run's end is one write of the settings file";
+    defaults.setWriter(nullptr);
+    store().setWriter(nullptr);
+
+    const auto left = std::filesystem::path(dir.path() / "after the crash.json");
+    std::ofstream(left) << writer.survivingSettings;
+    Defaults after(left);
+    UsageStatisticsStore counted(after, TimeZone::named("UTC"));
+    EXPECT_EQ(counted.snapshot().games.at("runner").finishedRunCount, 1);
+    EXPECT_GT(counted.snapshot().games.at("runner").activeSeconds, 0);
+    LeaderboardService queued("http://127.0.0.1:1", after, [] { return std::optional<std::string>(); }, queue);
+    ASSERT_EQ(queued.loadPendingRuns().size(), 1u) << "the finished run is queued for the leaderboard";
+    EXPECT_EQ(queued.loadPendingRuns()[0].gameId, "runner");
+    EXPECT_EQ(queued.loadPendingRuns()[0].score, runnerOf(v).score);
 }
 
 TEST_F(GameViewTest, PerformDrivesThePuzzleOrTheRunner) {

@@ -321,6 +321,79 @@ TEST_F(CloudSyncCoordinatorTest, LifecycleStopPendingAndRestart) {
     EXPECT_EQ(m->outcomes.size(), before + 1);
 }
 
+// A slot that no play changed (a fresh machine's start-up writes, a state only rewritten) never goes over a copy
+// the service holds, whatever the times and revisions say; with nothing on the service it is shared as usual.
+TEST_F(CloudSyncCoordinatorTest, ASlotNoPlayChangedNeverGoesOverTheServicesCopy) {
+    const std::string last = "ffffffff-ffff-4fff-bfff-ffffffffffff", first = "00000000-0000-4000-8000-000000000000";
+    struct Case {
+        const char* name;
+        std::optional<std::string> remoteDate;  // none: the service has no copy
+        std::string remoteRevision;
+        const char* traffic;
+        const char* held;  // the payload both sides hold afterwards
+    } cases[] = {
+        {"played on the service", wireDate(800000000), first, "GET", "{\"played\":1}"},
+        {"also never played there, revision sorting first", wireDate(CloudSaveSnapshot::neverPlayed.sinceReference),
+         first, "GET", "{\"played\":1}"},
+        {"also never played there, revision sorting last", wireDate(CloudSaveSnapshot::neverPlayed.sinceReference),
+         last, "GET", "{\"played\":1}"},
+        {"nothing on the service", std::nullopt, "", "PUT", "{\"fresh\":1}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& fresh = startOver();
+        m->store.save(savetest::bytes("{\"fresh\":1}"), "runner", false);
+        ASSERT_EQ(m->local("runner")->modifiedAt, CloudSaveSnapshot::neverPlayed);
+        if (c.remoteDate) fresh.put(remoteSlot("runner", "{\"played\":1}", *c.remoteDate, c.remoteRevision));
+        ASSERT_EQ(m->pass(), Outcome::complete);
+        std::string traffic;
+        for (const auto& request : fresh.requests())
+            if (request.path == "/api/sync/runner") traffic += request.method;
+        EXPECT_EQ(traffic, c.traffic);
+        EXPECT_EQ(fresh.slot("runner")->payload, c.held);
+        EXPECT_EQ(savetest::text(m->local("runner")->payload), c.held);
+        m->coordinator.stop();
+    }
+
+    // A state rewritten without play keeps the time of the state it holds: it still loses to a later play.
+    auto& fresh = startOver();
+    m->save("runner", "{\"played here\":1}");
+    const Date played = m->local("runner")->modifiedAt;
+    clock.advance(100);
+    m->store.save(savetest::bytes("{\"played here\":1,\"clock\":2}"), "runner", false);
+    EXPECT_EQ(m->local("runner")->modifiedAt, played);
+    fresh.put(remoteSlot("runner", "{\"played elsewhere\":1}", wireDate(played.sinceReference + 10)));
+    ASSERT_EQ(m->pass(), Outcome::complete);
+    EXPECT_EQ(m->games["runner"], "{\"played elsewhere\":1}");
+    m->coordinator.stop();
+}
+
+// The loop's minute, the debounce and the retry delays go on while the machine sleeps: a wait that ended during
+// the sleep is over at the wake.
+TEST_F(CloudSyncCoordinatorTest, WaitsCountTheTimeTheMachineSlept) {
+    ASSERT_EQ(m->pass(), Outcome::complete);
+    clock.sleep(61);
+    ASSERT_TRUE(drainUntil(queue, [&] { return m->outcomes.size() == 2 && !m->coordinator.passUnderWay(); }))
+        << "the loop's tick came due during the sleep";
+
+    m->save("runner", "{\"before the sleep\":1}");
+    clock.sleep(6);
+    ASSERT_TRUE(drainUntil(queue, [&] { return m->outcomes.size() == 3 && !m->coordinator.passUnderWay(); }));
+    EXPECT_EQ(sync.slot("runner")->payload, "{\"before the sleep\":1}") << "the debounced pass ran at the wake";
+
+    sync.setFault(LoopbackSync::Fault::serverError);
+    m->save("runner", "{\"failing\":1}");
+    m->advance(5);
+    ASSERT_EQ(m->outcomes.back(), Outcome::failed);
+    sync.setFault(LoopbackSync::Fault::none);
+    const std::size_t failed = m->outcomes.size();
+    clock.sleep(3);
+    ASSERT_TRUE(drainUntil(queue, [&] { return m->outcomes.size() > failed && !m->coordinator.passUnderWay(); }))
+        << "the 2 s retry came due during the sleep";
+    EXPECT_EQ(m->outcomes.back(), Outcome::complete);
+    m->coordinator.stop();
+}
+
 TEST_F(CloudSyncCoordinatorTest, TwoMachinesConverge) {
     auto other = machine();
     m->save("runner", "{\"played on\":\"one\"}");

@@ -21,6 +21,8 @@ public:
     virtual ~Clock() = default;
     // Monotonic seconds from an arbitrary origin; never goes backwards.
     virtual double monotonicNow() const = 0;
+    // Seconds from an arbitrary origin that also count the time the machine slept (CLOCK_BOOTTIME).
+    virtual double awakeOrAsleepNow() const = 0;
     virtual Date now() const = 0;
 
     // The clock of the running program; tests may replace it.
@@ -31,6 +33,7 @@ public:
 class SystemClock final : public Clock {
 public:
     double monotonicNow() const override;
+    double awakeOrAsleepNow() const override;
     Date now() const override;
 };
 
@@ -38,17 +41,25 @@ public:
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(double monotonic = 1000.0, Date date = Date{800000000.0})
-        : monotonic_(monotonic), date_(date) {}
+        : monotonic_(monotonic), boot_(monotonic), date_(date) {}
     double monotonicNow() const override { return monotonic_; }
+    double awakeOrAsleepNow() const override { return boot_; }
     Date now() const override { return date_; }
     void advance(double seconds) {
         monotonic_ += seconds;
+        boot_ += seconds;
+        date_.sinceReference += seconds;
+    }
+    // The machine sleeps that long: the monotonic clock stands still, the others go on.
+    void sleep(double seconds) {
+        boot_ += seconds;
         date_.sinceReference += seconds;
     }
     void setDate(Date date) { date_ = date; }
 
 private:
     double monotonic_;
+    double boot_;
     Date date_;
 };
 

@@ -1,14 +1,15 @@
 #include "platform/base/Defaults.h"
 
+#include <cmath>
+#include <limits>
+#include <memory>
+
 #include "platform/base/Base64.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
 #include "platform/base/Paths.h"
-
-#include <cmath>
-#include <limits>
-#include <memory>
+#include "platform/base/SerialWriter.h"
 
 namespace lumetto {
 
@@ -33,8 +34,10 @@ void keepAside(const std::filesystem::path& file) {
         if (!std::filesystem::exists(std::filesystem::symlink_status(aside, ec))) break;
     }
     std::filesystem::rename(file, aside, ec);
-    if (ec) logLine("Could not read defaults " + file.string() + " nor move it aside: " + ec.message());
-    else logLine("Could not read defaults " + file.string() + "; kept it as " + aside.string());
+    if (ec)
+        logLine("Could not read defaults " + file.string() + " nor move it aside: " + ec.message());
+    else
+        logLine("Could not read defaults " + file.string() + "; kept it as " + aside.string());
 }
 
 // The file's object, or nothing when it is damaged: not JSON, not an object, or nested too deep.
@@ -161,20 +164,58 @@ void Defaults::remove(const std::string& key) {
     if (values_.erase(key) > 0) write();
 }
 
+Defaults::Batch::Batch(Defaults* defaults) : defaults_(defaults) {
+    if (defaults_) ++defaults_->openBatches_;
+}
+
+Defaults::Batch::~Batch() {
+    if (!defaults_ || --defaults_->openBatches_ > 0 || !defaults_->batchedWrite_) return;
+    defaults_->batchedWrite_ = false;
+    defaults_->write();
+}
+
 void Defaults::write() {
+    if (openBatches_ > 0) {
+        batchedWrite_ = true;
+        return;
+    }
     if (unreadable_) {
         lastWriteError_ = "the defaults file could not be read this run; changes are kept until the program quits";
         return;
     }
     try {
         // Invalid UTF-8 in one string would make dump throw on every later write; it is written replaced.
-        files::writeAtomically(file_, values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        if (writer_) {
+            // The file's path is no slot key, so the settings never replace a slot's queued write.
+            writer_->submit(
+                file_.string(), [file = file_, text = std::move(text)] { files::writeAtomically(file, text); },
+                [this, alive = std::weak_ptr<bool>(alive_)](std::exception_ptr failure) {
+                    if (!alive.expired()) writeResult(failure);
+                });
+            return;
+        }
+        files::writeAtomically(file_, text);
         lastWriteError_.clear();
+    } catch (...) {
+        writeResult(std::current_exception());
+    }
+}
+
+void Defaults::writeResult(std::exception_ptr failure) {
+    if (!failure) {
+        lastWriteError_.clear();
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
     } catch (const std::exception& error) {
         // The value stays in memory; the next write tries again.
         lastWriteError_ = error.what();
-        logLine(std::string("Could not write defaults: ") + error.what());
+    } catch (...) {
+        lastWriteError_ = "unknown error";
     }
+    logLine("Could not write defaults: " + lastWriteError_);
 }
 
 }  // namespace lumetto

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace lumetto {
+
+class SerialWriter;
 
 class Defaults {
 public:
@@ -46,17 +49,41 @@ public:
     void setValue(const std::string& key, nlohmann::json value);
     void remove(const std::string& key);
 
+    // Changes made while a batch is open reach the file in one write, when the outermost batch closes.
+    class Batch {
+    public:
+        // Null: no batch.
+        explicit Batch(Defaults* defaults);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Defaults* defaults_;
+    };
+
+    // Hands every write to the writer's thread, so the caller never waits for the disk: the content is taken
+    // at once, and a newer write replaces one still queued. Null writes on the caller's thread again. A writer
+    // must be detached before it goes.
+    void setWriter(SerialWriter* writer) { writer_ = writer; }
+
     const std::filesystem::path& file() const { return file_; }
-    // The last write failure, empty after a successful write.
+    // The last write failure, empty after a successful write; with a writer, known once the write has run.
     const std::string& lastWriteError() const { return lastWriteError_; }
 
 private:
     void write();
+    void writeResult(std::exception_ptr failure);
 
     std::filesystem::path file_;
     nlohmann::json values_ = nlohmann::json::object();
     std::string lastWriteError_;
     bool unreadable_ = false;
+    int openBatches_ = 0;
+    bool batchedWrite_ = false;
+    SerialWriter* writer_ = nullptr;
+    // Completions of writes still queued find the store gone once this is released.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace lumetto

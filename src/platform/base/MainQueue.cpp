@@ -1,8 +1,8 @@
 #include "platform/base/MainQueue.h"
 
-#include "platform/base/Clock.h"
-
 #include <limits>
+
+#include "platform/base/Clock.h"
 
 namespace lumetto {
 
@@ -14,10 +14,17 @@ MainQueue& MainQueue::shared() { return *sharedQueue; }
 void MainQueue::setShared(MainQueue* queue) { sharedQueue = queue; }
 MainQueue* MainQueue::sharedIfAny() { return sharedQueue; }
 
-MainQueue::TaskId ManualQueue::postAfter(double seconds, Task task) {
+MainQueue::TaskId ManualQueue::postAfter(double seconds, Task task) { return add(seconds, false, std::move(task)); }
+
+MainQueue::TaskId ManualQueue::postAfterCountingSleep(double seconds, Task task) {
+    return add(seconds, true, std::move(task));
+}
+
+MainQueue::TaskId ManualQueue::add(double seconds, bool countsSleep, Task task) {
     std::lock_guard lock(mutex_);
     TaskId id = nextId_++;
-    tasks_.emplace(id, Entry{clock_.monotonicNow() + (seconds > 0 ? seconds : 0), std::move(task)});
+    const double now = countsSleep ? clock_.awakeOrAsleepNow() : clock_.monotonicNow();
+    tasks_.emplace(id, Entry{now + (seconds > 0 ? seconds : 0), countsSleep, std::move(task)});
     return id;
 }
 
@@ -32,14 +39,15 @@ int ManualQueue::drain() {
         Task next;
         {
             std::lock_guard lock(mutex_);
-            double now = clock_.monotonicNow();
-            // Earliest due first; ids break ties so tasks posted together run in order.
+            const double monotonic = clock_.monotonicNow(), counting = clock_.awakeOrAsleepNow();
+            // Longest overdue first; ids break ties so tasks posted together run in order.
             auto best = tasks_.end();
-            double bestDue = std::numeric_limits<double>::infinity();
+            double bestLeft = std::numeric_limits<double>::infinity();
             for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
-                if (it->second.due <= now && it->second.due < bestDue) {
+                const double left = it->second.due - (it->second.countsSleep ? counting : monotonic);
+                if (left <= 0 && left < bestLeft) {
                     best = it;
-                    bestDue = it->second.due;
+                    bestLeft = left;
                 }
             }
             if (best == tasks_.end()) return ran;

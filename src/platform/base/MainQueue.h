@@ -20,7 +20,10 @@ public:
     virtual ~MainQueue() = default;
     // Safe to call from any thread; the task runs later on the main thread.
     virtual TaskId post(Task task) = 0;
+    // The delay is measured on the monotonic clock, which stands still while the machine sleeps.
     virtual TaskId postAfter(double seconds, Task task) = 0;
+    // The delay goes on through a sleep: a task due meanwhile runs soon after the wake (CLOCK_BOOTTIME).
+    virtual TaskId postAfterCountingSleep(double seconds, Task task) = 0;
     // Safe to call with an id that already ran or was cancelled.
     virtual void cancel(TaskId id) = 0;
 
@@ -36,6 +39,7 @@ public:
     explicit ManualQueue(const Clock& clock) : clock_(clock) {}
     TaskId post(Task task) override { return postAfter(0, std::move(task)); }
     TaskId postAfter(double seconds, Task task) override;
+    TaskId postAfterCountingSleep(double seconds, Task task) override;
     void cancel(TaskId id) override;
 
     // Runs every task that is due now, including tasks they post that are due too. Returns how many ran.
@@ -45,8 +49,10 @@ public:
 private:
     struct Entry {
         double due;
+        bool countsSleep;
         Task task;
     };
+    TaskId add(double seconds, bool countsSleep, Task task);
     const Clock& clock_;
     mutable std::mutex mutex_;
     TaskId nextId_ = 1;

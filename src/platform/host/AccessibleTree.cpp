@@ -155,6 +155,7 @@ public:
     void sync() {
         std::vector<View*> views = accessibilityElements(host_.rootView());
         const bool key = host_.isKeyWindow();
+        const bool shown = windowShown();
         for (int i = static_cast<int>(children_.size()) - 1; i >= 0; --i) {
             AtkObject* child = children_[static_cast<std::size_t>(i)];
             View* view = elementData(child).view;
@@ -177,7 +178,7 @@ public:
                 added.push_back(next.size() - 1);
             } else {
                 next.push_back(*it);
-                update(*it, element);
+                update(*it, element, shown);
             }
         }
         children_ = std::move(next);
@@ -193,7 +194,6 @@ public:
             last = text;
             announce(text);
         }
-        const bool shown = windowShown();
         if (announcement_ && shown != lastShown_) atk_object_notify_state_change(announcement_, ATK_STATE_SHOWING, shown);
         lastShown_ = shown;
     }
@@ -273,16 +273,17 @@ private:
         g_object_unref(child);
     }
 
-    void update(AtkObject* child, const AccessibilityElement& element) {
+    // Signals what changed since the last sync, the window's being on screen included.
+    void update(AtkObject* child, const AccessibilityElement& element, bool shown) {
         auto& d = elementData(child);
-        if (d.shown == element) return;
-        const auto before = statesOf(d, windowShown());
+        if (d.shown == element && shown == lastShown_) return;
+        const auto before = statesOf(d, lastShown_);
         const AccessibilityElement old = std::exchange(d.shown, element);
         if (old.role != element.role) atk_object_set_role(child, atkRole(element.role));
         if (old.label != element.label) g_object_notify(G_OBJECT(child), "accessible-name");
         if (old.help != element.help) g_object_notify(G_OBJECT(child), "accessible-description");
         if (old.value != element.value) g_object_notify(G_OBJECT(child), "accessible-value");
-        const auto after = statesOf(d, windowShown());
+        const auto after = statesOf(d, shown);
         for (std::size_t i = 0; i < after.size(); ++i)
             if (before[i].second != after[i].second)
                 atk_object_notify_state_change(child, after[i].first, after[i].second);

@@ -9,6 +9,7 @@ class GLibClock final : public Clock {
 public:
     // Seconds of the clock that GLib timeouts and the GDK frame clock measure against.
     double monotonicNow() const override;
+    double awakeOrAsleepNow() const override;
     Date now() const override;
 };
 

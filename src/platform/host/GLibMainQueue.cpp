@@ -1,6 +1,9 @@
 #include "platform/host/GLibMainQueue.h"
 
+#include <glib-unix.h>
 #include <glib.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -24,6 +27,8 @@ struct Pending {
     std::weak_ptr<GLibMainQueue::State> state;
     MainQueue::TaskId id;
     MainQueue::Task task;
+    // The timer a sleep-counting task waits on; closed with the source.
+    int timerFd = -1;
 };
 
 gboolean runPending(gpointer data) {
@@ -47,7 +52,30 @@ gboolean runPending(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void freePending(gpointer data) { delete static_cast<Pending*>(data); }
+gboolean runPendingOnTimer(gint, GIOCondition, gpointer data) { return runPending(data); }
+
+void freePending(gpointer data) {
+    auto* pending = static_cast<Pending*>(data);
+    if (pending->timerFd >= 0) ::close(pending->timerFd);
+    delete pending;
+}
+
+// Hands the source its task and attaches it to the main context; the queue keeps the source's reference.
+MainQueue::TaskId attach(const std::shared_ptr<GLibMainQueue::State>& state, GSource* source, MainQueue::Task task,
+                         int timerFd) {
+    std::lock_guard lock(state->mutex);
+    MainQueue::TaskId id = state->nextId++;
+    auto* pending = new Pending{state, id, std::move(task), timerFd};
+    if (timerFd >= 0) {
+        g_source_set_callback(source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(runPendingOnTimer)),
+                              pending, freePending);
+    } else {
+        g_source_set_callback(source, runPending, pending, freePending);
+    }
+    state->sources.emplace(id, source);  // keeps the reference g_*_source_new gave
+    g_source_attach(source, g_main_context_default());
+    return id;
+}
 
 }  // namespace
 
@@ -80,12 +108,24 @@ MainQueue::TaskId GLibMainQueue::postAfter(double seconds, Task task) {
         source = g_idle_source_new();
         g_source_set_priority(source, G_PRIORITY_DEFAULT);
     }
-    std::lock_guard lock(state_->mutex);
-    TaskId id = state_->nextId++;
-    g_source_set_callback(source, runPending, new Pending{state_, id, std::move(task)}, freePending);
-    state_->sources.emplace(id, source);  // keeps the reference g_*_source_new gave
-    g_source_attach(source, g_main_context_default());
-    return id;
+    return attach(state_, source, std::move(task), -1);
+}
+
+MainQueue::TaskId GLibMainQueue::postAfterCountingSleep(double seconds, Task task) {
+    if (!(seconds > 0)) return post(std::move(task));
+    const int fd = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0) return postAfter(seconds, std::move(task));
+    // Capped as postAfter caps it: far beyond any wait the program asks for.
+    const double capped = std::min(seconds, 4.0e6);
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(capped);
+    due.it_value.tv_nsec = static_cast<long>((capped - static_cast<double>(due.it_value.tv_sec)) * 1e9);
+    if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0) due.it_value.tv_nsec = 1;
+    if (::timerfd_settime(fd, 0, &due, nullptr) != 0) {
+        ::close(fd);
+        return postAfter(seconds, std::move(task));
+    }
+    return attach(state_, g_unix_fd_source_new(fd, G_IO_IN), std::move(task), fd);
 }
 
 void GLibMainQueue::cancel(TaskId id) {

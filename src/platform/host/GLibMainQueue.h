@@ -17,6 +17,8 @@ public:
     // Every call is safe from any thread. A task posted now runs on a later turn of the loop, never inside post.
     TaskId post(Task task) override;
     TaskId postAfter(double seconds, Task task) override;
+    // On a CLOCK_BOOTTIME timer, which the kernel keeps running through suspend.
+    TaskId postAfterCountingSleep(double seconds, Task task) override;
     void cancel(TaskId id) override;
 
     // Tasks not yet run or cancelled.

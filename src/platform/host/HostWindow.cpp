@@ -635,8 +635,10 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                          return FALSE;
                      }),
                      &d);
-    g_signal_connect(d.window, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+    g_signal_connect(d.window, "unmap", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
                          guarded("window event", [&] { static_cast<Impl*>(data)->endCutOffPress(); });
+                         // The elements stop showing with the window.
+                         accessibility::scheduleSync(widget);
                      }),
                      &d);
     g_signal_connect(d.window, "grab-broken-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) {

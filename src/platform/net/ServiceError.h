@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -63,6 +64,15 @@ private:
 // Results arrive on the main thread.
 template <class T>
 using ServiceCallback = std::function<void(ServiceResult<T>)>;
+
+// A token whose control characters would end the "Authorization" header and start others of its own: every
+// request that carries it is refused with this failure before anything is sent.
+inline std::optional<ServiceError> refuseUnsafeToken(std::string_view token) {
+    for (unsigned char c : token)
+        if (c < 0x20 || c == 0x7f)
+            return ServiceError{ServiceError::Kind::invalidToken, 0, "the access token holds control characters"};
+    return std::nullopt;
+}
 
 // Checks a reply: a 2xx status passes, anything else becomes a status failure.
 inline std::optional<ServiceError> validate(const HttpResponse& response) {
