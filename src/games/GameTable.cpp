@@ -133,4 +133,9 @@ const GameRow* findGameRow(ArcadeGame game) {
     return nullptr;
 }
 
+void prefetchGameResources() {
+    const std::filesystem::path resources = paths::resourceDirectory();
+    if (!resources.empty()) WordScrambleLexicon::prefetch(resources / WordScrambleLexicon::folderName);
+}
+
 }  // namespace lumetto

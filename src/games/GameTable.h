@@ -43,5 +43,8 @@ struct GameRow {
 std::span<const GameRow> gameTable();
 // The row of a game, or null while the game has none.
 const GameRow* findGameRow(ArcadeGame game);
+// Starts reading what the games take from the resource folder (the word lists) on threads of their own, before the
+// toolkit starts; the games' first load takes the result.
+void prefetchGameResources();
 
 }  // namespace lumetto

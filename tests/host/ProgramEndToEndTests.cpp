@@ -302,6 +302,11 @@ TEST_F(ProgramTest, ASlotLinkedToDevZeroIsSetAsideAndTheGameIsSaved) {
         program = start();
     }
     ASSERT_TRUE(watcher_.waitForItem(20));
+    // The start-up pass is the first save of the slot; the item can register before it runs.
+    EXPECT_TRUE(testing::pumpUntil(20, [&] {
+        std::error_code ignored;
+        return std::filesystem::is_regular_file(std::filesystem::symlink_status(saves / "snake.json", ignored));
+    }));
     program->signal(SIGTERM);
     EXPECT_EQ(program->waitForExit(20), 0);
 

@@ -3,6 +3,8 @@
 // the Games button), also when the service cannot be reached.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/AppSettings.h"
 #include "leaderboard/LeaderboardModel.h"
 #include "leaderboard/LeaderboardTestSupport.h"
@@ -165,6 +167,22 @@ TEST_F(GameViewLeaderboardTest, KeysReachThePageWhileTheHostHoldsTheFocus) {
     host->makeFirstResponder(view.get());
     press(k::escape);
     EXPECT_EQ(view->screen(), Screen::menu);
+}
+
+TEST_F(GameViewLeaderboardTest, TheLiveCountShowsItsTipThroughThePanel) {
+    openByKeyboard();
+    ASSERT_EQ(view->screen(), Screen::leaderboard);
+    LeaderboardLabel* live = nullptr;
+    std::function<void(View&)> find = [&](View& v) {
+        if (auto* label = dynamic_cast<LeaderboardLabel*>(&v); label && label->text == "3 players live") live = label;
+        for (View* child : v.subviews()) find(*child);
+    };
+    find(page());
+    ASSERT_NE(live, nullptr);
+    const Rect b = live->bounds();
+    const auto tip = host->toolTipAt(live->convertToWindow(Point{b.maxX() - 5, b.midY()}));
+    ASSERT_TRUE(tip) << "the chrome and the header let the pointer reach the label";
+    EXPECT_EQ(tip->text, "Players who submitted a ranked score in the past 5 minutes.");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SaveTestSupport.h"
+#include "games/GameTable.h"
 #include "persistence/GameSaveStore.h"
 #include "persistence/SaveSlots.h"
 #include "persistence/SaveWriter.h"
@@ -132,6 +133,38 @@ TEST_F(SaveSlotsTest, TheSaveNoticeStandsWhileARefusedSlotStillFailsWhateverOthe
     queue.drain();
     EXPECT_EQ(slots.lastError(), std::nullopt);
     EXPECT_TRUE(fs::exists(folder / "navigation.preserved.json"));
+}
+
+// A key's pass hands the store one changed game at most and reads no game after it; the next full pass writes the
+// rest, and a limited pass over unchanged games reads them all and writes nothing.
+TEST_F(SaveSlotsTest, APassWithAHandOverLimitStopsAfterItAndTheNextPassTakesTheRest) {
+    auto store = makeStore();
+    SaveSlots slots(&store);
+    slots.ready = true;
+    GameEnvironment environment;
+    environment.now = [this] { return clock.now(); };
+    environment.randomWord = [] { return std::uint64_t{7}; };
+    environment.reducesMotion = [] { return false; };
+    auto runner = findGameRow(ArcadeGame::runner)->make(environment);
+    auto pong = findGameRow(ArcadeGame::pong)->make(environment);
+    const std::vector<SaveSlots::Slot> list{{"runner", runner.get()}, {"pong", pong.get()}};
+    const auto navigation = bytes("\"menu\"");
+
+    const SaveSlots::Pass limited = slots.save(list, navigation, 1);
+    EXPECT_EQ(limited.handedOver, 1u);
+    EXPECT_FALSE(limited.complete);
+    EXPECT_TRUE(fs::exists(folder / "runner.json"));
+    EXPECT_FALSE(fs::exists(folder / "pong.json"));
+    EXPECT_FALSE(fs::exists(folder / "navigation.json"));
+
+    const SaveSlots::Pass rest = slots.save(list, navigation);
+    EXPECT_EQ(rest.handedOver, 2u) << "pong and the navigation";
+    EXPECT_TRUE(rest.complete);
+    EXPECT_TRUE(fs::exists(folder / "pong.json"));
+
+    const SaveSlots::Pass unchanged = slots.save(list, navigation, 1);
+    EXPECT_EQ(unchanged.handedOver, 0u);
+    EXPECT_TRUE(unchanged.complete);
 }
 
 }  // namespace

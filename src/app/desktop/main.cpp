@@ -18,6 +18,7 @@
 #include "app/desktop/DesktopServices.h"
 #include "app/desktop/PanelWindow.h"
 #include "app/ShortcutMonitor.h"
+#include "games/GameTable.h"
 #include "leaderboard/LeaderboardLiveClient.h"
 #include "leaderboard/LeaderboardService.h"
 #include "persistence/CloudSyncService.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
             if (launched) launched->play();
         });
     }
+    // The word lists load while the toolkit starts, not on the way to the strip.
+    lumetto::prefetchGameResources();
     std::unique_ptr<lumetto::Application> application;
     try {
         application = std::make_unique<lumetto::Application>(argc, argv);

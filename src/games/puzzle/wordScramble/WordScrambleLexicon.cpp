@@ -1,5 +1,10 @@
 #include "games/puzzle/wordScramble/WordScrambleLexicon.h"
 
+#include <future>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <utility>
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
@@ -88,7 +93,38 @@ WordScrambleLexicon::Sources WordScrambleLexicon::readSources(const std::filesys
     return sources;
 }
 
+namespace {
+
+struct Prefetch {
+    std::filesystem::path folder;
+    std::shared_future<std::shared_ptr<const WordScrambleLexicon>> lexicon;
+};
+std::mutex prefetchMutex;
+std::optional<Prefetch> prefetched;
+bool prefetchStarted = false;
+
+}  // namespace
+
+void WordScrambleLexicon::prefetch(const std::filesystem::path& folder) {
+    std::lock_guard lock(prefetchMutex);
+    if (prefetchStarted) return;
+    prefetchStarted = true;
+    try {
+        prefetched = Prefetch{folder, std::async(std::launch::async, [folder] {
+                                          return std::make_shared<const WordScrambleLexicon>(readSources(folder));
+                                      }).share()};
+    } catch (const std::system_error&) {
+        // No thread to spare: the load reads the folder itself.
+    }
+}
+
 std::shared_ptr<const WordScrambleLexicon> WordScrambleLexicon::load(const std::filesystem::path& folder) {
+    std::optional<Prefetch> taken;
+    {
+        std::lock_guard lock(prefetchMutex);
+        if (prefetched && prefetched->folder == folder) taken = std::exchange(prefetched, std::nullopt);
+    }
+    if (taken) return taken->lexicon.get();
     return std::make_shared<const WordScrambleLexicon>(readSources(folder));
 }
 

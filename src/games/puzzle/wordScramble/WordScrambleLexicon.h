@@ -58,8 +58,11 @@ public:
     // Reads the five resources of a "Dictionary" folder. A resource that is missing, unreadable, not raw DEFLATE,
     // larger than maximumResourceBytes or not ASCII is left absent, with a log line.
     static Sources readSources(const std::filesystem::path& folder);
-    // The lexicon of a "Dictionary" folder.
+    // The lexicon of a "Dictionary" folder; the one a prefetch of that folder made, once it is done.
     static std::shared_ptr<const WordScrambleLexicon> load(const std::filesystem::path& folder);
+    // Starts reading and indexing the folder's lexicon on a thread of its own, so that the start-up does not wait
+    // for the word lists on its way to the strip. Only the first prefetch counts.
+    static void prefetch(const std::filesystem::path& folder);
 
     explicit WordScrambleLexicon(const Sources& sources);
     // Racks point back at their lexicon.
