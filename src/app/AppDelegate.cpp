@@ -104,6 +104,8 @@ AppDelegate::~AppDelegate() {
     }
     panelWindow_.reset();
     if (settings_.onChange) settings_.onChange = nullptr;
+    // The writer drains as it goes; the settings' later writes are made in place.
+    if (saveWriter_) settings_.store().setWriter(nullptr);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -134,11 +136,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     Rect closedFrame{screen->frame.midX() - closedWidth / 2, screen->frame.minY(), closedWidth, notch.height};
 
     // 6. Usage statistics, in the settings' defaults, by the hours of the system's time zone; one launch more.
+    //    The settings file is written on the save writer's thread, like the slots, so a slow disk never holds
+    //    up a frame.
     saveWriter_ = std::make_unique<SaveWriter>();
+    settings_.store().setWriter(saveWriter_.get());
     usageStatistics_ = std::make_unique<UsageStatisticsStore>(settings_.store(), TimeZone::local());
     usageStatistics_->recordAppLaunch();
-    // 7. The save store on its default folder; its writes go to the writer thread, so a slow disk never holds
-    //    up a frame.
+    // 7. The save store on its default folder; its writes go to the writer thread too.
     //    Downloaded slots are checked with the cloud-sync key the sync passes read, once the shell has it.
     saveStore_ = std::make_unique<GameSaveStore>(
         paths::applicationSupport() / "SavedGames", [] { return Clock::shared().now(); },
