@@ -1,6 +1,7 @@
-// The interface icons: monochrome SVGs in the resources' "Phosphor" folder, drawn in a tint.
+// A view of one interface icon, drawn in a tint.
 #pragma once
 
+#include "platform/assets/InterfaceIcons.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/KeptPicture.h"
 #include "platform/gfx/SvgIcon.h"
@@ -11,12 +12,6 @@
 #include <tuple>
 
 namespace lumetto {
-
-// The icon of that name in a folder of the resources ("Phosphor", "Tabler"), or null when the resources have no
-// readable file for it.
-std::shared_ptr<gfx::SvgIcon> loadPhosphorImage(const std::string& name);
-// The same from another icon folder of the resources ("Phosphor", "Tabler").
-std::shared_ptr<gfx::SvgIcon> loadTemplateIcon(const std::string& folder, const std::string& name);
 
 // A view showing one icon in its tint; an icon that is missing leaves the view empty but tinted.
 class PhosphorIcon : public View {

@@ -12,7 +12,7 @@
 #include "platform/base/Base64.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/SvgIcon.h"
-#include "platform/view/PhosphorIcon.h"
+#include "platform/assets/InterfaceIcons.h"
 
 namespace lumetto {
 
