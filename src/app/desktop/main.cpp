@@ -36,6 +36,7 @@
 #include "platform/host/Screens.h"
 #include "platform/host/SingleInstance.h"
 #include "platform/host/SleepWatch.h"
+#include "platform/host/StartTheme.h"
 #include "platform/host/StatusItem.h"
 #include "platform/updater/ProgramInstall.h"
 #include "platform/updater/SoftwareUpdater.h"
@@ -68,6 +69,7 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.makeStatusItem = &lumetto::StatusItem::create;
     platform.terminate = [&application] { application.quit(); };
     platform.setApplicationIcon = &lumetto::Application::setIcon;
+    platform.loadDesktopTheme = &lumetto::releaseDesktopTheme;
     // The keychain is read once, off the main thread, and kept; these answer the kept values.
     platform.readServiceToken = [] { return lumetto::CredentialCache::shared().token(); };
     platform.loadCredentials = [](std::function<void()> onChange) {
@@ -139,6 +141,8 @@ int main(int argc, char** argv) {
     }
     // The word lists load while the toolkit starts, not on the way to the strip.
     lumetto::prefetchGameResources();
+    // The strip draws itself: the toolkit reads the desktop's theme once the strip is on screen.
+    lumetto::holdDesktopTheme();
     std::unique_ptr<lumetto::Application> application;
     try {
         application = std::make_unique<lumetto::Application>(argc, argv);
