@@ -28,6 +28,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
+#include "platform/gfx/Text.h"
 #include "platform/host/Application.h"
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/host/GLibClock.h"
@@ -139,8 +140,9 @@ int main(int argc, char** argv) {
             if (launched) launched->play();
         });
     }
-    // The word lists load while the toolkit starts, not on the way to the strip.
+    // The word lists load, and the font configuration is read, while the toolkit starts.
     lumetto::prefetchGameResources();
+    lumetto::gfx::prepareFonts();
     // The strip draws itself: the toolkit reads the desktop's theme once the strip is on screen.
     lumetto::holdDesktopTheme();
     std::unique_ptr<lumetto::Application> application;
