@@ -240,21 +240,25 @@ struct Context::Impl {
         return pm;
     }
 
-    void paintPicture(cairo_surface_t* surface, const Rect& sourcePixels, const Rect& dest, double alpha,
-                      std::optional<Color> maskColor) {
+    void paintPicture(const Image& image, const Rect& sourcePixels, const Rect& dest, double alpha,
+                      std::optional<Color> maskColor, bool clearEdged = false) {
         if (dest.isEmpty() || sourcePixels.isEmpty()) return;
         Rect d(dest.minX(), dest.minY(), std::abs(dest.width()), std::abs(dest.height()));
         cairo_matrix_t pm = pictureMatrix(sourcePixels, d);
         Interpolation quality = state.interpolation;
-        draw([d] { return d; }, [=](cairo_t* c, double a) {
+        draw([d] { return d; }, [=, &image](cairo_t* c, double a) {
+            cairo_surface_t* surface = image.impl().sourceFor(c);
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+            cairo_surface_destroy(surface);
             cairo_pattern_set_matrix(pattern, &pm);
             cairo_pattern_set_filter(pattern, cairoFilter(quality));
-            // Padding keeps the edges of a scaled picture hard instead of fading into transparency.
-            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
             cairo_save(c);
-            cairo_rectangle(c, d.minX(), d.minY(), d.width(), d.height());
-            cairo_clip(c);
+            if (!clearEdged) {
+                // Padding keeps the edges of a scaled picture hard instead of fading into transparency.
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+                cairo_rectangle(c, d.minX(), d.minY(), d.width(), d.height());
+                cairo_clip(c);
+            }
             if (maskColor) {
                 setColor(c, *maskColor, a * alpha);
                 cairo_mask(c, pattern);
@@ -541,18 +545,23 @@ Rect Context::clipBounds() const {
 }
 
 void Context::drawImage(const Image& image, const Rect& dest, double alpha) {
-    impl_->paintPicture(image.impl().surface, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest,
+    impl_->paintPicture(image, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest,
                         std::clamp(alpha, 0.0, 1.0), std::nullopt);
 }
 
 void Context::drawImage(const Image& image, const Rect& source, const Rect& dest, double alpha) {
     double s = image.scale();
     Rect pixels(source.minX() * s, source.minY() * s, std::abs(source.width()) * s, std::abs(source.height()) * s);
-    impl_->paintPicture(image.impl().surface, pixels, dest, std::clamp(alpha, 0.0, 1.0), std::nullopt);
+    impl_->paintPicture(image, pixels, dest, std::clamp(alpha, 0.0, 1.0), std::nullopt);
+}
+
+void Context::drawClearEdgedImage(const Image& image, const Rect& dest, double alpha) {
+    impl_->paintPicture(image, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest, std::clamp(alpha, 0.0, 1.0),
+                        std::nullopt, true);
 }
 
 void Context::fillImageMask(const Image& mask, const Rect& dest, Color color) {
-    impl_->paintPicture(mask.impl().surface, Rect(0, 0, mask.pixelWidth(), mask.pixelHeight()), dest, 1, color);
+    impl_->paintPicture(mask, Rect(0, 0, mask.pixelWidth(), mask.pixelHeight()), dest, 1, color);
 }
 
 namespace {
@@ -743,7 +752,7 @@ bool boxInsideClip(cairo_t* cr, double x, double y, double w, double h, double s
 
 }  // namespace
 
-void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement, double alpha) {
+void paintCopy(Context& context, const Image& picture, const DevicePlacement& placement, double alpha) {
     cairo_t* cr = context.impl().cr;
     const DeviceGrid grid = deviceGrid(cr).value_or(DeviceGrid{placement.scale, 0, 0});
     const double x = (placement.x - grid.offsetX) / grid.scale, y = (placement.y - grid.offsetY) / grid.scale;
@@ -753,7 +762,9 @@ void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement&
     // A clip that holds the whole copy changes none of its pixels, but a rounded one costs a mask: it goes.
     const auto& state = context.impl().state;
     if (state.curvedClip && state.convexClip && boxInsideClip(cr, x, y, w, h, grid.scale)) cairo_reset_clip(cr);
+    cairo_surface_t* pixels = picture.impl().sourceFor(cr);
     cairo_set_source_surface(cr, pixels, x, y);
+    cairo_surface_destroy(pixels);
     cairo_pattern_t* source = cairo_get_source(cr);
     // Points to the pixels, as a device scale on the pixels would map them.
     cairo_matrix_t toPixels;
