@@ -139,7 +139,8 @@ void CelebrationOverlay::invalidateMarkedCells() {
             }
             const int start = x;
             while (x < columns && dirtyCells_[static_cast<std::size_t>(y) * columns + x]) ++x;
-            setNeedsDisplayInRect(Rect(start * cellSize, y * cellSize, (x - start) * cellSize, cellSize).intersection(b));
+            setNeedsDisplayInRect(
+                Rect(start * cellSize, y * cellSize, (x - start) * cellSize, cellSize).intersection(b));
         }
     }
 }

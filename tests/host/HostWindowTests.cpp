@@ -1,7 +1,6 @@
 // The GTK window host on a real X display: painting a view tree, the shape without a compositor, keys and
 // clicks typed through XTest reaching the right views with the program's key codes, text input, frame ticks.
 #include "platform/gfx/Context.h"
-#include "platform/gfx/ImageSurface.h"
 #include "platform/host/Application.h"
 #include "platform/host/HostWindow.h"
 #include "platform/view/TextField.h"
@@ -485,64 +484,6 @@ TEST_F(HostWindowTest, DisplayLinkTicksAtMostSixtyTimesASecondAndPauses) {
     EXPECT_EQ(ticks.size(), paused);
     window.displayLink().setPaused(false);
     ASSERT_TRUE(pumpUntil([&] { return ticks.size() > paused; }));
-}
-
-TEST_F(HostWindowTest, PicturesDrawnAgainKeepTheirPixels) {
-    // Left: a picture of four coloured quarters, scaled up with hard edges; right: a turned piece with a clear
-    // edge, faded. The first paint sends the pictures' pixels, the later ones draw from the copies kept on the
-    // display server.
-    static const std::vector<std::uint8_t> quarters = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
-    auto blocks = gfx::Image::fromRgba(2, 2, quarters, false);
-    gfx::ImageSurface pieceSurface(Size{14, 10}, 1);
-    {
-        auto c = pieceSurface.context();
-        c.fillRoundedRect(Rect(2, 2, 10, 6), 1.6, gfx::Color::rgb(0.96, 0.77, 0.28));
-    }
-    auto piece = pieceSurface.toImage();
-    ASSERT_TRUE(blocks && piece);
-    class Pictures : public Painted {
-    public:
-        using Painted::Painted;
-        void draw(gfx::Context& context, const Rect&) override {
-            ++paints;
-            context.fillRect(bounds(), fill);
-            gfx::SavedState saved(context);
-            context.setInterpolation(gfx::Interpolation::none);
-            context.drawImage(*blocks, Rect(0, 0, 40, 40));
-            context.translate(60, 20);
-            context.rotate(0.7);
-            context.drawClearEdgedImage(*piece, Rect(-7, -5, 14, 10), 0.8);
-        }
-        std::shared_ptr<gfx::Image> blocks, piece;
-    };
-    HostWindow window(Size{80, 40});
-    Pictures root(Rect(), gfx::Color::rgb(0.1, 0.1, 0.3));
-    root.blocks = blocks;
-    root.piece = piece;
-    showAndPaint(window, root, Rect(200, 300, 80, 40));
-    const auto take = [&] {
-        GdkPixbuf* shot = snapshot(window);
-        std::vector<Rgb> pixels;
-        if (!shot) return pixels;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 80; ++x) pixels.push_back(pixel(shot, x, y));
-        g_object_unref(shot);
-        return pixels;
-    };
-    const auto first = take();
-    ASSERT_EQ(first.size(), 80u * 40u);
-    EXPECT_EQ(first[5 * 80 + 5], (Rgb{255, 0, 0})) << "the picture's top row at the top";
-    EXPECT_EQ(first[35 * 80 + 35], (Rgb{255, 255, 0}));
-    const Rgb middle = first[20 * 80 + 60];
-    EXPECT_GT(middle.r, 150) << "the faded piece over the blue";
-    EXPECT_NE(middle, first[2 * 80 + 78]);
-    for (int paint = 0; paint < 3; ++paint) {
-        const int before = root.paints;
-        root.setNeedsDisplay();
-        ASSERT_TRUE(pumpUntil([&] { return root.paints > before; }));
-        pumpFor(30ms);
-        EXPECT_EQ(take(), first) << "paint " << paint + 2;
-    }
 }
 
 // Run by the next test in a process of its own, where the toolkit starts at scale 2.

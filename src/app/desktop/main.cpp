@@ -28,6 +28,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
+#include "platform/gfx/Text.h"
 #include "platform/host/Application.h"
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/host/GLibClock.h"
@@ -36,6 +37,7 @@
 #include "platform/host/Screens.h"
 #include "platform/host/SingleInstance.h"
 #include "platform/host/SleepWatch.h"
+#include "platform/host/StartTheme.h"
 #include "platform/host/StatusItem.h"
 #include "platform/updater/ProgramInstall.h"
 #include "platform/updater/SoftwareUpdater.h"
@@ -68,6 +70,7 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.makeStatusItem = &lumetto::StatusItem::create;
     platform.terminate = [&application] { application.quit(); };
     platform.setApplicationIcon = &lumetto::Application::setIcon;
+    platform.loadDesktopTheme = &lumetto::releaseDesktopTheme;
     // The keychain is read once, off the main thread, and kept; these answer the kept values.
     platform.readServiceToken = [] { return lumetto::CredentialCache::shared().token(); };
     platform.loadCredentials = [](std::function<void()> onChange) {
@@ -137,8 +140,11 @@ int main(int argc, char** argv) {
             if (launched) launched->play();
         });
     }
-    // The word lists load while the toolkit starts, not on the way to the strip.
+    // The word lists load, and the font configuration is read, while the toolkit starts.
     lumetto::prefetchGameResources();
+    lumetto::gfx::prepareFonts();
+    // The strip draws itself: the toolkit reads the desktop's theme once the strip is on screen.
+    lumetto::holdDesktopTheme();
     std::unique_ptr<lumetto::Application> application;
     try {
         application = std::make_unique<lumetto::Application>(argc, argv);

@@ -5,7 +5,6 @@
 #include <pango/pangocairo.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -19,20 +18,8 @@ struct Image::Impl {
     cairo_surface_t* surface = nullptr;  // ARGB32, premultiplied, no device scale: pattern space is pixels
     double scale = 1;
     ~Impl() {
-        if (serverCopy) cairo_surface_destroy(serverCopy);
         if (surface) cairo_surface_destroy(surface);
     }
-
-    // What to paint from onto cr's current target (a new reference): on a display server's surface, from the
-    // second draw there on, a copy of the pixels kept on that server, since client pixels are sent to it again
-    // at every draw; elsewhere the pixels themselves.
-    cairo_surface_t* sourceFor(cairo_t* cr) const;
-
-private:
-    // Images are shared between threads.
-    mutable std::mutex serverMutex;
-    mutable cairo_surface_t* serverCopy = nullptr;
-    mutable int serverDraws = 0;
 };
 
 // Adopts an ARGB32 surface (takes its reference).
@@ -65,7 +52,8 @@ std::optional<DevicePlacement> copyablePlacement(const Context& context, const R
 // A context over `pixels` (a surface of the placement's size) whose coordinates and drawing state are the
 // context's, shifted so that the placement's corner is the surface's first pixel.
 Context contextForCopy(const Context& context, cairo_surface_t* pixels, const DevicePlacement& placement);
-// Puts a picture of the placement's size back at the placement, through the context's clip, at the given opacity.
-void paintCopy(Context& context, const Image& picture, const DevicePlacement& placement, double alpha = 1);
+// Puts the pixels (an image surface of the placement's size, pattern space in pixels) back at the placement,
+// through the context's clip, at the given opacity.
+void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement& placement, double alpha = 1);
 
 }  // namespace lumetto::gfx

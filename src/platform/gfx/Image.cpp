@@ -44,39 +44,6 @@ double validScale(double scale) { return scale > 0 && std::isfinite(scale) ? sca
 
 }  // namespace
 
-cairo_surface_t* Image::Impl::sourceFor(cairo_t* cr) const {
-    cairo_surface_t* target = cairo_get_group_target(cr);
-    const cairo_surface_type_t type = cairo_surface_get_type(target);
-    if (type != CAIRO_SURFACE_TYPE_XLIB && type != CAIRO_SURFACE_TYPE_XCB) return cairo_surface_reference(surface);
-    std::lock_guard lock(serverMutex);
-    cairo_device_t* device = cairo_surface_get_device(target);
-    if (serverCopy && cairo_surface_get_device(serverCopy) == device) return cairo_surface_reference(serverCopy);
-    // An image drawn once (a picture of one frame) costs no copy.
-    if (++serverDraws < 2) return cairo_surface_reference(surface);
-    // A similar surface takes the target's device scale; the copy must hold exactly the image's pixels.
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(target, &sx, &sy);
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    const long units = std::lround(w / sx), rows = std::lround(h / sy);
-    if (units <= 0 || rows <= 0 || units * sx != w || rows * sy != h) return cairo_surface_reference(surface);
-    cairo_surface_t* copy =
-        cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, static_cast<int>(units), static_cast<int>(rows));
-    cairo_surface_set_device_scale(copy, 1, 1);
-    cairo_t* painter = cairo_create(copy);
-    cairo_set_operator(painter, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(painter, surface, 0, 0);
-    cairo_paint(painter);
-    const bool painted = cairo_status(painter) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(painter);
-    if (!painted || cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(copy);
-        return cairo_surface_reference(surface);
-    }
-    if (serverCopy) cairo_surface_destroy(serverCopy);
-    serverCopy = copy;
-    return cairo_surface_reference(serverCopy);
-}
-
 std::shared_ptr<Image> imageFromSurface(cairo_surface_t* surface, double scale) {
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_image_surface_get_width(surface) <= 0 || cairo_image_surface_get_height(surface) <= 0) {

@@ -157,7 +157,7 @@ std::shared_ptr<Image> paintPicture(const Context& context, const PicturePlaceme
 
 void copyPicture(Context& context, const Image& picture, const PicturePlacement& placement, double alpha) {
     if (placement.onContextPixels) {
-        paintCopy(context, picture, onDevice(placement), alpha);
+        paintCopy(context, picture.impl().surface, onDevice(placement), alpha);
         return;
     }
     SavedState saved(context);
