@@ -1,4 +1,6 @@
 // Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -126,6 +128,9 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One heap for every thread: the threads that load at start (the word lists) would otherwise keep a heap of
+    // their own, about 1 MiB resident for the whole run; the program's threads seldom allocate at once.
+    mallopt(M_ARENA_MAX, 1);
     // One copy per session: a later start has the running copy open its panel and ends, before it needs a
     // display. The socket is there from now on, so a start that follows soon finds it.
     std::optional<lumetto::SingleInstance> instance;
