@@ -69,8 +69,11 @@ private:
     void burst();
     void spray(Point origin, double direction);
     void updateParticles(double dt);
-    // The pieces' area in the overlay, each box round a piece at any turn.
-    void invalidatePieces();
+    // The box round a piece at any turn.
+    static Rect pieceBox(const Particle& p);
+    // Marks the cells of the overlay that the pieces' boxes touch; the marked cells are then repainted.
+    void markPieces();
+    void invalidateMarkedCells();
     double randomReal(double lo, double hi);
 
     std::function<std::uint64_t()> randomWord_;
@@ -88,6 +91,9 @@ private:
         std::int64_t rank;
     };
     std::optional<PendingRank> pendingRank_;
+    static constexpr double cellSize = 16;
+    int cellColumns_ = 0;
+    std::vector<bool> dirtyCells_;
 };
 
 }  // namespace lumetto
