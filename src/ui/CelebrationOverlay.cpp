@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "games/arcade/SplitMix64.h"
@@ -98,6 +99,15 @@ void CelebrationOverlay::tick(double dt) {
             messageIndex_ = (messageIndex_ + 1) % messages_.size();
         }
     }
+}
+
+double CelebrationOverlay::restFor() const {
+    if (!isActive()) return std::numeric_limits<double>::infinity();
+    if (!particles_.empty()) return 0;
+    double rest = duration - elapsed_;
+    if (confettiEnabled_ && nextBurst_ < lastBurstBefore) rest = std::min(rest, nextBurst_ - elapsed_);
+    if (messages_.size() >= 2) rest = std::min(rest, messageInterval - messageElapsed_);
+    return std::max(rest, 0.0);
 }
 
 Rect CelebrationOverlay::pieceBox(const Particle& p) {

@@ -51,6 +51,9 @@ public:
     void setRank(std::int64_t rank, RunNumber run);
     void tick(double dt);
     bool isActive() const { return elapsed_ < duration && !dismissed_; }
+    // How long what it shows stays as it is: none while pieces fly; between bursts, until the next burst, the
+    // next message or the end; endless when inactive.
+    double restFor() const;
     void dismiss();
     std::optional<std::string> currentMessage() const;
 

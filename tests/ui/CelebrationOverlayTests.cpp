@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "games/arcade/SplitMix64.h"
@@ -98,6 +99,37 @@ TEST_F(CelebrationTest, OneLongFrameMakesEveryBurstAndRemovesThemAtOnce) {
     EXPECT_GE(words, 420u * 8) << "three bursts of 140 particles, eight draws each";
     EXPECT_TRUE(counted.particles().empty()) << "an age of 7 s exceeds every life";
     EXPECT_TRUE(counted.isActive());
+}
+
+TEST_F(CelebrationTest, ItRestsOnlyWhileNoPieceFliesUntilItsNextChange) {
+    EXPECT_EQ(overlay.restFor(), std::numeric_limits<double>::infinity()) << "inactive";
+    overlay.show("New best!", false, 1);
+    EXPECT_EQ(overlay.restFor(), 0) << "the first burst is due";
+    run(0.5);
+    EXPECT_EQ(overlay.restFor(), 0) << "pieces in flight";
+    while (!overlay.particles().empty()) run(1.0 / 60);
+    const double gap = overlay.restFor();
+    EXPECT_GT(gap, 0.3);
+    // Nothing changes over the gap; its end brings the next burst.
+    run(gap - 1.0 / 60);
+    EXPECT_TRUE(overlay.particles().empty());
+    run(2.0 / 60);
+    EXPECT_EQ(overlay.particles().size(), 140u);
+
+    // Two messages bound the rest by the next rotation.
+    overlay.setRank(3, 1);
+    while (!overlay.particles().empty()) run(1.0 / 60);
+    const double rest = overlay.restFor();
+    EXPECT_LE(rest, 1.0);
+    const std::string shown = overlay.currentMessage().value_or("");
+    run(rest + 1.0 / 60);
+    EXPECT_TRUE(overlay.currentMessage().value_or("") != shown || !overlay.particles().empty())
+        << "the rest ran to the next change";
+
+    overlay.show("New best!", true, 2);
+    EXPECT_NEAR(overlay.restFor(), 9, 1e-9) << "reduced motion, one message: nothing changes until the end";
+    run(9);
+    EXPECT_EQ(overlay.restFor(), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(CelebrationTest, ReducedMotionKeepsTheTimeAndMessagesButMakesNoConfetti) {
