@@ -1,4 +1,6 @@
 // Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -126,6 +128,9 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One heap for every thread: the threads that load at start (the word lists) would otherwise keep a heap of
+    // their own, about 1 MiB resident for the whole run; the program's threads seldom allocate at once.
+    mallopt(M_ARENA_MAX, 1);
     // One copy per session: a later start has the running copy open its panel and ends, before it needs a
     // display. The socket is there from now on, so a start that follows soon finds it.
     std::optional<lumetto::SingleInstance> instance;
@@ -140,11 +145,13 @@ int main(int argc, char** argv) {
             if (launched) launched->play();
         });
     }
+    // The environment is written before the first thread starts.
+    lumetto::Application::prepareEnvironment();
+    // The strip draws itself: the toolkit reads the desktop's theme once the strip is on screen.
+    lumetto::holdDesktopTheme();
     // The word lists load, and the font configuration is read, while the toolkit starts.
     lumetto::prefetchGameResources();
     lumetto::gfx::prepareFonts();
-    // The strip draws itself: the toolkit reads the desktop's theme once the strip is on screen.
-    lumetto::holdDesktopTheme();
     std::unique_ptr<lumetto::Application> application;
     try {
         application = std::make_unique<lumetto::Application>(argc, argv);

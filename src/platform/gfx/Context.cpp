@@ -313,7 +313,7 @@ struct Context::Impl {
     }
 
     void paintPicture(cairo_surface_t* surface, const Rect& sourcePixels, const Rect& dest, double alpha,
-                      std::optional<Color> maskColor) {
+                      std::optional<Color> maskColor, bool clearEdged = false) {
         if (dest.isEmpty() || sourcePixels.isEmpty()) return;
         Rect d(dest.minX(), dest.minY(), std::abs(dest.width()), std::abs(dest.height()));
         cairo_matrix_t pm = pictureMatrix(sourcePixels, d);
@@ -322,11 +322,13 @@ struct Context::Impl {
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pictureSourceFor(c, surface));
             cairo_pattern_set_matrix(pattern, &pm);
             cairo_pattern_set_filter(pattern, cairoFilter(quality));
-            // Padding keeps the edges of a scaled picture hard instead of fading into transparency.
-            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
             cairo_save(c);
-            cairo_rectangle(c, d.minX(), d.minY(), d.width(), d.height());
-            cairo_clip(c);
+            if (!clearEdged) {
+                // Padding keeps the edges of a scaled picture hard instead of fading into transparency.
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+                cairo_rectangle(c, d.minX(), d.minY(), d.width(), d.height());
+                cairo_clip(c);
+            }
             if (maskColor) {
                 setColor(c, *maskColor, a * alpha);
                 cairo_mask(c, pattern);
@@ -623,6 +625,11 @@ void Context::drawImage(const Image& image, const Rect& source, const Rect& dest
     impl_->paintPicture(image.impl().surface, pixels, dest, std::clamp(alpha, 0.0, 1.0), std::nullopt);
 }
 
+void Context::drawClearEdgedImage(const Image& image, const Rect& dest, double alpha) {
+    impl_->paintPicture(image.impl().surface, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest,
+                        std::clamp(alpha, 0.0, 1.0), std::nullopt, true);
+}
+
 void Context::fillImageMask(const Image& mask, const Rect& dest, Color color) {
     impl_->paintPicture(mask.impl().surface, Rect(0, 0, mask.pixelWidth(), mask.pixelHeight()), dest, 1, color);
 }
@@ -825,7 +832,7 @@ void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement&
     // A clip that holds the whole copy changes none of its pixels, but a rounded one costs a mask: it goes.
     const auto& state = context.impl().state;
     if (state.curvedClip && state.convexClip && boxInsideClip(cr, x, y, w, h, grid.scale)) cairo_reset_clip(cr);
-    cairo_set_source_surface(cr, pixels, x, y);
+    cairo_set_source_surface(cr, pictureSourceFor(cr, pixels), x, y);
     cairo_pattern_t* source = cairo_get_source(cr);
     // Points to the pixels, as a device scale on the pixels would map them.
     cairo_matrix_t toPixels;
