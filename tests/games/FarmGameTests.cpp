@@ -285,6 +285,30 @@ TEST(FarmGame, SnapshotValidationTable) {
     EXPECT_EQ(game.targetPosition.x, 2.5);
 }
 
+// The beds ripen by their own dates: the save pass's clock alone hands out the same bytes, which restore later to
+// the same ripe beds as a save made then; anything else that changes does change them.
+TEST(FarmGame, TheClockAloneLeavesTheFarmsSaveAsItWas) {
+    Clock clock;
+    FarmGame game(environment(clock));
+    press(game, key(k::space));  // the bar of bed 0
+    press(game, key(k::space));
+    ASSERT_EQ(game.feedback, "Planted carrot");
+    const files::Bytes planted = game.saveData();
+    clock.now = clock.now.addingSeconds(200);
+    game.advanceClock();
+    ASSERT_EQ(game.readyHarvestCount(), 1);
+    EXPECT_EQ(game.saveData(), planted);
+
+    FarmGame restored(environment(clock));
+    restored.restore(planted);
+    EXPECT_EQ(restored.readyHarvestCount(), 1);
+    EXPECT_EQ(restored.economy.now, clock.now);
+    EXPECT_EQ(restored.economy.plots, game.economy.plots);
+
+    standOn(game, {7, 6});
+    EXPECT_NE(game.saveData(), planted) << "the buddy moved";
+}
+
 TEST(FarmGame, SaveRestoreRoundTrip) {
     Clock clock;
     FarmGame game(environment(clock));

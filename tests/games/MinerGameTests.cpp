@@ -254,6 +254,31 @@ TEST(MinerGame, RestoreReportsOreEarnedWhileAway) {
     EXPECT_EQ(game.saveData(), before);
 }
 
+// The host's save pass brings the clock up to now every second of any play: with nothing producing, that alone
+// hands out the same bytes again (and a restore of them credits nothing), while a producing miner's save moves.
+TEST(MinerGame, TheClockAloneLeavesAnIdleMinersSaveAsItWas) {
+    Clock clock;
+    MinerGame game(environment(clock));
+    const files::Bytes first = game.saveData();
+    clock.now = clock.now.addingSeconds(5);
+    game.advanceClock();
+    EXPECT_EQ(game.saveData(), first);
+
+    MinerGame restored(environment(clock));
+    clock.now = clock.now.addingSeconds(3600);
+    restored.restore(first);
+    EXPECT_TRUE(restored.economy.lastOfflineEarned.isZero());
+    EXPECT_EQ(restored.economy.balance, game.economy.balance);
+
+    game.economy.producerCounts[0] = 20;
+    game.advanceClock();
+    const files::Bytes producing = game.saveData();
+    EXPECT_NE(producing, first) << "a producer changes the save";
+    clock.now = clock.now.addingSeconds(1);
+    game.advanceClock();
+    EXPECT_NE(game.saveData(), producing) << "the ore earned since";
+}
+
 TEST(MinerGame, DrawsWithoutPictures) {
     Clock clock;
     MinerGame game(environment(clock));

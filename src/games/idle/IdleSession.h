@@ -2,6 +2,8 @@
 // environment's clock; play stepped only while the screen is shown on the open panel.
 #pragma once
 
+#include <optional>
+
 #include <limits>
 
 #include "games/GameSession.h"
@@ -44,6 +46,15 @@ public:
 protected:
     Date now() const { return environment_.now(); }
     const GameEnvironment& environment() const { return environment_; }
+
+    // The payload last handed out and the economy's clock in it. The host's save pass brings the clock up to
+    // now every second of play; when nothing else moved and a restore would give the same game whichever clock
+    // the slot holds, the game hands out the same bytes again and the slot is not rewritten.
+    struct ClockedSave {
+        files::Bytes bytes;
+        Date clock;
+    };
+    mutable std::optional<ClockedSave> lastSave;
 
 private:
     GameEnvironment environment_;

@@ -640,7 +640,20 @@ std::string FarmGame::accessibilitySummary() const {
 }
 
 files::Bytes FarmGame::saveData() const {
-    const files::Bytes economyData = economy.saveData();
+    const files::Bytes data = encodedWith(economy);
+    // The beds ripen by their own dates and a restore moves the clock to the later of the saved one and now:
+    // the clock alone changes nothing a restore gives.
+    if (lastSave) {
+        FarmEconomy held = economy;
+        held.now = lastSave->clock;
+        if (encodedWith(held) == lastSave->bytes) return lastSave->bytes;
+    }
+    lastSave = ClockedSave{data, economy.now};
+    return data;
+}
+
+files::Bytes FarmGame::encodedWith(const FarmEconomy& state) const {
+    const files::Bytes economyData = state.saveData();
     if (economyData.empty()) throw std::runtime_error("The farm save could not be encoded.");
     nlohmann::ordered_json j;
     j["version"] = 1;
@@ -653,6 +666,7 @@ files::Bytes FarmGame::saveData() const {
 }
 
 void FarmGame::restore(const files::Bytes& payload, Date now) {
+    lastSave.reset();
     const nlohmann::json root = nlohmann::json::parse(payload.begin(), payload.end());
     const std::int64_t version = arcadejson::readInt64(root, "version");
     const std::string economyText = arcadejson::stringValue(arcadejson::require(root, "economy"), "economy");

@@ -138,6 +138,8 @@ public:
 
 private:
     void step(Date now, double dt);
+    // The payload with the given economy in place of the farm's own.
+    files::Bytes encodedWith(const FarmEconomy& state) const;
     // What of the picture changes by itself: the buddy, the bar's page, the beds' stages, the selected bed's
     // growth and time left, and the feedback's fade.
     std::string movingPicture() const;

@@ -383,10 +383,17 @@ files::Bytes MinerGame::saveData() const {
     MinerEconomy copy = economy;
     const files::Bytes data = copy.saveData(now());
     if (data.empty()) throw std::runtime_error("The miner save could not be encoded.");
+    // With nothing producing, a restore credits nothing for the time since whichever clock the slot holds.
+    if (lastSave && copy.incomePerSecond().isZero()) {
+        MinerEconomy held = copy;
+        if (held.saveData(lastSave->clock) == lastSave->bytes) return lastSave->bytes;
+    }
+    lastSave = ClockedSave{data, copy.lastUpdate};
     return data;
 }
 
 void MinerGame::restore(const files::Bytes& payload) {
+    lastSave.reset();
     economy.load(payload, now());
     if (!economy.lastOfflineEarned.isZero())
         announcement = "Earned " + economy.lastOfflineEarned.formatted() + " ore while away.";
