@@ -256,6 +256,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::finishLaunching() {
     if (!hostView_ || launchFinished_) return;
     launchFinished_ = true;
+    if (platform_.loadDesktopTheme) platform_.loadDesktopTheme();
     if (auto* service = platform_.leaderboardService) {
         leaderboardModel_ = std::make_unique<LeaderboardModel>(*service, platform_.readServiceToken,
                                                                [] { return Clock::shared().now(); });

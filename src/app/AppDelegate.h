@@ -40,6 +40,9 @@ public:
         // Ends the main loop; the entry then runs applicationWillTerminate().
         std::function<void()> terminate;
         std::function<bool(const std::filesystem::path&)> setApplicationIcon;
+        // Loads the desktop's look for the toolkit's own widgets (the status menu, tool tips), held back until the
+        // strip is on screen since the strip draws itself.
+        std::function<void()> loadDesktopTheme;
         // The service access token from the keychain, or nothing.
         std::function<std::optional<std::string>()> readServiceToken;
         // Starts reading the token and the cloud-sync key off the main thread, once the strip is on screen; the

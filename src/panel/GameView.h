@@ -222,7 +222,8 @@ private:
     void updateIdle(double dt);
     void recordUsage(double dt, bool countsTime);
     CelebrationOverlay& celebrationOverlay();
-    void celebrationStep(double dt);
+    // `rested`: the part of dt that a planned rest took.
+    void celebrationStep(double dt, double rested = 0);
     void showNewBest(ArcadeGame game);
     void sessionDidChange();
     const GameRow* row(Screen screen) const;
@@ -322,6 +323,7 @@ private:
     // The tick after a planned rest steps the games by the whole rest.
     std::optional<double> carriedRest_;
     double restStart_ = 0;
+    double plannedRest_ = 0;
     std::optional<MainQueue::TaskId> restTimer_;
     bool badgeMoving_ = false;
     bool focused_ = false;

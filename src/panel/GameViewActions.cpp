@@ -49,9 +49,13 @@ void GameView::dismissCelebration() {
     if (celebration_) celebration_->dismiss();
 }
 
-void GameView::celebrationStep(double dt) {
+void GameView::celebrationStep(double dt, double rested) {
     if (celebration_) {
-        celebration_->tick(dt);
+        // A rest ends a frame short of the celebration's next burst: its time passes on its own first, so that
+        // the burst's pieces start with a frame's step, not with the whole rest.
+        rested = std::clamp(rested, 0.0, dt);
+        if (rested > 0) celebration_->tick(rested);
+        celebration_->tick(dt - rested);
         if (celebration_->isActive()) celebration_->setFrame(bounds());
     }
     const auto game = currentArcadeGame();

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "panel/GameView.h"
+#include "platform/view/FrameThrottle.h"
+#include "ui/CelebrationOverlay.h"
 #include "ui/HighlightAnimator.h"
 
 namespace lumetto {
@@ -42,6 +44,7 @@ void GameView::tick(double now) {
     double dt = now - last_;
     if (std::isnan(dt)) dt = 0;
     dt = std::clamp(dt, 0.0, carriedRest_ ? *carriedRest_ + maximumFrameTime : maximumFrameTime);
+    const double rested = carriedRest_.value_or(0);
     carriedRest_.reset();
     if (now >= last_) last_ = now;
 
@@ -94,7 +97,7 @@ void GameView::tick(double now) {
     }
 
     layoutChrome(now);
-    celebrationStep(dt);
+    celebrationStep(dt, rested);
 
     const bool nowAnimating = panel.isAnimating && panel.isAnimating();
     // A counting score repaints its own number (it keeps the loop running, see restingTime).
@@ -145,12 +148,14 @@ void GameView::updateIdle(double dt) {
 }
 
 double GameView::restingTime() const {
-    const bool celebrating = celebration_ && celebration_->isActive();
     if ((panel.isAnimating && panel.isAnimating()) || transition_ < screenTransitionDuration || scoresCounting_ ||
-        celebrating || badgeMoving_ || !scoreWidthSpring_.isAtRest()) {
+        badgeMoving_ || !scoreWidthSpring_.isAtRest()) {
         return 0;
     }
     double rest = std::numeric_limits<double>::infinity();
+    // Between the confetti's bursts: the loop wakes a frame before the next one.
+    if (celebration_ && celebration_->isActive())
+        rest = std::max(celebration_->restFor() - FrameThrottle::interval, 0.0);
     for (const auto& entry : roster_.entries()) {
         const GameSession& session = *entry.session;
         if (screenOfGame(entry.row->game) == screen_) {
@@ -165,6 +170,7 @@ double GameView::restingTime() const {
 void GameView::beginRest(double duration, double now) {
     resting_ = true;
     restStart_ = now;
+    plannedRest_ = duration;
     displayLink_->setPaused(true);
     if (!std::isfinite(duration)) return;
     MainQueue* queue = MainQueue::sharedIfAny();
@@ -188,9 +194,12 @@ void GameView::endRest(bool planned) {
         restTimer_.reset();
     }
     if (!planned) {
-        // The rested time still counts as play; the games themselves go on from now.
+        // The rested time still counts as play; the games themselves go on from now, but the celebration's
+        // clock keeps its time (the rest ended before its next change).
         const double now = mediaTime();
         recordUsage(std::max(now - restStart_, 0.0), countsPlayTime());
+        if (celebration_ && celebration_->isActive())
+            celebration_->tick(std::min(std::max(now - restStart_, 0.0), plannedRest_));
         last_ = now;
     }
     if (displayLink_) displayLink_->setPaused(false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "games/arcade/SplitMix64.h"
@@ -79,14 +80,16 @@ void CelebrationOverlay::tick(double dt) {
     }
     if (confettiEnabled_) {
         // Where the pieces were and where they are now: nothing else of the panel changes.
-        invalidatePieces();
+        dirtyCells_.assign(dirtyCells_.size(), false);
+        markPieces();
         // Several bursts at once after a long frame.
         while (nextBurst_ <= elapsed_ && nextBurst_ < lastBurstBefore) {
             burst();
             nextBurst_ += burstInterval;
         }
         updateParticles(dt);
-        invalidatePieces();
+        markPieces();
+        invalidateMarkedCells();
     }
     // The message shows in the host's control bar, which repaints itself when it changes.
     if (messages_.size() >= 2) {
@@ -98,11 +101,57 @@ void CelebrationOverlay::tick(double dt) {
     }
 }
 
-void CelebrationOverlay::invalidatePieces() {
+double CelebrationOverlay::restFor() const {
+    if (!isActive()) return std::numeric_limits<double>::infinity();
+    if (!particles_.empty()) return 0;
+    double rest = duration - elapsed_;
+    if (confettiEnabled_ && nextBurst_ < lastBurstBefore) rest = std::min(rest, nextBurst_ - elapsed_);
+    if (messages_.size() >= 2) rest = std::min(rest, messageInterval - messageElapsed_);
+    return std::max(rest, 0.0);
+}
+
+Rect CelebrationOverlay::pieceBox(const Particle& p) {
+    // Half the diagonal reaches every corner at any turn; a point more for the antialiased edge.
+    const double reach = std::hypot(p.size.width, p.size.height) / 2 + 1;
+    return Rect(p.position.x - reach, p.position.y - reach, 2 * reach, 2 * reach);
+}
+
+void CelebrationOverlay::markPieces() {
+    const Rect b = bounds();
+    const int columns = std::max(1, static_cast<int>(std::ceil(b.width() / cellSize)));
+    const int rows = std::max(1, static_cast<int>(std::ceil(b.height() / cellSize)));
+    if (columns != cellColumns_ || dirtyCells_.size() != static_cast<std::size_t>(columns) * rows) {
+        cellColumns_ = columns;
+        dirtyCells_.assign(static_cast<std::size_t>(columns) * rows, false);
+    }
     for (const Particle& p : particles_) {
-        // Half the diagonal reaches every corner at any turn; a point more for the antialiased edge.
-        const double reach = std::hypot(p.size.width, p.size.height) / 2 + 1;
-        setNeedsDisplayInRect(Rect(p.position.x - reach, p.position.y - reach, 2 * reach, 2 * reach));
+        const Rect box = pieceBox(p).intersection(b);
+        if (box.isEmpty()) continue;
+        const int x0 = std::clamp(static_cast<int>(std::floor(box.minX() / cellSize)), 0, columns - 1);
+        const int x1 = std::clamp(static_cast<int>(std::floor(box.maxX() / cellSize)), 0, columns - 1);
+        const int y0 = std::clamp(static_cast<int>(std::floor(box.minY() / cellSize)), 0, rows - 1);
+        const int y1 = std::clamp(static_cast<int>(std::floor(box.maxY() / cellSize)), 0, rows - 1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) dirtyCells_[static_cast<std::size_t>(y) * columns + x] = true;
+    }
+}
+
+void CelebrationOverlay::invalidateMarkedCells() {
+    // A few long strips instead of a box per piece: the window's dirty region stays simple to clip to.
+    const Rect b = bounds();
+    const int columns = cellColumns_;
+    const int rows = columns > 0 ? static_cast<int>(dirtyCells_.size()) / columns : 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns;) {
+            if (!dirtyCells_[static_cast<std::size_t>(y) * columns + x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < columns && dirtyCells_[static_cast<std::size_t>(y) * columns + x]) ++x;
+            setNeedsDisplayInRect(
+                Rect(start * cellSize, y * cellSize, (x - start) * cellSize, cellSize).intersection(b));
+        }
     }
 }
 
@@ -155,15 +204,16 @@ void CelebrationOverlay::draw(gfx::Context& context, const Rect& dirty) {
     for (Particle& p : particles_) {
         const double left = p.life - p.age;
         if (!(left > 0)) continue;
-        const double reach = std::hypot(p.size.width, p.size.height) / 2 + 1;
-        if (!dirty.intersects(Rect(p.position.x - reach, p.position.y - reach, 2 * reach, 2 * reach))) continue;
-        // A pixel of clear margin round the piece keeps its edge soft when the picture is turned.
-        const Rect framed(-p.size.width / 2 - 1, -p.size.height / 2 - 1, p.size.width + 2, p.size.height + 2);
+        if (!dirty.intersects(pieceBox(p))) continue;
+        // Two device pixels of clear margin round the piece keep its edge soft when the picture is turned, and
+        // need no clip.
+        const double margin = 2 / scale;
+        const Point corner{-p.size.width / 2 - margin, -p.size.height / 2 - margin};
         if (!p.picture || p.pictureScale != scale) {
-            gfx::ImageSurface surface(framed.size, scale);
+            gfx::ImageSurface surface(Size{p.size.width + 2 * margin, p.size.height + 2 * margin}, scale);
             {
                 gfx::Context painter = surface.context();
-                painter.fillRoundedRect(Rect(1, 1, p.size.width, p.size.height), cornerRadius, p.color);
+                painter.fillRoundedRect(Rect(margin, margin, p.size.width, p.size.height), cornerRadius, p.color);
             }
             p.picture = surface.toImage();
             p.pictureScale = scale;
@@ -174,9 +224,11 @@ void CelebrationOverlay::draw(gfx::Context& context, const Rect& dirty) {
         context.translate(p.position.x, p.position.y);
         context.rotate(p.rotation);
         if (p.picture) {
-            context.drawImage(*p.picture, framed, alpha);
+            // Pixel for pixel: the picture's whole pixels reach a little beyond the far margins.
+            context.drawClearEdgedImage(*p.picture, Rect(corner, p.picture->size()), alpha);
         } else {
-            context.fillRoundedRect(framed.insetBy(1, 1), cornerRadius, p.color.withAlpha(alpha));
+            context.fillRoundedRect(Rect(-p.size.width / 2, -p.size.height / 2, p.size.width, p.size.height),
+                                    cornerRadius, p.color.withAlpha(alpha));
         }
     }
 }

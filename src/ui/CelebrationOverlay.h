@@ -51,6 +51,9 @@ public:
     void setRank(std::int64_t rank, RunNumber run);
     void tick(double dt);
     bool isActive() const { return elapsed_ < duration && !dismissed_; }
+    // How long what it shows stays as it is: none while pieces fly; between bursts, until the next burst, the
+    // next message or the end; endless when inactive.
+    double restFor() const;
     void dismiss();
     std::optional<std::string> currentMessage() const;
 
@@ -69,8 +72,11 @@ private:
     void burst();
     void spray(Point origin, double direction);
     void updateParticles(double dt);
-    // The pieces' area in the overlay, each box round a piece at any turn.
-    void invalidatePieces();
+    // The box round a piece at any turn.
+    static Rect pieceBox(const Particle& p);
+    // Marks the cells of the overlay that the pieces' boxes touch; the marked cells are then repainted.
+    void markPieces();
+    void invalidateMarkedCells();
     double randomReal(double lo, double hi);
 
     std::function<std::uint64_t()> randomWord_;
@@ -88,6 +94,9 @@ private:
         std::int64_t rank;
     };
     std::optional<PendingRank> pendingRank_;
+    static constexpr double cellSize = 16;
+    int cellColumns_ = 0;
+    std::vector<bool> dirtyCells_;
 };
 
 }  // namespace lumetto

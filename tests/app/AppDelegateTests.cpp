@@ -10,6 +10,7 @@
 #include "app/AppUpdater.h"
 #include "app/UsageStatisticsStore.h"
 #include "app/FocusController.h"
+#include "app/PanelWindowing.h"
 #include "panel/GameView.h"
 #include "ui/SettingsView.h"
 #include "platform/base/Base64.h"
@@ -440,6 +441,65 @@ TEST_F(AppDelegateTest, FirstRunShowsOnboardingAndFinishingItStartsTheFeatures) 
     EXPECT_EQ(monitorStarts, 1) << "finishing onboarding does not start the monitor again";
     EXPECT_EQ(delegate.hostView()->screen(), GameView::Screen::menu);
     EXPECT_TRUE(delegate.hostView()->focused()) << "finishing onboarding leaves the panel open";
+}
+
+// A panel window that runs its after-shown tasks when the test says the strip is on screen and drawn.
+class LaterShownWindow final : public PanelWindowing {
+public:
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame) override { frame_ = frame; }
+    double backingScaleFactor() const override { return 1; }
+    bool isVisible() const override { return visible; }
+    void orderFront() override { visible = true; }
+    void orderOut() override { visible = false; }
+    void makeKeyAndOrderFront() override { visible = true; }
+    workspace::WindowId windowId() const override { return 3; }
+    void setShapeProvider(std::function<gfx::Path(Size)>) override {}
+    DisplayLink& displayLink() override { return link; }
+    bool performEditAction(EditAction) override { return false; }
+    void afterShown(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+
+    void shown() {
+        for (auto& task : std::exchange(tasks, {})) task();
+    }
+
+    Rect frame_;
+    bool visible = false;
+    ManualDisplayLink link;
+    std::vector<std::function<void()>> tasks;
+};
+
+TEST_F(AppDelegateTest, TheDesktopsThemeAndTheStatusItemWaitForTheStripOnScreen) {
+    settings_.setHasCompletedOnboarding(true);
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "Quiet Mode" : "the strip shows");
+        settings_.setQuietMode(quiet);
+        item_ = nullptr;
+        int themeLoads = 0;
+        LaterShownWindow* window = nullptr;
+        auto p = platform();
+        p.loadDesktopTheme = [&themeLoads] { ++themeLoads; };
+        p.makePanelWindow = [&window](PanelContent&, const Rect&) -> std::unique_ptr<PanelWindowing> {
+            auto made = std::make_unique<LaterShownWindow>();
+            window = made.get();
+            return made;
+        };
+        AppDelegate delegate(settings_, p);
+        delegate.applicationDidFinishLaunching();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->isVisible(), !quiet);
+        if (!quiet) {
+            EXPECT_EQ(themeLoads, 0) << "the strip appears before the theme loads";
+            EXPECT_EQ(item_, nullptr) << "and before the status item";
+            window->shown();
+        }
+        // Without a strip on screen there is nothing to wait for: the status menu is themed from the start.
+        EXPECT_EQ(themeLoads, 1);
+        EXPECT_NE(item_, nullptr);
+        window->shown();
+        EXPECT_EQ(themeLoads, 1) << "once";
+        delegate.applicationWillTerminate();
+    }
 }
 
 TEST_F(AppDelegateTest, WithoutAnyScreenNothingIsBuilt) {

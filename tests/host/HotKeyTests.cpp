@@ -220,6 +220,16 @@ TEST_F(HotKeyTest, DoubleTapOfAltTypedThroughXTestOpens) {
         queue.drain();
         return opened == 2;
     }));
+
+    // Typing tools release a modifier twice; the extra release is no key change.
+    for (int i = 0; i < 2; ++i) {
+        other.tap(keys::option);
+        other.key(keys::option, false);
+    }
+    EXPECT_TRUE(pumpUntil([&] {
+        queue.drain();
+        return opened == 3;
+    }));
     monitor.stop();
     MainQueue::setShared(nullptr);
 }

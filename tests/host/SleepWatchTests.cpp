@@ -2,12 +2,23 @@
 // sleep, lets go so the system can suspend, and takes a new inhibitor after resume.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/host/SleepWatch.h"
 #include "support/FakeLogind.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace lumetto {
 namespace {
@@ -55,6 +66,41 @@ TEST(SleepWatch, ReportsTheComingSleepThenReleasesItsInhibitorAndTakesANewOneAft
     EXPECT_TRUE(testing::pumpUntil(10, [&] { return watch.holdsInhibitor(); }));
     EXPECT_EQ(logind.inhibitorsTaken(), 2);
     EXPECT_EQ(reports, 1);
+}
+
+// A system bus that takes the connection and never says a word.
+class SilentBus {
+public:
+    SilentBus() {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(socket_, 4) != 0)
+            ADD_FAILURE() << "no socket for the silent bus";
+    }
+    ~SilentBus() { ::close(socket_); }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+
+private:
+    TempDir folder_;
+    std::string path_ = (folder_.path() / "bus").string();
+    int socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ScopedEnv address_{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + path_};
+};
+
+TEST(SleepWatch, TheStartDoesNotWaitForTheSystemBusToAnswer) {
+    SilentBus bus;
+    // Made on a thread of its own, so that a watch that waits fails the test instead of hanging it.
+    auto made = std::make_shared<std::promise<bool>>();
+    std::future<bool> held = made->get_future();
+    std::thread([made] {
+        SleepWatch watch;
+        made->set_value(watch.holdsInhibitor());
+    }).detach();
+    ASSERT_EQ(held.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the watch waited for the bus";
+    EXPECT_FALSE(held.get());
 }
 
 TEST(SleepWatch, WithoutLogindItNeverReports) {

@@ -239,8 +239,17 @@ TEST_F(LeaderboardPanelTest, BoardHeightAndRankGaps) {
     model.reload();
     EXPECT_EQ(model.boardState().kind, BoardKind::loading);
     EXPECT_EQ(viewsOf<LeaderboardFill>(*panel.controls()[2]->superview()).size(), 5u + 1u) << "five rows and the dot";
+    // The placeholders are one element that says what the board waits for; loaded rows are elements again.
+    auto waiting = accessibilityElements(&panel);
+    auto loadingBoard = std::find_if(waiting.begin(), waiting.end(), [](View* view) {
+        return view->accessibilityElement()->label == "Loading leaderboard";
+    });
+    ASSERT_NE(loadingBoard, waiting.end());
+    EXPECT_EQ((*loadingBoard)->accessibilityElement()->role, AccessibilityRole::group);
     EXPECT_EQ(panel.preferredHeight(), 5 * 42 - 2 + 18 + 86);
     settle();
+    for (View* view : accessibilityElements(&panel))
+        EXPECT_NE(view->accessibilityElement()->label, "Loading leaderboard");
 }
 
 TEST_F(LeaderboardPanelTest, ANameSaveActsOnlyWhileThePageIsUnchanged) {

@@ -11,6 +11,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"
+#include "platform/view/DisplayLink.h"
 #include "support/Fonts.h"
 #include "support/HostGames.h"
 #include "support/LoopbackService.h"
@@ -109,6 +110,52 @@ TEST_F(GameViewCelebrationTest, ANewBestIsCelebratedOnceWithTheWorldRankOfItsRun
     frames(8);
     EXPECT_FALSE(celebration->isActive());
     EXPECT_NE(barMessage(), "#12 in the world") << "the bar shows its own message again";
+}
+
+TEST_F(GameViewCelebrationTest, BetweenBurstsTheLoopRestsAndTheNextBurstStartsFromTheCorners) {
+    server.script("POST", runsPath, {test::LoopbackReply::json(201, R"({"qualified": false})")});
+    playRunToEnd(true);
+    const CelebrationOverlay& celebration = *view->celebration();
+    ASSERT_TRUE(celebration.isActive());
+    ManualDisplayLink link;
+    view->startLoop(link);
+    int fired = 0;
+    double frameTime = 1.0 / 60;
+    const auto step = [&] {
+        clock.advance(frameTime);
+        queue.drain();
+        fired += link.fire(clock.monotonicNow());
+    };
+    for (int wakes : {0, 1}) {
+        // The pieces in flight keep the loop running; once they are gone it rests.
+        for (int i = 0; i < 600 && !link.isPaused(); ++i) step();
+        ASSERT_TRUE(link.isPaused()) << "no rest while the celebration is on";
+        ASSERT_TRUE(celebration.isActive());
+        EXPECT_TRUE(celebration.particles().empty());
+        const double burstAt = clock.monotonicNow() + celebration.restFor();
+        fired = 0;
+        // Without a wake, the first frame after the rest comes late.
+        frameTime = wakes ? 1.0 / 60 : 2.5 / 60;
+        bool woken = false;
+        while (celebration.particles().empty() && celebration.isActive() && clock.monotonicNow() < burstAt + 1) {
+            step();
+            // A wake in the middle of the rest (the pointer moving over the panel) keeps the celebration's time.
+            if (wakes && !woken && clock.monotonicNow() > burstAt - 0.5) {
+                view->wake();
+                woken = true;
+            }
+        }
+        ASSERT_EQ(celebration.particles().size(), 140u) << "the next burst";
+        EXPECT_NEAR(clock.monotonicNow(), burstAt, frameTime) << "at its time";
+        if (!wakes) {
+            EXPECT_LE(fired, 2) << "the gap between the bursts took a frame or two";
+        }
+        for (const auto& piece : celebration.particles()) {
+            EXPECT_LT(piece.age, frameTime) << "a frame's step, not the rest's";
+            EXPECT_GT(piece.position.y, celebration.bounds().height() - 30) << "fresh from the bottom corners";
+        }
+        frameTime = 1.0 / 60;
+    }
 }
 
 TEST_F(GameViewCelebrationTest, ScreenChangesRestartsAndClosingEndTheCelebration) {

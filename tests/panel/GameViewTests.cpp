@@ -571,7 +571,12 @@ TEST_F(GameViewTest, OpenScreenRestsUntilItsPictureNextChanges) {
     v.keyDown(key(k::space));
     EXPECT_FALSE(fireUntilPaused(120)) << "a running runner rests";
     game.state = GameState::dead;
-    // Past the run's end: the score's count-up and any celebration.
+    // Past the run's end: the score's count-up and any celebration, which rests between its bursts.
+    for (int i = 0; i < 1200 && v.celebration() && v.celebration()->isActive(); ++i) {
+        clock.advance(1.0 / 60);
+        queue.drain();
+        link.fire(clock.monotonicNow());
+    }
     ASSERT_TRUE(fireUntilPaused(600)) << "a runner that is over keeps drawing";
     v.wake();
     game.blink = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <tuple>
@@ -129,6 +130,37 @@ TEST_P(GfxImageDrawing, SourceRectangleAlphaAndMaskFill) {
     EXPECT_NEAR(surface.pixelAt({15, 5}).alpha, 128, 1);
     EXPECT_EQ(surface.pixelAt({22, 8}), (Pixel{255, 0, 255, 255}));
     EXPECT_NEAR(surface.pixelAt({28, 2}).alpha, 128, 1);
+}
+
+TEST_P(GfxImageDrawing, AClearEdgedPictureTurnsToTheSamePixelsAsAClippedOne) {
+    const double scale = GetParam();
+    // A piece with two clear device pixels round it, as the confetti keeps them.
+    const double margin = 2 / scale;
+    ImageSurface piece(Size{7 + 2 * margin, 10.3 + 2 * margin}, scale);
+    {
+        Context c = piece.context();
+        c.fillRoundedRect(Rect(margin, margin, 7, 10.3), 1.6, Color::rgb(0.9, 0.45, 0.3));
+    }
+    auto picture = piece.toImage();
+    ASSERT_TRUE(picture);
+    for (double turn : {0.0, 0.3, 1.9, 4.4}) {
+        for (double alpha : {1.0, 0.4}) {
+            std::vector<std::uint8_t> drawn[2];
+            for (int clearEdged = 0; clearEdged < 2; ++clearEdged) {
+                ImageSurface target(Size{30, 30}, scale);
+                {
+                    Context c = target.context();
+                    c.translate(15.3, 14.6);
+                    c.rotate(turn);
+                    const Rect dest(Point{-3.5 - margin, -5.15 - margin}, picture->size());
+                    clearEdged ? c.drawClearEdgedImage(*picture, dest, alpha) : c.drawImage(*picture, dest, alpha);
+                }
+                drawn[clearEdged] = target.toImage()->premultipliedRgba();
+            }
+            EXPECT_EQ(drawn[0], drawn[1]) << "turn " << turn << ", alpha " << alpha;
+            EXPECT_GT(std::count_if(drawn[1].begin(), drawn[1].end(), [](std::uint8_t v) { return v > 0; }), 100);
+        }
+    }
 }
 
 TEST_P(GfxImageDrawing, SnapshotIsACopy) {

@@ -2,6 +2,8 @@
 // its own run only, and the confetti's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <set>
 
 #include "games/arcade/SplitMix64.h"
@@ -97,6 +99,37 @@ TEST_F(CelebrationTest, OneLongFrameMakesEveryBurstAndRemovesThemAtOnce) {
     EXPECT_GE(words, 420u * 8) << "three bursts of 140 particles, eight draws each";
     EXPECT_TRUE(counted.particles().empty()) << "an age of 7 s exceeds every life";
     EXPECT_TRUE(counted.isActive());
+}
+
+TEST_F(CelebrationTest, ItRestsOnlyWhileNoPieceFliesUntilItsNextChange) {
+    EXPECT_EQ(overlay.restFor(), std::numeric_limits<double>::infinity()) << "inactive";
+    overlay.show("New best!", false, 1);
+    EXPECT_EQ(overlay.restFor(), 0) << "the first burst is due";
+    run(0.5);
+    EXPECT_EQ(overlay.restFor(), 0) << "pieces in flight";
+    while (!overlay.particles().empty()) run(1.0 / 60);
+    const double gap = overlay.restFor();
+    EXPECT_GT(gap, 0.3);
+    // Nothing changes over the gap; its end brings the next burst.
+    run(gap - 1.0 / 60);
+    EXPECT_TRUE(overlay.particles().empty());
+    run(2.0 / 60);
+    EXPECT_EQ(overlay.particles().size(), 140u);
+
+    // Two messages bound the rest by the next rotation.
+    overlay.setRank(3, 1);
+    while (!overlay.particles().empty()) run(1.0 / 60);
+    const double rest = overlay.restFor();
+    EXPECT_LE(rest, 1.0);
+    const std::string shown = overlay.currentMessage().value_or("");
+    run(rest + 1.0 / 60);
+    EXPECT_TRUE(overlay.currentMessage().value_or("") != shown || !overlay.particles().empty())
+        << "the rest ran to the next change";
+
+    overlay.show("New best!", true, 2);
+    EXPECT_NEAR(overlay.restFor(), 9, 1e-9) << "reduced motion, one message: nothing changes until the end";
+    run(9);
+    EXPECT_EQ(overlay.restFor(), std::numeric_limits<double>::infinity());
 }
 
 TEST_F(CelebrationTest, ReducedMotionKeepsTheTimeAndMessagesButMakesNoConfetti) {
@@ -202,6 +235,54 @@ TEST_F(CelebrationTest, ConfettiPixelsAreTheirColourAndTheOverlayTakesNoClicks) 
         auto afterContext = after.context();
         host.displayRoot(afterContext, overlay.bounds());
         EXPECT_EQ(after.pixelAt({top.position.x, 120 - top.position.y}).alpha, 0) << "a dismissed overlay draws nothing";
+    }
+}
+
+TEST_F(CelebrationTest, EachFrameRepaintsEveryPixelThatChangesAndLittleElse) {
+    for (double scale : {1.0, 2.0}) {
+        overlay.show("New best!", false, 1);
+        testing::TestViewHost host(&overlay);
+        host.scale = scale;
+        const auto frame = [&] {
+            gfx::ImageSurface surface(overlay.bounds().size, scale);
+            auto context = surface.context();
+            host.displayRoot(context, overlay.bounds());
+            return surface.toImage()->premultipliedRgba();
+        };
+        // Through the first burst's rise and fall and the next burst: crowded frames and sparse ones.
+        for (int i = 0; i < 260; ++i) {
+            const auto before = frame();
+            host.dirty.clear();
+            run(1.0 / 60);
+            const auto after = frame();
+            if (i % 13 != 0 && overlay.particles().size() > 20) continue;
+            const auto covered = [&](int x, int y) {
+                // The window's rects are y up; the surface's rows run from the top.
+                const Point centre{(x + 0.5) / scale, 120 - (y + 0.5) / scale};
+                return std::any_of(host.dirty.begin(), host.dirty.end(),
+                                   [&](const Rect& r) { return r.contains(centre); });
+            };
+            const int width = static_cast<int>(300 * scale), height = static_cast<int>(120 * scale);
+            int coveredPixels = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+                    const bool changed = !std::equal(before.begin() + at, before.begin() + at + 4, after.begin() + at);
+                    const bool repainted = covered(x, y);
+                    coveredPixels += repainted;
+                    if (changed && !repainted) {
+                        ADD_FAILURE() << "frame " << i << " at scale " << scale << ": pixel " << x << "," << y
+                                      << " changed outside the repainted area";
+                        return;
+                    }
+                }
+            }
+            // Fresh from the corners, or the last few: the pieces' area, not the overlay's.
+            if (i == 0 || (!overlay.particles().empty() && overlay.particles().size() <= 20)) {
+                EXPECT_LT(coveredPixels, width * height / 4) << "frame " << i << ", " << overlay.particles().size();
+            }
+        }
+        overlay.dismiss();
     }
 }
 

@@ -1,4 +1,6 @@
 // Entry point of the Lumetto program: starts the toolkit, builds the shell and runs the main loop.
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
 #include "platform/base/Paths.h"
+#include "platform/gfx/Text.h"
 #include "platform/host/Application.h"
 #include "platform/hotkey/HotKeyService.h"
 #include "platform/host/GLibClock.h"
@@ -36,6 +39,7 @@
 #include "platform/host/Screens.h"
 #include "platform/host/SingleInstance.h"
 #include "platform/host/SleepWatch.h"
+#include "platform/host/StartTheme.h"
 #include "platform/host/StatusItem.h"
 #include "platform/updater/ProgramInstall.h"
 #include "platform/updater/SoftwareUpdater.h"
@@ -68,6 +72,7 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
     platform.makeStatusItem = &lumetto::StatusItem::create;
     platform.terminate = [&application] { application.quit(); };
     platform.setApplicationIcon = &lumetto::Application::setIcon;
+    platform.loadDesktopTheme = &lumetto::releaseDesktopTheme;
     // The keychain is read once, off the main thread, and kept; these answer the kept values.
     platform.readServiceToken = [] { return lumetto::CredentialCache::shared().token(); };
     platform.loadCredentials = [](std::function<void()> onChange) {
@@ -123,6 +128,9 @@ lumetto::AppDelegate::Platform desktopPlatform(lumetto::Application& application
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One heap for every thread: the threads that load at start (the word lists) would otherwise keep a heap of
+    // their own, about 1 MiB resident for the whole run; the program's threads seldom allocate at once.
+    mallopt(M_ARENA_MAX, 1);
     // One copy per session: a later start has the running copy open its panel and ends, before it needs a
     // display. The socket is there from now on, so a start that follows soon finds it.
     std::optional<lumetto::SingleInstance> instance;
@@ -137,8 +145,11 @@ int main(int argc, char** argv) {
             if (launched) launched->play();
         });
     }
-    // The word lists load while the toolkit starts, not on the way to the strip.
+    // The word lists load, and the font configuration is read, while the toolkit starts.
     lumetto::prefetchGameResources();
+    lumetto::gfx::prepareFonts();
+    // The strip draws itself: the toolkit reads the desktop's theme once the strip is on screen.
+    lumetto::holdDesktopTheme();
     std::unique_ptr<lumetto::Application> application;
     try {
         application = std::make_unique<lumetto::Application>(argc, argv);

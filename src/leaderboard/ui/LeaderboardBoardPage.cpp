@@ -117,6 +117,7 @@ void LeaderboardPanelView::buildBoardPage() {
 
     switch (model_.boardState().kind) {
         case BoardKind::loading: {
+            document.accessibilityLabel = "Loading leaderboard";
             const std::size_t placeholders = shown.empty() ? 3 : shown.size();
             for (std::size_t i = 0; i < placeholders; ++i) {
                 own<LeaderboardFill>(&document, Rect(0, static_cast<double>(i) * rowPitch, w, rowHeight),

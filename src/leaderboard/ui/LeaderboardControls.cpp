@@ -222,6 +222,14 @@ void LeaderboardDocumentView::displayContent(gfx::Context& context, const Rect&)
                   [&](gfx::Context& c) { View::displayContent(c, b); });
 }
 
+std::optional<AccessibilityElement> LeaderboardDocumentView::accessibilityElement() const {
+    if (accessibilityLabel.empty()) return std::nullopt;
+    AccessibilityElement element;
+    element.label = accessibilityLabel;
+    element.coversSubviews = true;
+    return element;
+}
+
 // --- LeaderboardFill
 
 void LeaderboardFill::draw(gfx::Context& context, const Rect&) {

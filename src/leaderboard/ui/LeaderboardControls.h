@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -134,6 +135,10 @@ class LeaderboardDocumentView : public View {
 public:
     using View::View;
     bool isFlipped() const override { return true; }
+    // Set while the board loads: the placeholders have nothing to read, so the board says what it waits for.
+    std::optional<AccessibilityElement> accessibilityElement() const override;
+
+    std::string accessibilityLabel;
 
 protected:
     void displayContent(gfx::Context& context, const Rect& dirty) override;

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <optional>
+
+#include <cairo-xlib-xrender.h>
+#include <cairo-xlib.h>
 
 #include "platform/gfx/CairoBridge.h"
 #include "platform/gfx/GfxPrivate.h"
@@ -54,6 +58,74 @@ Rect deviceBox(const cairo_matrix_t& m, double x0, double y0, double x1, double 
         minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
     return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+// A picture painted onto a window's surface is otherwise uploaded to the display on every paint. Its first paint
+// there keeps a copy on the display, held by the picture and dropped with it; later paints take that copy, which
+// holds the same pixels.
+struct DisplayCopy {
+    cairo_device_t* device = nullptr;
+    cairo_surface_t* copy = nullptr;
+    ~DisplayCopy() {
+        if (copy) cairo_surface_destroy(copy);
+    }
+};
+const cairo_user_data_key_t displayCopyKey{};
+
+cairo_surface_t* makeDisplayCopy(cairo_surface_t* target, cairo_surface_t* picture) {
+    const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
+    if (w <= 0 || h <= 0) return nullptr;
+    // A similar surface takes its model's device scale into its size: the copy is made similar to a plain view
+    // of the target's drawable, so its pixels match the picture's one for one.
+    Display* display = cairo_xlib_surface_get_display(target);
+    const Drawable drawable = cairo_xlib_surface_get_drawable(target);
+    Visual* visual = cairo_xlib_surface_get_visual(target);
+    XRenderPictFormat* format = cairo_xlib_surface_get_xrender_format(target);
+    cairo_surface_t* plain = nullptr;
+    if (visual) {
+        plain = cairo_xlib_surface_create(display, drawable, visual, 1, 1);
+    } else if (format) {
+        plain = cairo_xlib_surface_create_with_xrender_format(display, drawable,
+                                                              cairo_xlib_surface_get_screen(target), format, 1, 1);
+    } else {
+        return nullptr;
+    }
+    cairo_surface_t* copy = cairo_surface_create_similar(plain, cairo_surface_get_content(picture), w, h);
+    cairo_surface_destroy(plain);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(copy) != CAIRO_SURFACE_TYPE_XLIB || cairo_xlib_surface_get_width(copy) != w ||
+        cairo_xlib_surface_get_height(copy) != h) {
+        cairo_surface_destroy(copy);
+        return nullptr;
+    }
+    cairo_t* c = cairo_create(copy);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(c, picture, 0, 0);
+    cairo_paint(c);
+    cairo_destroy(c);
+    return copy;
+}
+
+// What to paint a picture from onto the given target: its copy on the display for a window's surface.
+cairo_surface_t* pictureSourceFor(cairo_t* cr, cairo_surface_t* picture) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB ||
+        cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE)
+        return picture;
+    cairo_device_t* device = cairo_surface_get_device(target);
+    auto* kept = static_cast<DisplayCopy*>(cairo_surface_get_user_data(picture, &displayCopyKey));
+    if (kept && kept->device == device) return kept->copy ? kept->copy : picture;
+    auto fresh = std::make_unique<DisplayCopy>();
+    fresh->device = device;
+    fresh->copy = makeDisplayCopy(target, picture);
+    cairo_surface_t* source = fresh->copy ? fresh->copy : picture;
+    if (cairo_surface_set_user_data(picture, &displayCopyKey, fresh.get(),
+                                    [](void* data) { delete static_cast<DisplayCopy*>(data); }) ==
+        CAIRO_STATUS_SUCCESS) {
+        fresh.release();
+        return source;
+    }
+    return picture;
 }
 
 cairo_filter_t cairoFilter(Interpolation quality) {
@@ -241,20 +313,22 @@ struct Context::Impl {
     }
 
     void paintPicture(cairo_surface_t* surface, const Rect& sourcePixels, const Rect& dest, double alpha,
-                      std::optional<Color> maskColor) {
+                      std::optional<Color> maskColor, bool clearEdged = false) {
         if (dest.isEmpty() || sourcePixels.isEmpty()) return;
         Rect d(dest.minX(), dest.minY(), std::abs(dest.width()), std::abs(dest.height()));
         cairo_matrix_t pm = pictureMatrix(sourcePixels, d);
         Interpolation quality = state.interpolation;
         draw([d] { return d; }, [=](cairo_t* c, double a) {
-            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(pictureSourceFor(c, surface));
             cairo_pattern_set_matrix(pattern, &pm);
             cairo_pattern_set_filter(pattern, cairoFilter(quality));
-            // Padding keeps the edges of a scaled picture hard instead of fading into transparency.
-            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
             cairo_save(c);
-            cairo_rectangle(c, d.minX(), d.minY(), d.width(), d.height());
-            cairo_clip(c);
+            if (!clearEdged) {
+                // Padding keeps the edges of a scaled picture hard instead of fading into transparency.
+                cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+                cairo_rectangle(c, d.minX(), d.minY(), d.width(), d.height());
+                cairo_clip(c);
+            }
             if (maskColor) {
                 setColor(c, *maskColor, a * alpha);
                 cairo_mask(c, pattern);
@@ -551,6 +625,11 @@ void Context::drawImage(const Image& image, const Rect& source, const Rect& dest
     impl_->paintPicture(image.impl().surface, pixels, dest, std::clamp(alpha, 0.0, 1.0), std::nullopt);
 }
 
+void Context::drawClearEdgedImage(const Image& image, const Rect& dest, double alpha) {
+    impl_->paintPicture(image.impl().surface, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest,
+                        std::clamp(alpha, 0.0, 1.0), std::nullopt, true);
+}
+
 void Context::fillImageMask(const Image& mask, const Rect& dest, Color color) {
     impl_->paintPicture(mask.impl().surface, Rect(0, 0, mask.pixelWidth(), mask.pixelHeight()), dest, 1, color);
 }
@@ -753,7 +832,7 @@ void paintCopy(Context& context, cairo_surface_t* pixels, const DevicePlacement&
     // A clip that holds the whole copy changes none of its pixels, but a rounded one costs a mask: it goes.
     const auto& state = context.impl().state;
     if (state.curvedClip && state.convexClip && boxInsideClip(cr, x, y, w, h, grid.scale)) cairo_reset_clip(cr);
-    cairo_set_source_surface(cr, pixels, x, y);
+    cairo_set_source_surface(cr, pictureSourceFor(cr, pixels), x, y);
     cairo_pattern_t* source = cairo_get_source(cr);
     // Points to the pixels, as a device scale on the pixels would map them.
     cairo_matrix_t toPixels;

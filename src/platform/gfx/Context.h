@@ -117,6 +117,10 @@ public:
     void drawImage(const Image& image, const Rect& dest, double alpha = 1);
     // Part of the image, `source` in the image's points with y down from its top-left, into dest.
     void drawImage(const Image& image, const Rect& source, const Rect& dest, double alpha = 1);
+    // The whole image into dest, at any turn, for a picture whose outer two rows and columns of pixels are clear
+    // and that is not drawn smaller than its pixels: the same pixels as drawImage, without the clip to dest and
+    // the padded edges, which would cost a mask for every turned picture.
+    void drawClearEdgedImage(const Image& image, const Rect& dest, double alpha = 1);
     // Fills `color` through the image's alpha, as for template pictures.
     void fillImageMask(const Image& mask, const Rect& dest, Color color);
 

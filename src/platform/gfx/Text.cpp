@@ -54,6 +54,8 @@ thread_local std::size_t layoutsBuilt = 0;
 
 std::size_t textLayoutsBuilt() { return layoutsBuilt; }
 
+void prepareFonts() { (void)measuringContext(); }
+
 LayoutPtr makeLayout(std::string_view text, const Font& font) {
     ++layoutsBuilt;
     LayoutPtr layout(pango_layout_new(measuringContext()));

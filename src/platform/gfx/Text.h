@@ -47,6 +47,10 @@ TextMetrics measureText(std::string_view text, const Font& font);
 // The size of text wrapped at word boundaries into lines no wider than `width`.
 Size measureWrappedText(std::string_view text, const Font& font, double width, double lineSpacing = 0);
 
+// Makes this thread's font map, which starts reading the font configuration on a thread of its own: called early
+// in a start, the first text laid out finds the fonts ready instead of waiting for them.
+void prepareFonts();
+
 // How many text layouts this thread has built, for checks that frames reuse theirs.
 std::size_t textLayoutsBuilt();
 

@@ -118,31 +118,45 @@ public:
 
 private:
     static constexpr double clockSilence = 0.05;  // no tick for this long: the timer fills in
-    static constexpr gint64 fallbackInterval = 1000000 / 60;  // microseconds between the timer's frames
+    static constexpr double fallbackInterval = 1.0 / 60;
 
-    // The fallback is a source whose ready time each frame of the clock pushes on, so it wakes nobody while
-    // the clock ticks and runs at the frame rate once the clock goes silent (a hidden or unmapped window).
+    // The fallback runs at the frame rate once the clock has been silent (a hidden or unmapped window). Its time
+    // is worked out from the last tick whenever the loop polls, so a tick moves nothing: moving a source's ready
+    // time would wake the loop for one more pass every frame.
+    double fallbackDue() const { return std::max(quietSince_ + clockSilence, lastFallback_ + fallbackInterval); }
+    static gboolean prepareFallback(GSource* source, gint* timeout) {
+        const double wait = reinterpret_cast<FallbackSource*>(source)->link->fallbackDue() - monotonicSeconds();
+        if (wait <= 0) {
+            *timeout = 0;
+            return TRUE;
+        }
+        *timeout = static_cast<gint>(std::ceil(wait * 1000));
+        return FALSE;
+    }
+    static gboolean checkFallback(GSource* source) {
+        return reinterpret_cast<FallbackSource*>(source)->link->fallbackDue() <= monotonicSeconds();
+    }
     static gboolean dispatchFallback(GSource* source, GSourceFunc, gpointer) {
         auto* self = reinterpret_cast<FallbackSource*>(source)->link;
         const double now = monotonicSeconds();
-        g_source_set_ready_time(source, g_get_monotonic_time() + fallbackInterval);
-        if (now - self->lastTick_ > clockSilence) guarded("frame", [&] { self->fire(now); });
+        self->lastFallback_ = now;
+        guarded("frame", [&] { self->fire(now); });
         return G_SOURCE_CONTINUE;
     }
     struct FallbackSource {
         GSource source;
         FrameClockLink* link;
     };
-    static inline GSourceFuncs fallbackFuncs{nullptr, nullptr, &FrameClockLink::dispatchFallback, nullptr, nullptr,
-                                             nullptr};
+    static inline GSourceFuncs fallbackFuncs{&FrameClockLink::prepareFallback, &FrameClockLink::checkFallback,
+                                             &FrameClockLink::dispatchFallback, nullptr, nullptr, nullptr};
 
     void start() {
         if (!widget_ || paused_ || !callback_) return;
         if (tickId_ == 0) tickId_ = gtk_widget_add_tick_callback(widget_, &FrameClockLink::onTick, this, nullptr);
         if (!fallback_) {
+            quietSince_ = monotonicSeconds();
             fallback_ = g_source_new(&fallbackFuncs, sizeof(FallbackSource));
             reinterpret_cast<FallbackSource*>(fallback_)->link = this;
-            g_source_set_ready_time(fallback_, g_get_monotonic_time() + static_cast<gint64>(clockSilence * 1e6));
             g_source_attach(fallback_, nullptr);
         }
     }
@@ -158,9 +172,7 @@ private:
 
     static gboolean onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
         auto* self = static_cast<FrameClockLink*>(data);
-        self->lastTick_ = monotonicSeconds();
-        if (self->fallback_)
-            g_source_set_ready_time(self->fallback_, g_get_monotonic_time() + static_cast<gint64>(clockSilence * 1e6));
+        self->quietSince_ = monotonicSeconds();
         guarded("frame", [&] { self->fire(static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / 1e6); });
         return G_SOURCE_CONTINUE;
     }
@@ -181,7 +193,9 @@ private:
     GSource* fallback_ = nullptr;
     double lastFire_ = -std::numeric_limits<double>::infinity();
     FrameThrottle throttle_;
-    double lastTick_ = -std::numeric_limits<double>::infinity();
+    // The last tick of the clock, or the start.
+    double quietSince_ = -std::numeric_limits<double>::infinity();
+    double lastFallback_ = -std::numeric_limits<double>::infinity();
 };
 
 // ---- window ----------------------------------------------------------------------------------------------

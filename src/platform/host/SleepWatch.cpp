@@ -58,6 +58,23 @@ struct SleepWatch::Impl {
         g_variant_unref(reply);
     }
 
+    static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
+        if (!bus) {
+            // Cancelled (the watch is gone, so `data` is too) or no system bus: nothing to watch.
+            g_error_free(error);
+            return;
+        }
+        auto* impl = static_cast<Impl*>(data);
+        impl->bus = bus;
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        impl->subscription = g_dbus_connection_signal_subscribe(
+            bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+            "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::onPrepareForSleep, impl, nullptr);
+        impl->takeInhibitor();
+    }
+
     static void onPrepareForSleep(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                   GVariant* parameters, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
@@ -75,21 +92,15 @@ struct SleepWatch::Impl {
 
 SleepWatch::SleepWatch() : impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
-    // A private connection: the shared system bus would end the program if the bus went away.
+    // A private connection: the shared system bus would end the program if the bus went away. Made without
+    // waiting: the start goes on while the bus answers.
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
     if (!address) return;
-    impl_->bus = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
+    g_dbus_connection_new_for_address(address,
+                                      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                      nullptr, impl_->cancellable, &Impl::onConnected, impl_.get());
     g_free(address);
-    if (!impl_->bus) return;
-    g_dbus_connection_set_exit_on_close(impl_->bus, FALSE);
-    impl_->subscription = g_dbus_connection_signal_subscribe(
-        impl_->bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
-        "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Impl::onPrepareForSleep, impl_.get(), nullptr);
-    impl_->takeInhibitor();
 }
 
 SleepWatch::~SleepWatch() = default;

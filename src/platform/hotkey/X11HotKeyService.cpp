@@ -311,6 +311,9 @@ private:
         const ModifierKey* modifier = nullptr;
         for (std::size_t i = 0; code && i < modifierKeys.size(); ++i)
             if (modifierKeys[i].keyCode == *code) {
+                // Typing tools such as xdotool release a modifier twice; a release of a key that is not down
+                // changes no modifier, so it must not break a double tap.
+                if (!isDown && !heldKeys_[i]) return;
                 modifier = &modifierKeys[i];
                 heldKeys_[i] = isDown;
             }
