@@ -217,6 +217,7 @@ void CelebrationOverlay::draw(gfx::Context& context, const Rect& dirty) {
             }
             p.picture = surface.toImage();
             p.pictureScale = scale;
+            if (p.picture) p.pictureSize = p.picture->size();
         }
         // Each piece fades out over the last half second of its life.
         const double alpha = std::min(2 * left, 1.0);
@@ -225,7 +226,7 @@ void CelebrationOverlay::draw(gfx::Context& context, const Rect& dirty) {
         context.rotate(p.rotation);
         if (p.picture) {
             // Pixel for pixel: the picture's whole pixels reach a little beyond the far margins.
-            context.drawClearEdgedImage(*p.picture, Rect(corner, p.picture->size()), alpha);
+            context.drawClearEdgedImage(*p.picture, Rect(corner, p.pictureSize), alpha);
         } else {
             context.fillRoundedRect(Rect(-p.size.width / 2, -p.size.height / 2, p.size.width, p.size.height),
                                     cornerRadius, p.color.withAlpha(alpha));

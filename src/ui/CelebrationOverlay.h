@@ -35,6 +35,7 @@ public:
         // as it is copied.
         std::shared_ptr<const gfx::Image> picture;
         double pictureScale = 0;
+        Size pictureSize;
     };
 
     static constexpr double duration = 9;

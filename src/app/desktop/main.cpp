@@ -145,11 +145,13 @@ int main(int argc, char** argv) {
             if (launched) launched->play();
         });
     }
+    // The environment is written before the first thread starts.
+    lumetto::Application::prepareEnvironment();
+    // The strip draws itself: the toolkit reads the desktop's theme once the strip is on screen.
+    lumetto::holdDesktopTheme();
     // The word lists load, and the font configuration is read, while the toolkit starts.
     lumetto::prefetchGameResources();
     lumetto::gfx::prepareFonts();
-    // The strip draws itself: the toolkit reads the desktop's theme once the strip is on screen.
-    lumetto::holdDesktopTheme();
     std::unique_ptr<lumetto::Application> application;
     try {
         application = std::make_unique<lumetto::Application>(argc, argv);

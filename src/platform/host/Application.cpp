@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace lumetto {
 
@@ -29,13 +30,19 @@ struct Application::Impl {
 
 Application::Application(int& argc, char**& argv) : impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
-    ::setenv("GDK_GL", "disable", 1);
+    prepareEnvironment();
     g_set_prgname("lumetto");
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("Cannot open the X display");
     impl_->loop = g_main_loop_new(nullptr, FALSE);
     impl_->termSource = g_unix_signal_add(SIGTERM, &Impl::onSignal, impl_.get());
     impl_->intSource = g_unix_signal_add(SIGINT, &Impl::onSignal, impl_.get());
+}
+
+void Application::prepareEnvironment() {
+    // Written only when it differs, so that the constructor's call, once threads run, writes nothing.
+    const char* gl = std::getenv("GDK_GL");
+    if (!gl || std::string_view(gl) != "disable") ::setenv("GDK_GL", "disable", 1);
 }
 
 Application::~Application() {

@@ -12,6 +12,10 @@ public:
     // Starts the toolkit on the X display. OpenGL is switched off first: the program draws with cairo only,
     // and the GL probe alone costs tens of megabytes. Throws std::runtime_error when no display opens.
     Application(int& argc, char**& argv);
+    // Writes what the toolkit reads from the environment (OpenGL off). The constructor does it too; a start
+    // that runs threads before the toolkit calls it before them, since other threads may read the environment
+    // while a new variable moves it.
+    static void prepareEnvironment();
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

@@ -492,17 +492,23 @@ struct HostWindow::Impl {
 
     gboolean onDraw(cairo_t* cr) {
         Size size = contentSize();
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        // The toolkit paints into a buffer the size of the dirty region's box and copies only the region to the
+        // window: within the buffer its box is clip enough. A region of many rectangles (confetti) would cost
+        // every drawing operation its clipping, for pixels that are never copied.
+        cairo_reset_clip(cr);
+        cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+        cairo_clip(cr);
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         cairo_paint(cr);
         cairo_restore(cr);
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
         Rect dirty(x1, size.height - y2, x2 - x1, y2 - y1);
         gfx::Context context = gfx::contextForCairo(cr, size);
         owner.displayRoot(context, dirty);
-        accessibility::scheduleSync(window);
+        accessibility::scheduleSyncAfterPaint(window);
         return TRUE;
     }
 

@@ -4,8 +4,8 @@
 
 namespace lumetto {
 
-// Before the toolkit starts: until releaseDesktopTheme the toolkit reads a theme without rules. A theme the user
-// named for the run (GTK_THEME) loads at once, as asked.
+// Before the toolkit and any other thread start (it writes the environment): until releaseDesktopTheme the
+// toolkit reads a theme without rules. A theme the user named for the run (GTK_THEME) loads at once, as asked.
 void holdDesktopTheme();
 
 // Loads the desktop's theme in place of the held one; nothing when none was held, and only once.
