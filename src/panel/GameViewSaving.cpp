@@ -52,7 +52,11 @@ void GameView::bindGameCallbacks() {
 
 std::vector<SaveSlots::Slot> GameView::saveSlotList() const {
     std::vector<SaveSlots::Slot> slots;
-    for (const auto& entry : roster_.entries()) slots.push_back({std::string(entry.row->slotKey), entry.session.get()});
+    for (const auto& entry : roster_.entries()) {
+        // A puzzle moves only by the player's hand, and each move is written at once.
+        const bool paced = kindOf(entry.row->game) != GameKind::puzzle;
+        slots.push_back({std::string(entry.row->slotKey), entry.session.get(), paced});
+    }
     return slots;
 }
 

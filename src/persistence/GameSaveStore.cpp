@@ -229,7 +229,8 @@ void GameSaveStore::load(const std::string& key, const Restore& restore) {
     if (lastError) std::rethrow_exception(lastError);
 }
 
-bool GameSaveStore::save(const Bytes& payload, const std::string& key, bool played) {
+bool GameSaveStore::save(const Bytes& payload, const std::string& key, bool played,
+                         std::chrono::milliseconds spacing) {
     if (!isValidKey(key)) throw SaveError::invalid("\"" + key + "\" is no save slot.");
     if (newerVersionSlots_.count(key)) throw SaveError::newerVersion();
     if (payload.size() > maximumPayloadBytes) throw SaveError::invalid("The payload is too large to save.");
@@ -281,7 +282,8 @@ bool GameSaveStore::save(const Bytes& payload, const std::string& key, bool play
             }
             if (onSave) onSave(snapshot);
             if (onWriteResult) onWriteResult(snapshot.slotId, std::nullopt);
-        });
+        },
+        spacing);
     return true;
 }
 

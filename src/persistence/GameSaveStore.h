@@ -2,6 +2,7 @@
 // and the snapshots that cloud sync uploads and applies.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -82,8 +83,10 @@ public:
     // write. Answers whether it wrote the slot or handed a write to the writer. A write that no play on this
     // machine made (`played` false: a fresh start's state, a clock catching up) keeps the slot's known time, or
     // CloudSaveSnapshot::neverPlayed for a slot never stored, so that cloud sync never lets it win over a played
-    // copy.
-    bool save(const Bytes& payload, const std::string& key, bool played = true);
+    // copy. With a writer and a spacing, the slot reaches the disk no sooner than that long after its last
+    // write, with the newest payload handed over by then.
+    bool save(const Bytes& payload, const std::string& key, bool played = true,
+              std::chrono::milliseconds spacing = std::chrono::milliseconds{0});
     // Verifies a downloaded snapshot, restores it and stores it; answers whether the slot changed.
     [[nodiscard]] bool applyCloudSnapshot(const CloudSaveSnapshot& snapshot, const Restore& restore);
     std::vector<CloudSaveSnapshot> cloudSnapshots(const std::set<std::string>& keys) const;

@@ -51,10 +51,16 @@ SaveSlots::Pass SaveSlots::save(const std::vector<Slot>& slots, const files::Byt
     if (!ready || suppressed || !store_) return {};
     bool failed = false;
     std::size_t handedOver = 0;
-    auto saveSlot = [&](const std::string& key, auto&& payload) {
+    auto saveSlot = [&](const std::string& key, auto&& payload, std::optional<GameState> state) {
         try {
+            auto handed = handedStates_.find(key);
+            const bool keepsState = state && handed != handedStates_.end() && handed->second == *state;
             // The navigation is never synced: it keeps the time of its write.
-            if (store_->save(payload(), key, key == navigationKey || wasPlayed(key))) ++handedOver;
+            if (store_->save(payload(), key, key == navigationKey || wasPlayed(key),
+                             keepsState ? writeSpacing : std::chrono::milliseconds{0})) {
+                ++handedOver;
+                if (state) handedStates_[key] = *state;
+            }
             refusedSlots_.erase(key);
             // A write on the writer thread reports back through writeResult.
             if (!store_->hasWriter()) loggedFailures_.erase(key);
@@ -70,10 +76,11 @@ SaveSlots::Pass SaveSlots::save(const std::vector<Slot>& slots, const files::Byt
             complete = false;
             break;
         }
-        saveSlot(slot.key, [&] { return slot.session->saveData(); });
+        saveSlot(slot.key, [&] { return slot.session->saveData(); },
+                 slot.paced ? std::optional<GameState>(slot.session->state()) : std::nullopt);
     }
     if (complete && handedOver < handOverLimit) {
-        saveSlot(navigationKey, [&] { return navigation; });
+        saveSlot(navigationKey, [&] { return navigation; }, std::nullopt);
     } else {
         complete = false;
     }

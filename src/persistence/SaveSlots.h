@@ -2,6 +2,7 @@
 // only what changed, and the one notice the status menu shows. Speaks to the games only through their seam.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -24,15 +25,21 @@ public:
     struct Slot {
         std::string key;
         GameSession* session;
+        // The game moves on its own (a run, an economy's clock), so every pass has a new payload for it.
+        bool paced = false;
     };
     static constexpr const char* navigationKey = "navigation";
+    // The autosave's interval: play that only moves on writes no more often.
+    static constexpr std::chrono::milliseconds writeSpacing{1000};
 
     explicit SaveSlots(GameSaveStore* store);
 
     // Every slot in ascending key order, then the navigation; a slot that fails keeps its game as it was.
     void load(std::vector<Slot> slots, const std::function<void(const files::Bytes&)>& restoreNavigation);
     // Each slot in the given order, then the navigation payload; unchanged payloads are not written. After
-    // `handOverLimit` changed payloads the pass stops before reading the next game.
+    // `handOverLimit` changed payloads the pass stops before reading the next game. A paced game whose state
+    // (running, paused, over) is the one its slot was last handed over with reaches the disk at most once per
+    // `writeSpacing`, with its newest payload; a changed state, the other games and the navigation go at once.
     struct Pass {
         std::size_t handedOver = 0;
         bool complete = true;
@@ -73,6 +80,8 @@ private:
     std::set<std::string> refusedSlots_;
     // Slots the player changed since start-up or since cloud sync last replaced them.
     std::set<std::string> playedSlots_;
+    // The state of each slot's game when the slot was last handed to the store.
+    std::map<std::string, GameState> handedStates_;
     // The reasons logged for each failing slot since it last saved: each is logged once.
     std::map<std::string, std::set<std::string>> loggedFailures_;
 };

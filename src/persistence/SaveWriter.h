@@ -27,7 +27,9 @@ public:
     SaveWriter(const SaveWriter&) = delete;
     SaveWriter& operator=(const SaveWriter&) = delete;
 
-    void submit(const std::string& key, Write write, Done done) override;
+    void submit(const std::string& key, Write write, Done done,
+                std::chrono::milliseconds spacing = std::chrono::milliseconds{0}) override;
+    // Writes every queued write at once, spacing or not.
     void drain() override;
     // The same, for at most `bound`: false when writes were still queued or running then.
     [[nodiscard]] bool drain(std::chrono::milliseconds bound);
@@ -35,11 +37,15 @@ public:
     std::size_t pendingCount() const;
 
 private:
+    using Time = std::chrono::steady_clock::time_point;
     struct Job {
         Write write;
         Done done;
+        Time due;
     };
     void run();
+    // The first queued key whose write is due, in queue order; empty when none is.
+    std::deque<std::string>::iterator nextDue(Time now);
 
     MainQueue* queue_;
     mutable std::mutex mutex_;
@@ -47,6 +53,10 @@ private:
     std::condition_variable idle_;
     std::map<std::string, Job> jobs_;
     std::deque<std::string> order_;
+    // When each key's last write ended, for the spacing.
+    std::map<std::string, Time> lastWritten_;
+    // Drains waiting: every queued write is due.
+    int draining_ = 0;
     bool busy_ = false;
     bool stopping_ = false;
     std::thread thread_;

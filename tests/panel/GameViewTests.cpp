@@ -747,7 +747,8 @@ class KilledAtTheGameOver final : public SerialWriter {
 public:
     KilledAtTheGameOver(const Game& runner, std::filesystem::path settingsFile)
         : runner_(runner), settingsFile_(std::move(settingsFile)) {}
-    void submit(const std::string& key, Write write, Done) override {
+    // Spaced or not, each write lands in the order handed over.
+    void submit(const std::string& key, Write write, Done, std::chrono::milliseconds) override {
         if (killed) return;
         write();
         if (key == settingsFile_.string()) ++settingsWrites;

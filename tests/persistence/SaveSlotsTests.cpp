@@ -9,6 +9,7 @@
 #include "persistence/SaveWriter.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MainQueue.h"
+#include "platform/base/SerialWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/StderrCapture.h"
 #include "support/TempDir.h"
@@ -165,6 +166,63 @@ TEST_F(SaveSlotsTest, APassWithAHandOverLimitStopsAfterItAndTheNextPassTakesTheR
     const SaveSlots::Pass unchanged = slots.save(list, navigation, 1);
     EXPECT_EQ(unchanged.handedOver, 0u);
     EXPECT_TRUE(unchanged.complete);
+}
+
+// Records how each slot is handed to the writer and writes it at once.
+class SpacingRecorder final : public SerialWriter {
+public:
+    void submit(const std::string& key, Write write, Done, std::chrono::milliseconds spacing) override {
+        write();
+        handed.emplace_back(key, spacing);
+    }
+    void drain() override {}
+    std::vector<std::pair<std::string, std::chrono::milliseconds>> handed;
+};
+
+// A running game moves every frame, so every pass (a key's, the autosave's) has a new payload for it: while its
+// state stays, its slot waits for the autosave's interval since its last write; a start, a pause or an end goes
+// to the disk at once, and so does the screen.
+TEST_F(SaveSlotsTest, APlayingGameIsWrittenAtTheAutosavesIntervalAndAChangeOfStateAtOnce) {
+    auto store = makeStore();
+    SpacingRecorder writer;
+    store.setWriter(&writer);
+    SaveSlots slots(&store);
+    slots.ready = true;
+    GameEnvironment environment;
+    environment.now = [this] { return clock.now(); };
+    environment.randomWord = [] { return std::uint64_t{7}; };
+    environment.reducesMotion = [] { return false; };
+    auto runner = findGameRow(ArcadeGame::runner)->make(environment);
+    const std::vector<SaveSlots::Slot> list{{"runner", runner.get(), true}};
+    using std::chrono::milliseconds;
+    const auto pass = [&](const std::string& screen) {
+        writer.handed.clear();
+        slots.save(list, bytes("\"" + screen + "\""));
+        return writer.handed;
+    };
+    using Handed = std::vector<std::pair<std::string, milliseconds>>;
+
+    EXPECT_EQ(pass("menu"), (Handed{{"runner", milliseconds{0}}, {"navigation", milliseconds{0}}}))
+        << "a slot's first write";
+    runner->perform(GameControlAction::start);
+    ASSERT_EQ(runner->state(), GameState::running);
+    EXPECT_EQ(pass("runner"), (Handed{{"runner", milliseconds{0}}, {"navigation", milliseconds{0}}}))
+        << "the run starts";
+    for (int frame = 0; frame < 3; ++frame) {
+        runner->tick(1.0 / 60, true);
+        EXPECT_EQ(pass("runner"), (Handed{{"runner", SaveSlots::writeSpacing}})) << "frame " << frame;
+    }
+    runner->perform(GameControlAction::pause);
+    EXPECT_EQ(pass("runner"), (Handed{{"runner", milliseconds{0}}})) << "the pause";
+    runner->perform(GameControlAction::resume);
+    runner->tick(1.0 / 60, true);
+    EXPECT_EQ(pass("runner"), (Handed{{"runner", milliseconds{0}}})) << "running again";
+    // A game that is not paced is written at once whatever its state.
+    runner->tick(1.0 / 60, true);
+    writer.handed.clear();
+    slots.save({{"runner", runner.get(), false}}, bytes("\"runner\""));
+    EXPECT_EQ(writer.handed, (Handed{{"runner", milliseconds{0}}}));
+    store.setWriter(nullptr);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST_F(SaveWriterTest, AnAppliedCloudSnapshotLandsAfterTheSlotsQueuedWrite) {
     });
     const auto downloaded = savetest::snapshotFor("runner", "{\"cloud\":1}", clock.now(), "writer-key");
     std::string restored;
-    EXPECT_TRUE(store.applyCloudSnapshot(downloaded, [&](const GameSaveStore::Bytes& payload) { restored = text(payload); }));
+    EXPECT_TRUE(
+        store.applyCloudSnapshot(downloaded, [&](const GameSaveStore::Bytes& payload) { restored = text(payload); }));
     later.join();
     writer.drain();
     queue.drain();
@@ -219,6 +220,58 @@ TEST_F(SaveWriterTest, ABoundedDrainGivesUpOnAStuckWriteAndAnUnboundedOneWaits) 
     writer.drain();
     EXPECT_TRUE(second);
     EXPECT_TRUE(writer.drain(std::chrono::milliseconds(0))) << "an idle writer drains at once";
+}
+
+// A slot handed over with a spacing: the next write waits that long after the last one ended and takes only the
+// newest bytes; other slots are not held behind it, a write at once does not wait, and a drain writes at once.
+TEST_F(SaveWriterTest, ASpacedSlotWaitsForItsSpacingWithOnlyItsNewestBytes) {
+    using Steady = std::chrono::steady_clock;
+    SaveWriter writer(&queue);
+    std::mutex mutex;
+    std::vector<std::pair<std::string, Steady::time_point>> written;
+    auto write = [&](const std::string& what) {
+        return [&, what] {
+            std::lock_guard lock(mutex);
+            written.emplace_back(what, Steady::now());
+        };
+    };
+    auto names = [&] {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (const auto& entry : written) out.push_back(entry.first);
+        return out;
+    };
+    const std::chrono::milliseconds held{60000};
+
+    writer.submit("runner", write("a"), nullptr, held);
+    ASSERT_TRUE(writer.drain(std::chrono::seconds(5)));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a"})) << "a slot's first write waits for nothing";
+
+    writer.submit("runner", write("b"), nullptr, held);
+    writer.submit("runner", write("c"), nullptr, held);
+    writer.submit("pong", write("p"), nullptr);
+    for (int i = 0; i < 500 && names().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "p"})) << "the runner waits, pong does not";
+    EXPECT_EQ(writer.pendingCount(), 1u);
+    ASSERT_TRUE(writer.drain(std::chrono::seconds(5))) << "a drain does not wait for the spacing";
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "p", "c"}));
+
+    writer.submit("runner", write("d"), nullptr, held);
+    writer.submit("runner", write("e"), nullptr);
+    for (int i = 0; i < 500 && writer.pendingCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "p", "c", "e"})) << "a write at once overtakes the wait";
+
+    const std::chrono::milliseconds spacing{300};
+    writer.submit("runner", write("f"), nullptr, spacing);
+    ASSERT_TRUE(writer.drain(std::chrono::seconds(5)));
+    writer.submit("runner", write("g"), nullptr, spacing);
+    for (int i = 0; i < 500 && writer.pendingCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(written.size(), 6u);
+    EXPECT_EQ(written[5].first, "g");
+    EXPECT_GE(written[5].second - written[4].second, spacing) << "the spaced write waited for its spacing";
 }
 
 TEST_F(SaveWriterTest, DestroyingTheWriterWritesEverythingHandedOver) {

@@ -2,6 +2,7 @@
 // queued, and a newer write of a key replaces one still queued.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <string>
@@ -15,7 +16,10 @@ public:
     using Done = std::function<void(std::exception_ptr)>;
 
     virtual ~SerialWriter() = default;
-    virtual void submit(const std::string& key, Write write, Done done) = 0;
+    // With a spacing, the key's write starts no sooner than that long after its last write ended; meanwhile a
+    // newer write of the key takes its place. Zero: as soon as the writer is free.
+    virtual void submit(const std::string& key, Write write, Done done,
+                        std::chrono::milliseconds spacing = std::chrono::milliseconds{0}) = 0;
     // Blocks until every write handed over so far has reached the disk or failed.
     virtual void drain() = 0;
 };

@@ -119,6 +119,7 @@ public:
     }
     ~Tree() {
         if (idle_ != 0) g_source_remove(idle_);
+        if (paintTimer_ != 0) g_source_remove(paintTimer_);
         for (AtkObject* child : children_) release(child);
         if (announcement_) release(announcement_);
     }
@@ -150,9 +151,28 @@ public:
             this, nullptr);
     }
 
+    // A game repaints every frame, and what it shows a screen reader (a counting score) needs no frame rate:
+    // after a paint the tree catches up within a quarter of a second, after input or focus at once.
+    void scheduleSyncAfterPaint() {
+        if (idle_ != 0 || paintTimer_ != 0) return;
+        paintTimer_ = g_timeout_add_full(
+            G_PRIORITY_DEFAULT_IDLE, 250,
+            +[](gpointer self) {
+                auto* tree = static_cast<Tree*>(self);
+                tree->paintTimer_ = 0;
+                guarded("accessibility", [&] { tree->sync(); });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
     // Brings the children up to the views: elements that left are removed, new ones added, and every change of
     // a kept one's texts and states is signalled.
     void sync() {
+        if (paintTimer_ != 0) {
+            g_source_remove(paintTimer_);
+            paintTimer_ = 0;
+        }
         std::vector<View*> views = accessibilityElements(host_.rootView());
         const bool key = host_.isKeyWindow();
         const bool shown = windowShown();
@@ -296,6 +316,7 @@ private:
     AtkObject* announcement_ = nullptr;
     std::map<const View*, std::string> lastAnnouncements_;
     guint idle_ = 0;
+    guint paintTimer_ = 0;
     bool lastShown_ = false;
 };
 
@@ -505,6 +526,10 @@ GtkWidget* newWindow(ViewHost& host) {
 
 void scheduleSync(GtkWidget* window) {
     if (Tree* tree = treeOf(window)) tree->scheduleSync();
+}
+
+void scheduleSyncAfterPaint(GtkWidget* window) {
+    if (Tree* tree = treeOf(window)) tree->scheduleSyncAfterPaint();
 }
 
 void viewLeaving(GtkWidget* window, const View* view) {

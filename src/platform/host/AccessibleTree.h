@@ -14,8 +14,10 @@ namespace accessibility {
 
 // A top-level toolkit window whose accessible shows `host`'s views.
 GtkWidget* newWindow(ViewHost& host);
-// Something may have changed (a paint, an event): the tree catches up once the main loop is idle.
+// Something may have changed (an event, an action): the tree catches up once the main loop is idle.
 void scheduleSync(GtkWidget* window);
+// A paint may have changed texts: the tree catches up within a quarter of a second.
+void scheduleSyncAfterPaint(GtkWidget* window);
 // A view and its subviews leave the window: no element may reach them any more.
 void viewLeaving(GtkWidget* window, const View* view);
 // The window's views are going away: the tree is taken down and the accessible goes empty.

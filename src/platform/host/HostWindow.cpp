@@ -508,7 +508,7 @@ struct HostWindow::Impl {
         Rect dirty(x1, size.height - y2, x2 - x1, y2 - y1);
         gfx::Context context = gfx::contextForCairo(cr, size);
         owner.displayRoot(context, dirty);
-        accessibility::scheduleSync(window);
+        accessibility::scheduleSyncAfterPaint(window);
         return TRUE;
     }
 
