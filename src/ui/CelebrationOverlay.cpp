@@ -141,6 +141,7 @@ void CelebrationOverlay::invalidateMarkedCells() {
     const Rect b = bounds();
     const int columns = cellColumns_;
     const int rows = columns > 0 ? static_cast<int>(dirtyCells_.size()) / columns : 0;
+    std::vector<Rect> strips;
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns;) {
             if (!dirtyCells_[static_cast<std::size_t>(y) * columns + x]) {
@@ -149,10 +150,10 @@ void CelebrationOverlay::invalidateMarkedCells() {
             }
             const int start = x;
             while (x < columns && dirtyCells_[static_cast<std::size_t>(y) * columns + x]) ++x;
-            setNeedsDisplayInRect(
-                Rect(start * cellSize, y * cellSize, (x - start) * cellSize, cellSize).intersection(b));
+            strips.push_back(Rect(start * cellSize, y * cellSize, (x - start) * cellSize, cellSize).intersection(b));
         }
     }
+    setNeedsDisplayInRects(strips);
 }
 
 double CelebrationOverlay::randomReal(double lo, double hi) {

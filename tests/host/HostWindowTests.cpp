@@ -156,19 +156,26 @@ TEST_F(HostWindowTest, OnlyTheMarkedAreasReachTheWindow) {
     Painted root(Rect(), gfx::Color::rgb(1, 0, 0));
     showAndPaint(window, root, Rect(40, 50, 120, 80));
     // Two areas far apart: the paint between them (inside their box) never shows.
-    root.fill = gfx::Color::rgb(0, 1, 0);
-    const int before = root.paints;
-    root.setNeedsDisplayInRect(Rect(10, 10, 10, 10));
-    root.setNeedsDisplayInRect(Rect(90, 50, 10, 10));
-    ASSERT_TRUE(pumpUntil([&] { return root.paints > before; }));
-    pumpFor(30ms);
-    GdkPixbuf* shot = snapshot(window);
-    ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(pixel(shot, 15, 65), (Rgb{0, 255, 0})) << "the first area (y up from the bottom)";
-    EXPECT_EQ(pixel(shot, 95, 25), (Rgb{0, 255, 0})) << "the second";
-    EXPECT_EQ(pixel(shot, 55, 45), (Rgb{255, 0, 0})) << "between them, inside their box";
-    EXPECT_EQ(pixel(shot, 15, 25), (Rgb{255, 0, 0}));
-    g_object_unref(shot);
+    // One by one, then as one region.
+    for (const Rgb& colour : {Rgb{0, 255, 0}, Rgb{255, 255, 255}}) {
+        root.fill = gfx::Color::fromRgb255(colour.r, colour.g, colour.b);
+        const int before = root.paints;
+        if (colour.r == 0) {
+            root.setNeedsDisplayInRect(Rect(10, 10, 10, 10));
+            root.setNeedsDisplayInRect(Rect(90, 50, 10, 10));
+        } else {
+            root.setNeedsDisplayInRects({Rect(10, 10, 10, 10), Rect(90, 50, 10, 10)});
+        }
+        ASSERT_TRUE(pumpUntil([&] { return root.paints > before; }));
+        pumpFor(30ms);
+        GdkPixbuf* shot = snapshot(window);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(pixel(shot, 15, 65), colour) << "the first area (y up from the bottom)";
+        EXPECT_EQ(pixel(shot, 95, 25), colour) << "the second";
+        EXPECT_EQ(pixel(shot, 55, 45), (Rgb{255, 0, 0})) << "between them, inside their box";
+        EXPECT_EQ(pixel(shot, 15, 25), (Rgb{255, 0, 0}));
+        g_object_unref(shot);
+    }
 }
 
 TEST_F(HostWindowTest, WithoutACompositorTheShapeFollowsTheSilhouette) {

@@ -713,13 +713,36 @@ void HostWindow::setRootView(View* root) {
     impl_->updateInputMethod();
 }
 
-void HostWindow::setNeedsDisplay(const Rect& rect) {
-    if (rect.isEmpty()) return;
-    double h = impl_->height();
+namespace {
+
+// The toolkit's rectangle (top-left origin, whole points) covering a y-up one; empty when it covers nothing.
+cairo_rectangle_int_t toolkitRect(const Rect& rect, double height) {
+    if (rect.isEmpty()) return {0, 0, 0, 0};
     int x0 = static_cast<int>(std::floor(rect.minX())), x1 = static_cast<int>(std::ceil(rect.maxX()));
-    int y0 = static_cast<int>(std::floor(h - rect.maxY())), y1 = static_cast<int>(std::ceil(h - rect.minY()));
-    if (x1 <= x0 || y1 <= y0) return;
-    gtk_widget_queue_draw_area(impl_->window, x0, y0, x1 - x0, y1 - y0);
+    int y0 = static_cast<int>(std::floor(height - rect.maxY())), y1 = static_cast<int>(std::ceil(height - rect.minY()));
+    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void HostWindow::setNeedsDisplay(const Rect& rect) {
+    const cairo_rectangle_int_t r = toolkitRect(rect, impl_->height());
+    if (r.width > 0) gtk_widget_queue_draw_area(impl_->window, r.x, r.y, r.width, r.height);
+}
+
+void HostWindow::setNeedsDisplay(const std::vector<Rect>& rects) {
+    // One region for the toolkit instead of a union and a redraw request for every rectangle.
+    std::vector<cairo_rectangle_int_t> area;
+    area.reserve(rects.size());
+    for (const Rect& rect : rects) {
+        const cairo_rectangle_int_t r = toolkitRect(rect, impl_->height());
+        if (r.width > 0) area.push_back(r);
+    }
+    if (area.empty()) return;
+    cairo_region_t* region = cairo_region_create_rectangles(area.data(), static_cast<int>(area.size()));
+    gtk_widget_queue_draw_region(impl_->window, region);
+    cairo_region_destroy(region);
 }
 
 double HostWindow::scaleFactor() const { return gtk_widget_get_scale_factor(impl_->window); }

@@ -29,6 +29,7 @@ public:
     // ViewHost
     void setRootView(View* root) override;
     void setNeedsDisplay(const Rect& rectInWindow) override;
+    void setNeedsDisplay(const std::vector<Rect>& rectsInWindow) override;
     double scaleFactor() const override;
     std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;

@@ -123,6 +123,18 @@ void View::setNeedsDisplayInRect(const Rect& rect) {
     host->setNeedsDisplay(convertToWindow(rect));
 }
 
+void View::setNeedsDisplayInRects(const std::vector<Rect>& rects) {
+    if (rects.empty()) return;
+    for (View* v = this; v; v = v->superview_) ++v->contentRevision_;
+    ViewHost* host = window();
+    if (!host) return;
+    std::vector<Rect> inWindow;
+    inWindow.reserve(rects.size());
+    for (const Rect& rect : rects)
+        if (!rect.isEmpty()) inWindow.push_back(convertToWindow(rect));
+    if (!inWindow.empty()) host->setNeedsDisplay(inWindow);
+}
+
 void View::displayInSuperviewCoordinates(gfx::Context& context, const Rect& dirty) {
     if (hidden_ || alpha_ <= 0) return;
     if (clipsToBounds_ && !dirty.intersects(frame_)) return;

@@ -70,6 +70,8 @@ public:
     virtual void draw(gfx::Context& context, const Rect& dirty);
     void setNeedsDisplay();
     void setNeedsDisplayInRect(const Rect& rect);
+    // Many areas at once (the window takes them as one region).
+    void setNeedsDisplayInRects(const std::vector<Rect>& rects);
     // Draws this view and its subviews; the context's coordinates are the superview's, `dirty` is in them.
     void displayInSuperviewCoordinates(gfx::Context& context, const Rect& dirty);
     // Counts the changes of what this view and its descendants show: every setNeedsDisplay (which frame,
@@ -186,6 +188,9 @@ public:
 
     // Platform services.
     virtual void setNeedsDisplay(const Rect& rectInWindow) = 0;
+    virtual void setNeedsDisplay(const std::vector<Rect>& rectsInWindow) {
+        for (const Rect& rect : rectsInWindow) setNeedsDisplay(rect);
+    }
     virtual double scaleFactor() const { return 1; }
     virtual std::string clipboardText() = 0;
     virtual void setClipboardText(const std::string& text) = 0;
