@@ -66,12 +66,15 @@ void paintOn(cairo_surface_t* target, double scale, const Paint& paint, int time
     cairo_surface_set_device_scale(target, 1, 1);
 }
 
+// One connection for the whole test program, never closed, as the program never closes GTK's: cairo 1.16 loses a
+// source it keeps for each display (for faded and for coloured paints) when that display closes, unfreed.
+Display* testDisplay() {
+    static Display* const display = XOpenDisplay(nullptr);
+    return display;
+}
+
 class DisplayPictureTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (display_) XCloseDisplay(display_);
-    }
-
     // What the paint shows on an image surface, and on a pixmap of the display after the same paint ran there
     // as often as `times`.
     std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> bothWays(double scale, const Paint& paint,
@@ -93,7 +96,7 @@ protected:
         return {expected, shown};
     }
 
-    Display* display_ = XOpenDisplay(nullptr);
+    Display* display_ = testDisplay();
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/ChildProcess.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,9 +55,14 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     for (auto& text : argText) argv.push_back(text.data());
     argv.push_back(nullptr);
 
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid_ == 0) {
+        // Ends with the test: a test program that dies (a sanitizer's report) leaves no daemon behind holding its
+        // output open, which would keep ctest waiting for its timeout.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

@@ -165,10 +165,10 @@ int main(int argc, char** argv) {
     lumetto::setReduceMotionQuery(&lumetto::desktopReducesMotion);
     lumetto::GLibClock clock;
     lumetto::Clock::setShared(&clock);
-    // Static: the shared network clients are statics too, and their workers may still post a last answer while
-    // they shut down; made first, the queue is destroyed after them.
-    static lumetto::GLibMainQueue queue;
-    lumetto::MainQueue::setShared(&queue);
+    // Never freed: threads of what lives for the whole run (the keyring's read, the save writer) may still hand
+    // back a last answer while the process exits, after every static is gone.
+    static auto* queue = new lumetto::GLibMainQueue;
+    lumetto::MainQueue::setShared(queue);
 
     lumetto::SleepWatch sleepWatch;
     lumetto::updater::Relaunch relaunch;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     // A logout or Ctrl+C ends the program the way Quit does.
     application->onTerminationSignal = [delegate] { delegate->terminate(); };
     // A signal handled in the same turn of the loop as this task has already asked to quit: build nothing then.
-    queue.post([delegate, app = application.get()] {
+    queue->post([delegate, app = application.get()] {
         if (!app->isQuitting()) delegate->applicationDidFinishLaunching();
     });
     launched = delegate;
