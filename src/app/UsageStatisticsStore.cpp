@@ -89,7 +89,7 @@ UsageStatisticsStore::UsageStatisticsStore(Defaults& defaults, TimeZone timeZone
 
 GameUsageStatistics& UsageStatisticsStore::record(ArcadeGame game) { return snapshot_.games[std::string(toString(game))]; }
 
-void UsageStatisticsStore::save() {
+void UsageStatisticsStore::save(std::chrono::milliseconds within) {
     std::string bytes;
     try {
         bytes = snapshot_.encode();
@@ -97,7 +97,7 @@ void UsageStatisticsStore::save() {
         // Only this one update is lost: the next event writes the whole record again.
         return;
     }
-    defaults_.setData(defaultsKey, Defaults::Bytes(bytes.begin(), bytes.end()));
+    defaults_.setData(defaultsKey, Defaults::Bytes(bytes.begin(), bytes.end()), within);
 }
 
 void UsageStatisticsStore::recordAppLaunch() {
@@ -121,7 +121,8 @@ void UsageStatisticsStore::addActiveTime(double seconds, ArcadeGame game) {
     auto& stats = record(game);
     // An infinite total would be written as null and make the whole record unreadable.
     stats.activeSeconds = std::min(stats.activeSeconds + seconds, std::numeric_limits<double>::max());
-    save();
+    // A second of play comes every second: it joins the settings file's next write, or waits a while for one.
+    save(activeTimeWriteDelay);
 }
 
 void UsageStatisticsStore::recordRunEnd(ArcadeGame game, std::optional<std::int64_t> score, bool finished) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -42,6 +43,8 @@ struct UsageStatisticsSnapshot {
 class UsageStatisticsStore final : public UsageRecording {
 public:
     static constexpr const char* defaultsKey = "usageStatistics.v1";
+    // The longest the play time added each second waits for the settings file's next write.
+    static constexpr std::chrono::milliseconds activeTimeWriteDelay{10000};
 
     // Loads the stored record; unreadable or foreign data starts a fresh one, replaced at the next save.
     UsageStatisticsStore(Defaults& defaults, TimeZone timeZone);
@@ -55,7 +58,8 @@ public:
 
 private:
     GameUsageStatistics& record(ArcadeGame game);
-    void save();
+    // `within`: how long the change may wait for the file's next write (Defaults::setData).
+    void save(std::chrono::milliseconds within = {});
 
     Defaults& defaults_;
     TimeZone timeZone_;

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/UsageStatisticsStore.h"
 #include "platform/base/Defaults.h"
+#include "platform/base/SerialWriter.h"
 #include "support/TempDir.h"
 
 namespace lumetto {
@@ -189,6 +191,42 @@ TEST_F(UsageStatisticsTest, TheRecordSurvivesARestartAndCountingGoesOn) {
     EXPECT_EQ(restart().snapshot().appLaunchCount, 2);
     EXPECT_EQ(store->snapshot().games.at("breakout").visitCount, 2);
     EXPECT_EQ(store->snapshot().visitStartsByHour[23], 2);
+}
+
+// Records how long each write of the settings file may wait, and writes it at once.
+class WaitRecorder final : public SerialWriter {
+public:
+    void submit(const std::string&, Write write, Done, std::chrono::milliseconds within) override {
+        write();
+        waits.push_back(within);
+    }
+    void drain() override {}
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+// A second of play comes every second: it may wait for the settings file's next write, at most
+// activeTimeWriteDelay; a run's end, and a batch holding any change that may not wait, goes at once.
+TEST_F(UsageStatisticsTest, PlayTimeWaitsForTheSettingsFilesNextWriteAndARunsEndDoesNot) {
+    UsageStatisticsStore& usage = restart();
+    WaitRecorder writer;
+    defaults->setWriter(&writer);
+    using std::chrono::milliseconds;
+    const milliseconds delay = UsageStatisticsStore::activeTimeWriteDelay;
+
+    usage.addActiveTime(1, ArcadeGame::runner);
+    usage.recordRunEnd(ArcadeGame::runner, 5, true);
+    {
+        Defaults::Batch frame(defaults.get());
+        usage.addActiveTime(1, ArcadeGame::runner);
+    }
+    {
+        Defaults::Batch frame(defaults.get());
+        usage.addActiveTime(1, ArcadeGame::runner);
+        defaults->setInteger("bestScore.runner", 5);
+    }
+    EXPECT_EQ(writer.waits, (std::vector<milliseconds>{delay, milliseconds{0}, delay, milliseconds{0}}));
+    defaults->setWriter(nullptr);
+    EXPECT_DOUBLE_EQ(restart().snapshot().games.at("runner").activeSeconds, 3);
 }
 
 TEST_F(UsageStatisticsTest, IdentifiersThisBuildDoesNotKnowAreKept) {

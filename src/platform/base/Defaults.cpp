@@ -1,8 +1,10 @@
 #include "platform/base/Defaults.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "platform/base/Base64.h"
 #include "platform/base/Clock.h"
@@ -153,7 +155,10 @@ void Defaults::setDouble(const std::string& key, double value) {
 }
 void Defaults::setString(const std::string& key, const std::string& value) { setValue(key, value); }
 void Defaults::setStringArray(const std::string& key, const std::vector<std::string>& value) { setValue(key, value); }
-void Defaults::setData(const std::string& key, const Bytes& value) { setValue(key, base64::encode(value)); }
+void Defaults::setData(const std::string& key, const Bytes& value, std::chrono::milliseconds within) {
+    values_[key] = base64::encode(value);
+    write(within);
+}
 
 void Defaults::setValue(const std::string& key, nlohmann::json value) {
     values_[key] = std::move(value);
@@ -171,12 +176,14 @@ Defaults::Batch::Batch(Defaults* defaults) : defaults_(defaults) {
 Defaults::Batch::~Batch() {
     if (!defaults_ || --defaults_->openBatches_ > 0 || !defaults_->batchedWrite_) return;
     defaults_->batchedWrite_ = false;
-    defaults_->write();
+    const auto within = std::exchange(defaults_->batchWithin_, std::chrono::milliseconds::max());
+    defaults_->write(within);
 }
 
-void Defaults::write() {
+void Defaults::write(std::chrono::milliseconds within) {
     if (openBatches_ > 0) {
         batchedWrite_ = true;
+        batchWithin_ = std::min(batchWithin_, within);
         return;
     }
     if (unreadable_) {
@@ -192,7 +199,8 @@ void Defaults::write() {
                 file_.string(), [file = file_, text = std::move(text)] { files::writeAtomically(file, text); },
                 [this, alive = std::weak_ptr<bool>(alive_)](std::exception_ptr failure) {
                     if (!alive.expired()) writeResult(failure);
-                });
+                },
+                within);
             return;
         }
         files::writeAtomically(file_, text);

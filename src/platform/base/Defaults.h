@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -45,7 +46,9 @@ public:
     void setDouble(const std::string& key, double value);
     void setString(const std::string& key, const std::string& value);
     void setStringArray(const std::string& key, const std::vector<std::string>& value);
-    void setData(const std::string& key, const Bytes& value);
+    // A change that may wait (`within` above zero) reaches the file with the next write, and no later than
+    // `within` after the file's last write.
+    void setData(const std::string& key, const Bytes& value, std::chrono::milliseconds within = {});
     void setValue(const std::string& key, nlohmann::json value);
     void remove(const std::string& key);
 
@@ -72,7 +75,7 @@ public:
     const std::string& lastWriteError() const { return lastWriteError_; }
 
 private:
-    void write();
+    void write(std::chrono::milliseconds within = {});
     void writeResult(std::exception_ptr failure);
 
     std::filesystem::path file_;
@@ -81,6 +84,8 @@ private:
     bool unreadable_ = false;
     int openBatches_ = 0;
     bool batchedWrite_ = false;
+    // How long the batch's changes may wait: the least of theirs.
+    std::chrono::milliseconds batchWithin_ = std::chrono::milliseconds::max();
     SerialWriter* writer_ = nullptr;
     // Completions of writes still queued find the store gone once this is released.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
