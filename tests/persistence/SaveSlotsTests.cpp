@@ -27,6 +27,14 @@ protected:
             folder, [this] { return clock.now(); }, [](const CloudSaveSnapshot&) { return false; });
     }
 
+    GameEnvironment environment() {
+        GameEnvironment made;
+        made.now = [this] { return clock.now(); };
+        made.randomWord = [] { return std::uint64_t{7}; };
+        made.reducesMotion = [] { return false; };
+        return made;
+    }
+
     TempDir dir;
     fs::path folder = dir.path() / "SavedGames";
     ManualClock clock;
@@ -142,12 +150,8 @@ TEST_F(SaveSlotsTest, APassWithAHandOverLimitStopsAfterItAndTheNextPassTakesTheR
     auto store = makeStore();
     SaveSlots slots(&store);
     slots.ready = true;
-    GameEnvironment environment;
-    environment.now = [this] { return clock.now(); };
-    environment.randomWord = [] { return std::uint64_t{7}; };
-    environment.reducesMotion = [] { return false; };
-    auto runner = findGameRow(ArcadeGame::runner)->make(environment);
-    auto pong = findGameRow(ArcadeGame::pong)->make(environment);
+    auto runner = findGameRow(ArcadeGame::runner)->make(environment());
+    auto pong = findGameRow(ArcadeGame::pong)->make(environment());
     const std::vector<SaveSlots::Slot> list{{"runner", runner.get()}, {"pong", pong.get()}};
     const auto navigation = bytes("\"menu\"");
 
@@ -188,11 +192,7 @@ TEST_F(SaveSlotsTest, APlayingGameIsWrittenAtTheAutosavesIntervalAndAChangeOfSta
     store.setWriter(&writer);
     SaveSlots slots(&store);
     slots.ready = true;
-    GameEnvironment environment;
-    environment.now = [this] { return clock.now(); };
-    environment.randomWord = [] { return std::uint64_t{7}; };
-    environment.reducesMotion = [] { return false; };
-    auto runner = findGameRow(ArcadeGame::runner)->make(environment);
+    auto runner = findGameRow(ArcadeGame::runner)->make(environment());
     const std::vector<SaveSlots::Slot> list{{"runner", runner.get(), true}};
     using std::chrono::milliseconds;
     const auto pass = [&](const std::string& screen) {
