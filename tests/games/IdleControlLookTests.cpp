@@ -23,21 +23,10 @@ namespace {
 namespace k = keys;
 using idletest::Clock;
 using idletest::key;
+using idletest::withPictures;
 
 constexpr gfx::Color background = gfx::Color::rgb(0.1, 0.1, 0.12);
 constexpr double scale = 2;
-
-const GameAssets& builtPack() {
-    static const GameAssets pack =
-        GameAssets::loadFromResources(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources");
-    return pack;
-}
-
-GameEnvironment withPictures(Clock& clock) {
-    GameEnvironment env = idletest::environment(clock);
-    env.pictures = &builtPack();
-    return env;
-}
 
 template <typename Game>
 gfx::ImageSurface frame(const Game& game) {

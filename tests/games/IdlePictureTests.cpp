@@ -17,18 +17,7 @@ namespace {
 namespace k = keys;
 using idletest::Clock;
 using idletest::key;
-
-const GameAssets& builtPack() {
-    static const GameAssets pack =
-        GameAssets::loadFromResources(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources");
-    return pack;
-}
-
-GameEnvironment withPictures(Clock& clock) {
-    GameEnvironment env = idletest::environment(clock);
-    env.pictures = &builtPack();
-    return env;
-}
+using idletest::withPictures;
 
 template <typename Game>
 gfx::ImageSurface frame(const Game& game, double scale) {

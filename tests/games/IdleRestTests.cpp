@@ -18,21 +18,10 @@ namespace {
 namespace k = keys;
 using idletest::Clock;
 using idletest::key;
+using idletest::withPictures;
 
 constexpr double never = std::numeric_limits<double>::infinity();
 constexpr double frameTime = 1.0 / 60;
-
-const GameAssets& builtPack() {
-    static const GameAssets pack =
-        GameAssets::loadFromResources(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources");
-    return pack;
-}
-
-GameEnvironment withPictures(Clock& clock, bool reduceMotion = false) {
-    GameEnvironment env = idletest::environment(clock, reduceMotion);
-    env.pictures = &builtPack();
-    return env;
-}
 
 // One frame of the host: the wall clock moves on by dt and the game ticks.
 void tick(Clock& clock, GameSession& game, double dt) {

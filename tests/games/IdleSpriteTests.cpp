@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "IdleFixtures.h"
 #include "games/idle/farm/FarmEconomy.h"
 #include "games/idle/farm/FarmGame.h"
 #include "games/idle/miner/MinerGame.h"
@@ -11,11 +12,7 @@
 namespace lumetto {
 namespace {
 
-const GameAssets& builtPack() {
-    static const GameAssets pack =
-        GameAssets::loadFromResources(std::filesystem::path(LUMETTO_BINARY_DIR) / "resources");
-    return pack;
-}
+using idletest::builtPack;
 
 GameEnvironment environment() {
     GameEnvironment env;
