@@ -7,6 +7,7 @@
 
 #include "app/AppSettings.h"
 #include "leaderboard/LeaderboardService.h"
+#include "GameViewServices.h"
 #include "panel/GameView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -26,13 +27,10 @@ using Screen = GameView::Screen;
 using testing::runnerOf;
 const std::string runsPath = "/api/leaderboards/runs";
 
-class GameViewCelebrationTest : public ::testing::Test {
+class GameViewCelebrationTest : public ::testing::Test, protected testing::GameViewServices {
 protected:
     void SetUp() override {
         testing::pinFonts();
-        Clock::setShared(&clock);
-        MainQueue::setShared(&queue);
-        Defaults::setShared(&defaults);
         service = std::make_unique<LeaderboardService>(server.baseUrl(), defaults,
                                                        [] { return std::optional<std::string>("tok"); }, queue);
         view = std::make_unique<GameView>(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
@@ -47,9 +45,6 @@ protected:
     void TearDown() override {
         view.reset();
         service.reset();
-        Clock::setShared(nullptr);
-        MainQueue::setShared(nullptr);
-        Defaults::setShared(nullptr);
     }
     void frame(double dt = 1.0 / 60) {
         clock.advance(dt);
@@ -76,11 +71,6 @@ protected:
     }
     std::string barMessage() const { return view->controlBar().messageText(); }
 
-    TempDir dir;
-    ManualClock clock;
-    ManualQueue queue{clock};
-    Defaults defaults{dir.path() / "defaults.json"};
-    AppSettings settings{defaults};
     test::LoopbackService server;
     std::unique_ptr<LeaderboardService> service;
     std::unique_ptr<GameView> view;

@@ -3,6 +3,7 @@
 
 #include "app/AppSettings.h"
 #include "games/arcade/pong/PongSession.h"
+#include "GameViewServices.h"
 #include "panel/GameView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -23,13 +24,10 @@ KeyEvent key(keys::KeyCode code) {
     return event;
 }
 
-class GameViewGamesTest : public ::testing::Test {
+class GameViewGamesTest : public ::testing::Test, protected testing::GameViewServices {
 protected:
     void SetUp() override {
         testing::pinFonts();
-        Clock::setShared(&clock);
-        MainQueue::setShared(&queue);
-        Defaults::setShared(&defaults);
         view = std::make_unique<GameView>(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
         view->setNotchSize(200, 32);
         view->panel.close = [this] {
@@ -40,20 +38,12 @@ protected:
     }
     void TearDown() override {
         view.reset();
-        Clock::setShared(nullptr);
-        MainQueue::setShared(nullptr);
-        Defaults::setShared(nullptr);
     }
     void frame(double dt = 1.0 / 60) {
         clock.advance(dt);
         view->tick(clock.monotonicNow());
     }
 
-    TempDir dir;
-    ManualClock clock;
-    ManualQueue queue{clock};
-    Defaults defaults{dir.path() / "defaults.json"};
-    AppSettings settings{defaults};
     std::unique_ptr<GameView> view;
     int closes = 0;
 };

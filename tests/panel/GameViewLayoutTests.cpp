@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppSettings.h"
+#include "GameViewServices.h"
 #include "panel/GameView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -19,22 +20,16 @@ namespace {
 using Screen = GameView::Screen;
 using testing::runnerOf;
 
-class GameViewLayoutTest : public ::testing::Test {
+class GameViewLayoutTest : public ::testing::Test, protected testing::GameViewServices {
 protected:
     void SetUp() override {
         testing::pinFonts();
-        Clock::setShared(&clock);
-        MainQueue::setShared(&queue);
-        Defaults::setShared(&defaults);
         view = std::make_unique<GameView>(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
         view->setNotchSize(200, 32);
         view->setFocused(true);
     }
     void TearDown() override {
         view.reset();
-        Clock::setShared(nullptr);
-        MainQueue::setShared(nullptr);
-        Defaults::setShared(nullptr);
     }
     // The panel open at the current screen's size, past the cross-fade.
     void openFully() {
@@ -46,11 +41,6 @@ protected:
         view->tick(clock.monotonicNow());
     }
 
-    TempDir dir;
-    ManualClock clock;
-    ManualQueue queue{clock};
-    Defaults defaults{dir.path() / "defaults.json"};
-    AppSettings settings{defaults};
     std::unique_ptr<GameView> view;
 };
 

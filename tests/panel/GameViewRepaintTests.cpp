@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "GameViewServices.h"
 #include "panel/GameView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -24,13 +25,10 @@ namespace {
 
 using Screen = GameView::Screen;
 
-class GameViewRepaintTest : public ::testing::TestWithParam<double> {
+class GameViewRepaintTest : public ::testing::TestWithParam<double>, protected testing::GameViewServices {
 protected:
     void SetUp() override {
         testing::pinFonts();
-        Clock::setShared(&clock);
-        MainQueue::setShared(&queue);
-        Defaults::setShared(&defaults);
         view = std::make_unique<GameView>(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
         view->mediaTime = [this] { return clock.monotonicNow(); };
         view->setNotchSize(200, 32);
@@ -42,9 +40,6 @@ protected:
     void TearDown() override {
         host.reset();
         view.reset();
-        Clock::setShared(nullptr);
-        MainQueue::setShared(nullptr);
-        Defaults::setShared(nullptr);
     }
     // One frame as the window runs it: tick, follow the size, then repaint the pixels invalidated since the last
     // frame only (a size change repaints everything).
@@ -99,11 +94,6 @@ protected:
         host->dispatchKey(down ? testing::keyDown(code, " ") : testing::keyEvent(KeyEvent::Type::keyUp, code, " "));
     }
 
-    TempDir dir;
-    ManualClock clock;
-    ManualQueue queue{clock};
-    Defaults defaults{dir.path() / "defaults.json"};
-    AppSettings settings{defaults};
     std::unique_ptr<GameView> view;
     std::unique_ptr<testing::TestViewHost> host;
     std::unique_ptr<gfx::ImageSurface> kept;

@@ -1,6 +1,7 @@
 // The settings page as the host shows it: keys typed into the panel's window reach the page, and every move,
 // toggle, choice and shortcut recording makes its interface cue.
 #include "app/AppSettings.h"
+#include "GameViewServices.h"
 #include "panel/GameView.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
@@ -17,12 +18,9 @@ namespace {
 using Screen = GameView::Screen;
 namespace k = keys;
 
-class GameViewSettingsTest : public ::testing::Test {
+class GameViewSettingsTest : public ::testing::Test, protected testing::GameViewServices {
 protected:
     void SetUp() override {
-        Clock::setShared(&clock);
-        MainQueue::setShared(&queue);
-        Defaults::setShared(&defaults);
         view = std::make_unique<GameView>(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
         host = std::make_unique<testing::TestViewHost>(view.get());
         view->setNotchSize(200, 32);
@@ -35,9 +33,6 @@ protected:
     void TearDown() override {
         host.reset();
         view.reset();
-        Defaults::setShared(nullptr);
-        MainQueue::setShared(nullptr);
-        Clock::setShared(nullptr);
     }
     void press(k::KeyCode code, k::ModifierFlags modifiers = 0) {
         host->dispatchKey(testing::keyDown(code, "", modifiers));
@@ -46,11 +41,6 @@ protected:
         queue.drain();
     }
 
-    TempDir dir;
-    ManualClock clock;
-    ManualQueue queue{clock};
-    Defaults defaults{dir.path() / "defaults.json"};
-    AppSettings settings{defaults};
     std::unique_ptr<GameView> view;
     std::unique_ptr<testing::TestViewHost> host;
 };
