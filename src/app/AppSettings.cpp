@@ -87,7 +87,19 @@ void AppSettings::setBuddyColor(BuddyColor color) {
     changed();
 }
 
-bool AppSettings::farmNotifications() const { return store().boolValue(farmNotificationsKey).value_or(true); }
+template <typename T, typename Read>
+const T& AppSettings::kept(Kept<T>& slot, Read read) const {
+    const std::uint64_t revision = store().revision();
+    if (!slot.value || slot.revision != revision) {
+        slot.value.emplace(read());
+        slot.revision = revision;
+    }
+    return *slot.value;
+}
+
+bool AppSettings::farmNotifications() const {
+    return kept(farmNotifications_, [this] { return store().boolValue(farmNotificationsKey).value_or(true); });
+}
 
 void AppSettings::setFarmNotifications(bool on) {
     store().setBool(farmNotificationsKey, on);
@@ -201,6 +213,8 @@ void AppSettings::recordBest(std::int64_t score, ArcadeGame game) {
     if (bestScore(game) < score) store().setInteger(bestScoreKey(game), score);
 }
 
-std::string AppSettings::openShortcutCapText() const { return openShortcut().displayText(); }
+std::string AppSettings::openShortcutCapText() const {
+    return kept(openShortcutCapText_, [this] { return openShortcut().displayText(); });
+}
 
 }  // namespace lumetto
