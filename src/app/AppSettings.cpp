@@ -182,13 +182,16 @@ void AppSettings::setInterfaceSounds(bool on) {
 }
 
 std::set<ArcadeGame> AppSettings::favoriteGames() const {
-    std::set<ArcadeGame> games;
-    auto ids = store().stringArray(favoriteGamesKey);
-    if (!ids) return games;
-    for (const auto& id : *ids) {
-        if (auto game = arcadeGameFromString(id)) games.insert(*game);
-    }
-    return games;
+    // The menu's height asks for them every frame while the favourites tab is chosen.
+    return kept(favoriteGames_, [this] {
+        std::set<ArcadeGame> games;
+        auto ids = store().stringArray(favoriteGamesKey);
+        if (!ids) return games;
+        for (const auto& id : *ids) {
+            if (auto game = arcadeGameFromString(id)) games.insert(*game);
+        }
+        return games;
+    });
 }
 
 void AppSettings::toggleFavorite(ArcadeGame game) {

@@ -115,6 +115,7 @@ private:
     Defaults* defaults_ = nullptr;
     mutable Kept<bool> farmNotifications_;
     mutable Kept<std::string> openShortcutCapText_;
+    mutable Kept<std::set<ArcadeGame>> favoriteGames_;
 };
 
 }  // namespace lumetto

@@ -96,6 +96,14 @@ TEST_F(AppSettingsTest, EveryReadFollowsTheStore) {
     EXPECT_EQ(settings.openShortcutCapText(), custom);
     defaults.remove(AppSettings::openShortcutKey);
     EXPECT_EQ(settings.openShortcutCapText(), "Alt Alt");
+
+    EXPECT_TRUE(settings.favoriteGames().empty());
+    other.toggleFavorite(ArcadeGame::snake);
+    EXPECT_EQ(settings.favoriteGames(), std::set<ArcadeGame>{ArcadeGame::snake});
+    defaults.setStringArray(AppSettings::favoriteGamesKey, {"pong", "farm"});
+    EXPECT_EQ(settings.favoriteGames(), (std::set<ArcadeGame>{ArcadeGame::pong, ArcadeGame::farm}));
+    defaults.setValue(AppSettings::favoriteGamesKey, "pong");
+    EXPECT_TRUE(settings.favoriteGames().empty());
 }
 
 TEST_F(AppSettingsTest, OnlyTheMarkedSettersNotify) {
