@@ -87,7 +87,19 @@ void AppSettings::setBuddyColor(BuddyColor color) {
     changed();
 }
 
-bool AppSettings::farmNotifications() const { return store().boolValue(farmNotificationsKey).value_or(true); }
+template <typename T, typename Read>
+const T& AppSettings::kept(Kept<T>& slot, Read read) const {
+    const std::uint64_t revision = store().revision();
+    if (!slot.value || slot.revision != revision) {
+        slot.value.emplace(read());
+        slot.revision = revision;
+    }
+    return *slot.value;
+}
+
+bool AppSettings::farmNotifications() const {
+    return kept(farmNotifications_, [this] { return store().boolValue(farmNotificationsKey).value_or(true); });
+}
 
 void AppSettings::setFarmNotifications(bool on) {
     store().setBool(farmNotificationsKey, on);
@@ -170,13 +182,16 @@ void AppSettings::setInterfaceSounds(bool on) {
 }
 
 std::set<ArcadeGame> AppSettings::favoriteGames() const {
-    std::set<ArcadeGame> games;
-    auto ids = store().stringArray(favoriteGamesKey);
-    if (!ids) return games;
-    for (const auto& id : *ids) {
-        if (auto game = arcadeGameFromString(id)) games.insert(*game);
-    }
-    return games;
+    // The menu's height asks for them every frame while the favourites tab is chosen.
+    return kept(favoriteGames_, [this] {
+        std::set<ArcadeGame> games;
+        auto ids = store().stringArray(favoriteGamesKey);
+        if (!ids) return games;
+        for (const auto& id : *ids) {
+            if (auto game = arcadeGameFromString(id)) games.insert(*game);
+        }
+        return games;
+    });
 }
 
 void AppSettings::toggleFavorite(ArcadeGame game) {
@@ -201,6 +216,8 @@ void AppSettings::recordBest(std::int64_t score, ArcadeGame game) {
     if (bestScore(game) < score) store().setInteger(bestScoreKey(game), score);
 }
 
-std::string AppSettings::openShortcutCapText() const { return openShortcut().displayText(); }
+std::string AppSettings::openShortcutCapText() const {
+    return kept(openShortcutCapText_, [this] { return openShortcut().displayText(); });
+}
 
 }  // namespace lumetto

@@ -18,8 +18,8 @@
 
 namespace lumetto {
 
-// Every getter reads the store at each call and never fails: a missing key, a value of the wrong type or a
-// text that names no case reads as the default. Setters write at once.
+// Every getter follows the store and never fails: a missing key, a value of the wrong type or a text that names no
+// case reads as the default. What the frame loop reads is kept until the store changes. Setters write at once.
 class AppSettings final : public HostSettings {
 public:
     static constexpr const char* buddyColorKey = "buddyColor";
@@ -103,7 +103,19 @@ public:
 private:
     void changed() const;
 
+    // A reading of the store, kept for the store's revision it was made at.
+    template <typename T>
+    struct Kept {
+        std::uint64_t revision = 0;
+        std::optional<T> value;
+    };
+    template <typename T, typename Read>
+    const T& kept(Kept<T>& slot, Read read) const;
+
     Defaults* defaults_ = nullptr;
+    mutable Kept<bool> farmNotifications_;
+    mutable Kept<std::string> openShortcutCapText_;
+    mutable Kept<std::set<ArcadeGame>> favoriteGames_;
 };
 
 }  // namespace lumetto

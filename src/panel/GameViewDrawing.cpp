@@ -77,7 +77,8 @@ void GameView::draw(gfx::Context& context, const Rect&) {
 
     for (const auto& entry : roster_.entries()) {
         auto screen = screenOfGame(entry.row->game);
-        if (!screen) continue;
+        // Only the shown screen and the one fading out have a picture.
+        if (!screen || screenAlpha(*screen) <= 0) continue;
         const GameSession& session = *entry.session;
         const Size preferred = session.preferredSize();
         drawLayer(context, *screen, preferred.height + entry.row->topMargin, entry.row->revealHeight,

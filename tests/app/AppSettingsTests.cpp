@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,44 @@ TEST_F(AppSettingsTest, SettersStoreAndReadBack) {
     EXPECT_EQ(reread.value("interfaceSounds"), json(false));
 }
 
-TEST_F(AppSettingsTest, EveryReadFollowsTheStoreWithoutCaching) {
+TEST_F(AppSettingsTest, EveryReadFollowsTheStore) {
     EXPECT_FALSE(settings.quietMode());
     defaults.setBool("quietMode", true);
     EXPECT_TRUE(settings.quietMode());
     defaults.remove("quietMode");
     EXPECT_FALSE(settings.quietMode());
+
+    // The readings the frame loop keeps follow every kind of change to the store underneath, whoever makes it.
+    AppSettings other(defaults);
+    EXPECT_TRUE(settings.farmNotifications());
+    EXPECT_EQ(settings.openShortcutCapText(), "Alt Alt");
+    defaults.setBool(AppSettings::farmNotificationsKey, false);
+    EXPECT_FALSE(settings.farmNotifications());
+    defaults.setValue(AppSettings::farmNotificationsKey, "no");
+    EXPECT_TRUE(settings.farmNotifications());
+    other.setFarmNotifications(false);
+    EXPECT_FALSE(settings.farmNotifications());
+    defaults.remove(AppSettings::farmNotificationsKey);
+    EXPECT_TRUE(settings.farmNotifications());
+
+    other.setOpenShortcut(OpenShortcut{0x40000 | 0x80000, 96, false});
+    const std::string custom = settings.openShortcutCapText();
+    EXPECT_NE(custom, "Alt Alt");
+    EXPECT_EQ(custom, other.openShortcut().displayText());
+    defaults.setData(AppSettings::openShortcutKey, Defaults::Bytes{'x'});
+    EXPECT_EQ(settings.openShortcutCapText(), "Alt Alt");
+    other.setOpenShortcut(OpenShortcut{0x40000 | 0x80000, 96, false});
+    EXPECT_EQ(settings.openShortcutCapText(), custom);
+    defaults.remove(AppSettings::openShortcutKey);
+    EXPECT_EQ(settings.openShortcutCapText(), "Alt Alt");
+
+    EXPECT_TRUE(settings.favoriteGames().empty());
+    other.toggleFavorite(ArcadeGame::snake);
+    EXPECT_EQ(settings.favoriteGames(), std::set<ArcadeGame>{ArcadeGame::snake});
+    defaults.setStringArray(AppSettings::favoriteGamesKey, {"pong", "farm"});
+    EXPECT_EQ(settings.favoriteGames(), (std::set<ArcadeGame>{ArcadeGame::pong, ArcadeGame::farm}));
+    defaults.setValue(AppSettings::favoriteGamesKey, "pong");
+    EXPECT_TRUE(settings.favoriteGames().empty());
 }
 
 TEST_F(AppSettingsTest, OnlyTheMarkedSettersNotify) {
@@ -323,10 +356,22 @@ TEST(AppSettingsShared, FollowsTheSharedStoreAtEveryAccess) {
     Defaults second(dir.path() / "b.json");
     first.setString("buddyColor", "red");
     second.setString("buddyColor", "blue");
+    second.setBool(AppSettings::farmNotificationsKey, false);
     Defaults::setShared(&first);
     EXPECT_EQ(AppSettings::shared().buddyColor(), BuddyColor::red);
+    EXPECT_TRUE(AppSettings::shared().farmNotifications());
     Defaults::setShared(&second);
     EXPECT_EQ(AppSettings::shared().buddyColor(), BuddyColor::blue);
+    EXPECT_FALSE(AppSettings::shared().farmNotifications());
+    {
+        // A store made later, wherever it lives, is another store.
+        TempDir other;
+        auto third = std::make_unique<Defaults>(other.path() / "c.json");
+        Defaults::setShared(third.get());
+        EXPECT_TRUE(AppSettings::shared().farmNotifications());
+        Defaults::setShared(&second);
+    }
+    EXPECT_FALSE(AppSettings::shared().farmNotifications());
     Defaults::setShared(nullptr);
 }
 

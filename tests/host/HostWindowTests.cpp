@@ -178,6 +178,42 @@ TEST_F(HostWindowTest, OnlyTheMarkedAreasReachTheWindow) {
     }
 }
 
+// The window keeps its picture between paints: what was marked while it was hidden shows when it is shown
+// again, and a repaint the toolkit asks for shows the whole picture.
+TEST_F(HostWindowTest, HiddenOrRepaintedByTheToolkitTheWindowShowsItsWholePicture) {
+    HostWindow window(Size{120, 80});
+    Painted root(Rect(), gfx::Color::rgb(1, 0, 0));
+    showAndPaint(window, root, Rect(40, 50, 120, 80));
+
+    window.hide();
+    pumpFor(50ms);
+    root.fill = gfx::Color::rgb(0, 1, 0);
+    root.setNeedsDisplayInRect(Rect(0, 0, 60, 80));  // the left half
+    pumpFor(50ms);
+    int before = root.paints;
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return root.paints > before; }));
+    pumpFor(50ms);
+    GdkPixbuf* shot = snapshot(window);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 30, 40), (Rgb{0, 255, 0})) << "marked while hidden";
+    EXPECT_EQ(pixel(shot, 2, 2), (Rgb{0, 0, 255}));
+    g_object_unref(shot);
+
+    // A repaint the toolkit asks for itself, as at an expose.
+    GdkWindow* native = gdk_x11_window_lookup_for_display(gdk_display_get_default(), window.xid());
+    ASSERT_NE(native, nullptr);
+    before = root.paints;
+    gdk_window_invalidate_rect(native, nullptr, FALSE);
+    ASSERT_TRUE(pumpUntil([&] { return root.paints > before; }));
+    pumpFor(50ms);
+    shot = snapshot(window);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(pixel(shot, 80, 40), (Rgb{0, 255, 0})) << "repainted by the toolkit";
+    EXPECT_EQ(pixel(shot, 2, 2), (Rgb{0, 0, 255}));
+    g_object_unref(shot);
+}
+
 TEST_F(HostWindowTest, WithoutACompositorTheShapeFollowsTheSilhouette) {
     HostWindow window(Size{100, 60});
     Painted root(Rect(), gfx::Color::rgb(1, 0, 0));

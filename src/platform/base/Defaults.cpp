@@ -1,6 +1,7 @@
 #include "platform/base/Defaults.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -87,6 +88,11 @@ Defaults& Defaults::shared() {
 
 void Defaults::setShared(Defaults* defaults) { sharedOverride = defaults; }
 
+std::uint64_t Defaults::nextRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool Defaults::contains(const std::string& key) const { return values_.contains(key); }
 
 nlohmann::json Defaults::value(const std::string& key) const {
@@ -157,16 +163,20 @@ void Defaults::setString(const std::string& key, const std::string& value) { set
 void Defaults::setStringArray(const std::string& key, const std::vector<std::string>& value) { setValue(key, value); }
 void Defaults::setData(const std::string& key, const Bytes& value, std::chrono::milliseconds within) {
     values_[key] = base64::encode(value);
+    changed();
     write(within);
 }
 
 void Defaults::setValue(const std::string& key, nlohmann::json value) {
     values_[key] = std::move(value);
+    changed();
     write();
 }
 
 void Defaults::remove(const std::string& key) {
-    if (values_.erase(key) > 0) write();
+    if (values_.erase(key) == 0) return;
+    changed();
+    write();
 }
 
 Defaults::Batch::Batch(Defaults* defaults) : defaults_(defaults) {

@@ -73,8 +73,14 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // The last write failure, empty after a successful write; with a writer, known once the write has run.
     const std::string& lastWriteError() const { return lastWriteError_; }
+    // Moves on at every change of the values, and no two stores ever share one: a reading kept with the revision
+    // it was made at holds while the revision is the same.
+    std::uint64_t revision() const { return revision_; }
 
 private:
+    static std::uint64_t nextRevision();
+    void changed() { revision_ = nextRevision(); }
+
     void write(std::chrono::milliseconds within = {});
     void writeResult(std::exception_ptr failure);
 
@@ -89,6 +95,7 @@ private:
     SerialWriter* writer_ = nullptr;
     // Completions of writes still queued find the store gone once this is released.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::uint64_t revision_ = nextRevision();
 };
 
 }  // namespace lumetto

@@ -1,5 +1,6 @@
 #include "platform/host/HostWindow.h"
 
+#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -97,10 +98,10 @@ int roundToInt(double v) { return static_cast<int>(std::lround(v)); }
 
 // ---- display link ----------------------------------------------------------------------------------------
 
-class FrameClockLink final : public DisplayLink {
+class TimerLink final : public DisplayLink {
 public:
-    explicit FrameClockLink(GtkWidget* widget) : widget_(widget) {}
-    ~FrameClockLink() override { stop(); }
+    explicit TimerLink(std::function<void()> afterFrame) : afterFrame_(std::move(afterFrame)) {}
+    ~TimerLink() override { stop(); }
 
     void setCallback(std::function<void(double)> callback) override {
         callback_ = std::move(callback);
@@ -113,19 +114,16 @@ public:
     bool isPaused() const override { return paused_; }
     void detach() {
         stop();
-        widget_ = nullptr;
+        afterFrame_ = nullptr;
     }
 
 private:
-    static constexpr double clockSilence = 0.05;  // no tick for this long: the timer fills in
-    static constexpr double fallbackInterval = 1.0 / 60;
-
-    // The fallback runs at the frame rate once the clock has been silent (a hidden or unmapped window). Its time
-    // is worked out from the last tick whenever the loop polls, so a tick moves nothing: moving a source's ready
-    // time would wake the loop for one more pass every frame.
-    double fallbackDue() const { return std::max(quietSince_ + clockSilence, lastFallback_ + fallbackInterval); }
-    static gboolean prepareFallback(GSource* source, gint* timeout) {
-        const double wait = reinterpret_cast<FallbackSource*>(source)->link->fallbackDue() - monotonicSeconds();
+    // A source of our own rather than the toolkit's frame clock: the clock spends two passes of the main loop
+    // and a round of signals on every frame, where one timer pass does the tick and puts its picture out.
+    // Its time is worked out whenever the loop polls, so a frame moves nothing: moving a source's ready time
+    // would wake the loop for one more pass every frame.
+    static gboolean prepareTimer(GSource* source, gint* timeout) {
+        const double wait = reinterpret_cast<TimerSource*>(source)->link->due_ - monotonicSeconds();
         if (wait <= 0) {
             *timeout = 0;
             return TRUE;
@@ -133,69 +131,59 @@ private:
         *timeout = static_cast<gint>(std::ceil(wait * 1000));
         return FALSE;
     }
-    static gboolean checkFallback(GSource* source) {
-        return reinterpret_cast<FallbackSource*>(source)->link->fallbackDue() <= monotonicSeconds();
+    static gboolean checkTimer(GSource* source) {
+        return reinterpret_cast<TimerSource*>(source)->link->due_ <= monotonicSeconds();
     }
-    static gboolean dispatchFallback(GSource* source, GSourceFunc, gpointer) {
-        auto* self = reinterpret_cast<FallbackSource*>(source)->link;
+    static gboolean dispatchTimer(GSource* source, GSourceFunc, gpointer) {
+        auto* self = reinterpret_cast<TimerSource*>(source)->link;
         const double now = monotonicSeconds();
-        self->lastFallback_ = now;
+        // Keep the cadence of the frames; after a stall, start afresh instead of catching up.
+        self->due_ += FrameThrottle::interval;
+        if (self->due_ < now) self->due_ = now + FrameThrottle::interval;
         guarded("frame", [&] { self->fire(now); });
+        if (self->afterFrame_) guarded("frame", [&] { self->afterFrame_(); });
         return G_SOURCE_CONTINUE;
     }
-    struct FallbackSource {
+    struct TimerSource {
         GSource source;
-        FrameClockLink* link;
+        TimerLink* link;
     };
-    static inline GSourceFuncs fallbackFuncs{&FrameClockLink::prepareFallback, &FrameClockLink::checkFallback,
-                                             &FrameClockLink::dispatchFallback, nullptr, nullptr, nullptr};
+    static inline GSourceFuncs timerFuncs{&TimerLink::prepareTimer, &TimerLink::checkTimer, &TimerLink::dispatchTimer,
+                                          nullptr, nullptr, nullptr};
 
     void start() {
-        if (!widget_ || paused_ || !callback_) return;
-        if (tickId_ == 0) tickId_ = gtk_widget_add_tick_callback(widget_, &FrameClockLink::onTick, this, nullptr);
-        if (!fallback_) {
-            quietSince_ = monotonicSeconds();
-            fallback_ = g_source_new(&fallbackFuncs, sizeof(FallbackSource));
-            reinterpret_cast<FallbackSource*>(fallback_)->link = this;
-            g_source_attach(fallback_, nullptr);
-        }
+        if (paused_ || !callback_ || timer_) return;
+        due_ = monotonicSeconds();
+        timer_ = g_source_new(&timerFuncs, sizeof(TimerSource));
+        reinterpret_cast<TimerSource*>(timer_)->link = this;
+        // The toolkit's redraw priority: input first, then frames, then idle work.
+        g_source_set_priority(timer_, GDK_PRIORITY_REDRAW);
+        g_source_attach(timer_, nullptr);
     }
     void stop() {
-        if (tickId_ != 0 && widget_) gtk_widget_remove_tick_callback(widget_, tickId_);
-        tickId_ = 0;
-        if (fallback_) {
-            g_source_destroy(fallback_);
-            g_source_unref(fallback_);
+        if (timer_) {
+            g_source_destroy(timer_);
+            g_source_unref(timer_);
         }
-        fallback_ = nullptr;
+        timer_ = nullptr;
     }
 
-    static gboolean onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
-        auto* self = static_cast<FrameClockLink*>(data);
-        self->quietSince_ = monotonicSeconds();
-        guarded("frame", [&] { self->fire(static_cast<double>(gdk_frame_clock_get_frame_time(clock)) / 1e6); });
-        return G_SOURCE_CONTINUE;
-    }
     void fire(double now) {
         if (paused_ || !callback_) return;
         if (!throttle_.admit(now)) return;
-        // The frame clock's predicted times and the timer's may interleave: never go backwards.
         now = std::max(now, lastFire_);
         lastFire_ = now;
         auto callback = callback_;  // the callback may replace itself
         callback(now);
     }
 
-    GtkWidget* widget_;
+    std::function<void()> afterFrame_;
     std::function<void(double)> callback_;
     bool paused_ = false;
-    guint tickId_ = 0;
-    GSource* fallback_ = nullptr;
+    GSource* timer_ = nullptr;
+    double due_ = 0;
     double lastFire_ = -std::numeric_limits<double>::infinity();
     FrameThrottle throttle_;
-    // The last tick of the clock, or the start.
-    double quietSince_ = -std::numeric_limits<double>::infinity();
-    double lastFallback_ = -std::numeric_limits<double>::infinity();
 };
 
 // ---- window ----------------------------------------------------------------------------------------------
@@ -205,7 +193,7 @@ struct HostWindow::Impl {
     GtkWidget* window = nullptr;
     GtkIMContext* im = nullptr;
     GdkScreen* screen = nullptr;
-    std::unique_ptr<FrameClockLink> link;
+    std::unique_ptr<TimerLink> link;
     Rect frame;  // top-left desktop points, as last asked for or reported
     Size allocated{-1, -1};
     bool rootFollows = true;
@@ -490,25 +478,118 @@ struct HostWindow::Impl {
         accessibility::scheduleSync(window);
     }
 
-    gboolean onDraw(cairo_t* cr) {
-        Size size = contentSize();
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-        // The toolkit paints into a buffer the size of the dirty region's box and copies only the region to the
-        // window: within the buffer its box is clip enough. A region of many rectangles (confetti) would cost
-        // every drawing operation its clipping, for pixels that are never copied.
-        cairo_reset_clip(cr);
-        cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+    // -- drawing --
+
+    // What the window shows is kept in a buffer on the display. A paint draws only what was marked into it and
+    // copies that onto the window, instead of the toolkit's fresh buffer and round of signals for every frame.
+    cairo_surface_t* back = nullptr;
+    cairo_surface_t* onWindow = nullptr;
+    int backWidth = 0, backHeight = 0, backScale = 0;
+    cairo_region_t* dirty = cairo_region_create();  // toolkit points
+    guint presentSource = 0;
+
+    void dropBack() {
+        if (back) cairo_surface_destroy(back);
+        if (onWindow) cairo_surface_destroy(onWindow);
+        back = onWindow = nullptr;
+        backWidth = backHeight = backScale = 0;
+    }
+
+    bool ensureBack() {
+        GdkWindow* native = gtk_widget_get_window(window);
+        if (!native || !GDK_IS_X11_WINDOW(native)) return false;
+        const int w = gdk_window_get_width(native), h = gdk_window_get_height(native);
+        const int scale = gdk_window_get_scale_factor(native);
+        if (w < 1 || h < 1) return false;
+        if (back && w == backWidth && h == backHeight && scale == backScale) return true;
+        dropBack();
+        back = gdk_window_create_similar_surface(native, rgba ? CAIRO_CONTENT_COLOR_ALPHA : CAIRO_CONTENT_COLOR, w, h);
+        onWindow = cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(native), GDK_WINDOW_XID(native),
+                                             GDK_VISUAL_XVISUAL(gdk_window_get_visual(native)), w * scale, h * scale);
+        cairo_surface_set_device_scale(onWindow, scale, scale);
+        backWidth = w;
+        backHeight = h;
+        backScale = scale;
+        const cairo_rectangle_int_t all{0, 0, w, h};
+        cairo_region_union_rectangle(dirty, &all);
+        return true;
+    }
+
+    void markAll() {
+        const Size size = contentSize();
+        const cairo_rectangle_int_t all{0, 0, static_cast<int>(std::ceil(size.width)),
+                                        static_cast<int>(std::ceil(size.height))};
+        cairo_region_t* region = cairo_region_create_rectangle(&all);
+        markDirty(region);
+        cairo_region_destroy(region);
+    }
+
+    void markDirty(const cairo_region_t* area) {
+        cairo_region_union(dirty, area);
+        if (presentSource || cairo_region_is_empty(dirty)) return;
+        presentSource = g_idle_add_full(
+            GDK_PRIORITY_REDRAW,
+            +[](gpointer data) {
+                auto* impl = static_cast<Impl*>(data);
+                impl->presentSource = 0;
+                guarded("window event", [&] { impl->presentNow(); });
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
+    // Draws what was marked into the buffer and onto the window. A hidden window keeps its marks for the
+    // picture it is exposed with.
+    void presentNow() {
+        if (presentSource) g_source_remove(std::exchange(presentSource, 0));
+        if (cairo_region_is_empty(dirty) || !gtk_widget_get_mapped(window) || !ensureBack()) return;
+        cairo_region_t* area = std::exchange(dirty, cairo_region_create());
+        cairo_rectangle_int_t box;
+        cairo_region_get_extents(area, &box);
+        cairo_t* cr = cairo_create(back);
+        // Drawing within the box, not the region: a region of many rectangles (confetti) would cost every
+        // drawing operation its clipping, and the box holds nothing stale.
+        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
         cairo_clip(cr);
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
         cairo_paint(cr);
         cairo_restore(cr);
-        Rect dirty(x1, size.height - y2, x2 - x1, y2 - y1);
-        gfx::Context context = gfx::contextForCairo(cr, size);
-        owner.displayRoot(context, dirty);
+        const Size size = contentSize();
+        {
+            gfx::Context context = gfx::contextForCairo(cr, size);
+            owner.displayRoot(context, Rect(box.x, size.height - (box.y + box.height), box.width, box.height));
+        }
+        cairo_destroy(cr);
+        copyToWindow(area);
+        cairo_region_destroy(area);
         accessibility::scheduleSyncAfterPaint(window);
+    }
+
+    void copyToWindow(const cairo_region_t* area) {
+        cairo_t* cr = cairo_create(onWindow);
+        gdk_cairo_region(cr, area);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, back, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+
+    // An expose, or a repaint the toolkit asked for: the buffer answers it, after what was marked.
+    gboolean onDraw(cairo_t* cr) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        const int left = static_cast<int>(std::floor(x1)), top = static_cast<int>(std::floor(y1));
+        const cairo_rectangle_int_t exposed{left, top, static_cast<int>(std::ceil(x2)) - left,
+                                            static_cast<int>(std::ceil(y2)) - top};
+        cairo_region_union_rectangle(dirty, &exposed);
+        presentNow();
+        if (!back) return TRUE;
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, back, 0, 0);
+        cairo_paint(cr);
         return TRUE;
     }
 
@@ -674,6 +755,10 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                          gtk_im_context_set_client_window(static_cast<Impl*>(data)->im, gtk_widget_get_window(widget));
                      }),
                      &d);
+    g_signal_connect(d.window, "unrealize", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         static_cast<Impl*>(data)->dropBack();
+                     }),
+                     &d);
     // The window lives as long as its owner: a close request from the window manager is refused.
     g_signal_connect(d.window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) { return TRUE; }),
                      nullptr);
@@ -682,7 +767,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                      }),
                      &d);
 
-    d.link = std::make_unique<FrameClockLink>(d.window);
+    d.link = std::make_unique<TimerLink>([&d] { d.presentNow(); });
 }
 
 HostWindow::~HostWindow() {
@@ -691,6 +776,9 @@ HostWindow::~HostWindow() {
     if (d.afterShownSource) g_source_remove(d.afterShownSource);
     if (d.focusOutSource) g_source_remove(d.focusOutSource);
     setRootView(nullptr);
+    if (d.presentSource) g_source_remove(d.presentSource);
+    d.dropBack();
+    cairo_region_destroy(d.dirty);
     d.link->detach();
     g_signal_handlers_disconnect_by_data(d.screen, &d);
     g_signal_handlers_disconnect_by_data(d.window, &d);
@@ -709,7 +797,7 @@ void HostWindow::setRootFollowsWindowSize(bool follows) {
 void HostWindow::setRootView(View* root) {
     ViewHost::setRootView(root);
     if (root && impl_->rootFollows) root->setFrame(Rect(Point{}, contentSize()));
-    gtk_widget_queue_draw(impl_->window);
+    impl_->markAll();
     impl_->updateInputMethod();
 }
 
@@ -728,7 +816,10 @@ cairo_rectangle_int_t toolkitRect(const Rect& rect, double height) {
 
 void HostWindow::setNeedsDisplay(const Rect& rect) {
     const cairo_rectangle_int_t r = toolkitRect(rect, impl_->height());
-    if (r.width > 0) gtk_widget_queue_draw_area(impl_->window, r.x, r.y, r.width, r.height);
+    if (r.width <= 0) return;
+    cairo_region_t* region = cairo_region_create_rectangle(&r);
+    impl_->markDirty(region);
+    cairo_region_destroy(region);
 }
 
 void HostWindow::setNeedsDisplay(const std::vector<Rect>& rects) {
@@ -741,7 +832,7 @@ void HostWindow::setNeedsDisplay(const std::vector<Rect>& rects) {
     }
     if (area.empty()) return;
     cairo_region_t* region = cairo_region_create_rectangles(area.data(), static_cast<int>(area.size()));
-    gtk_widget_queue_draw_region(impl_->window, region);
+    impl_->markDirty(region);
     cairo_region_destroy(region);
 }
 

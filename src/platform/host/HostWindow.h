@@ -71,8 +71,7 @@ public:
     // Asks the provider again (the silhouette changed without a size change).
     void updateShape();
 
-    // Frame ticks from the display's frame clock, at most 60 per second; a 1/60 s timer fills in while the
-    // clock does not tick (the window is hidden).
+    // Frame ticks at most 60 per second, from a 1/60 s timer; what a tick marks goes out with it.
     DisplayLink& displayLink();
 
     // Called after the window's size changed (content size in points).

@@ -250,11 +250,11 @@ private:
     void attachSource() {
         // Only a readable connection is read from: asking the server's socket on every pass of the main loop
         // costs two reads a frame while the panel animates. Events already read (say, while a request waited
-        // for its reply) are in the queue and count at once.
+        // for its reply) are in the queue and count at once. Nothing is flushed here either (Xlib's flush reads
+        // the socket too): every request of this connection waits for the server's answer where it is made.
         static GSourceFuncs funcs = {[](GSource* source, gint* timeout) -> gboolean {
                                          *timeout = -1;
                                          Display* display = reinterpret_cast<EventSource*>(source)->owner->display();
-                                         XFlush(display);
                                          return XEventsQueued(display, QueuedAlready) > 0;
                                      },
                                      [](GSource* source) -> gboolean {
