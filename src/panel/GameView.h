@@ -275,6 +275,10 @@ private:
     std::unique_ptr<LeaderboardPanelView> leaderboardPanel_;
     PanelChrome chrome_;
     GameControlBar controlBar_;
+    // The outline's black fill for the size and notch height it was made for; while the panel resizes each
+    // frame has a size of its own and is painted.
+    gfx::KeptPictures<std::tuple<double, double, double>> silhouettePicture_{1, gfx::KeptLanding::contextPixels,
+                                                                            gfx::KeptFirstFrame::painted};
     std::unique_ptr<CelebrationOverlay> celebration_;
     // The panel under the confetti for the view's own drawing and the views below the overlay (each with what
     // it shows): the confetti repaints most of the panel every frame while the rest holds still.

@@ -70,7 +70,9 @@ void GameView::draw(gfx::Context& context, const Rect&) {
     const double W = bounds().width(), H = bounds().height();
     context.clearRect(bounds());
     const gfx::Path& outline = keptSilhouette(W, H, notchHeight_);
-    context.fill(outline, gfx::Color::black());
+    // Kept as a picture: filling the outline costs cairo its curved corners on every frame.
+    silhouettePicture_.draw(context, bounds(), {W, H, notchHeight_},
+                            [&](gfx::Context& c) { c.fill(outline, gfx::Color::black()); });
     context.clip(outline);
     drawDangerGlow(context);
     drawOnboardingAccent(context);

@@ -7,6 +7,7 @@
 #include "platform/base/MainQueue.h"
 #include "platform/gfx/ImageSurface.h"
 #include "support/Fonts.h"
+#include "support/SamePicture.h"
 #include "support/TempDir.h"
 #include "support/TestViewHost.h"
 
@@ -66,6 +67,29 @@ TEST_P(GameViewDrawingTest, SilhouetteHasSquareTopAndRoundedBottomCorners) {
     for (Point p : {Point{0.5, 0.5}, Point{287.5, 0.5}, Point{3, 3}}) EXPECT_EQ(surface.pixelAt(p).alpha, 0);
     // Just inside the rounded edge and along the bottom middle it is filled.
     for (Point p : {Point{16, 0.5}, Point{144, 0.5}, Point{8, 8}}) EXPECT_EQ(surface.pixelAt(p).alpha, 255);
+}
+
+TEST_P(GameViewDrawingTest, TheKeptOutlineFollowsEverySizeAndNotch) {
+    struct Shape {
+        double width, height, notch;
+    };
+    // Back to an earlier shape too: the picture kept for the one before must not come back.
+    const std::vector<Shape> shapes{{288, 32, 32}, {288, 32, 32}, {300, 140, 32}, {300, 140, 24}, {288, 32, 32}};
+    GameView kept(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Shape& shape = shapes[i];
+        kept.setNotchSize(200, shape.notch);
+        kept.setFrame(Rect(0, 0, shape.width, shape.height));
+        GameView fresh(Rect(0, 0, 288, 32), settings, [] { return 1; }, nullptr, nullptr);
+        fresh.setNotchSize(200, shape.notch);
+        fresh.setFrame(Rect(0, 0, shape.width, shape.height));
+        const auto expected = render(fresh);
+        // The first frames of a shape paint, the later ones copy; the header's text may come out a level apart
+        // between a painted frame and a copied one.
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(lumetto::testing::samePicture(render(kept), expected, 1)) << "frame " << frame;
+    }
 }
 
 TEST_P(GameViewDrawingTest, ClosedHeaderShowsTheShortcutKeyCap) {
