@@ -25,6 +25,7 @@
 #include "platform/gfx/Path.h"
 #include "platform/view/DisplayLink.h"
 #include "platform/view/View.h"
+#include "platform/gfx/KeptPicture.h"
 #include "ui/CelebrationOverlay.h"
 #include "ui/GameControlBar.h"
 #include "ui/GameMenuView.h"
@@ -157,6 +158,8 @@ public:
 
     // Drawing.
     void draw(gfx::Context& context, const Rect& dirty) override;
+    // While confetti falls, the panel under it is kept as one picture.
+    void displayContent(gfx::Context& context, const Rect& dirty) override;
     double screenAlpha(Screen screen) const;
     // The panel's outline for a size: square top corners against the screen edge, rounded bottom corners.
     static gfx::Path silhouette(double width, double height, double notchHeight);
@@ -273,6 +276,11 @@ private:
     PanelChrome chrome_;
     GameControlBar controlBar_;
     std::unique_ptr<CelebrationOverlay> celebration_;
+    // The panel under the confetti for the view's own drawing and the views below the overlay (each with what
+    // it shows): the confetti repaints most of the panel every frame while the rest holds still.
+    using UnderConfettiKey = std::pair<std::uint64_t, std::vector<std::pair<const View*, std::uint64_t>>>;
+    gfx::KeptPictures<UnderConfettiKey> underConfetti_{1, gfx::KeptLanding::contextPixels,
+                                                       gfx::KeptFirstFrame::painted, 2};
     // A celebration has been shown for the current streak of the shown game's new best.
     bool celebrationShown_ = false;
     double menuRevealAlpha_ = 0;

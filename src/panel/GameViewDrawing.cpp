@@ -42,6 +42,30 @@ const gfx::Path& keptSilhouette(double W, double H, double nh) {
 
 }  // namespace
 
+void GameView::displayContent(gfx::Context& context, const Rect& dirty) {
+    const auto& views = subviews();
+    const auto overlay = celebration_ && celebration_->isActive()
+                             ? std::find(views.begin(), views.end(), celebration_.get())
+                             : views.end();
+    if (overlay == views.end()) {
+        View::displayContent(context, dirty);
+        return;
+    }
+    UnderConfettiKey key{ownContentRevision(), {}};
+    for (auto view = views.begin(); view != overlay; ++view) key.second.emplace_back(*view, (*view)->contentRevision());
+    // The picture holds all of the panel under the overlay, whatever part of it this frame repaints; it is
+    // copied onto the cleared panel as draw paints onto it.
+    const Rect b = bounds();
+    context.clearRect(b);
+    underConfetti_.draw(context, b, key, [&](gfx::Context& c) {
+        draw(c, b);
+        for (auto view = views.begin(); view != overlay; ++view) (*view)->displayInSuperviewCoordinates(c, b);
+    });
+    // The confetti and what lies above it draw through the outline, as draw leaves it when painted here.
+    if (underConfetti_.lastDrawCopied()) context.clip(keptSilhouette(b.width(), b.height(), notchHeight_));
+    for (auto view = overlay; view != views.end(); ++view) (*view)->displayInSuperviewCoordinates(context, dirty);
+}
+
 void GameView::draw(gfx::Context& context, const Rect&) {
     const double W = bounds().width(), H = bounds().height();
     context.clearRect(bounds());

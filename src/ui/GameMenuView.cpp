@@ -51,8 +51,8 @@ GameMenuView::GameMenuView(MenuSettings& settings) : settings_(settings) {
     reloadTiles(false);
 }
 
-std::vector<ArcadeGame> GameMenuView::visibleGames(GameMenuTab tab) const {
-    std::vector<ArcadeGame> games;
+template <typename Visit>
+void GameMenuView::forEachVisibleGame(GameMenuTab tab, Visit visit) const {
     const auto favorites = tab == GameMenuTab::favorites ? settings_.favoriteGames() : std::set<ArcadeGame>{};
     for (auto g : allArcadeGames) {
         bool shown = false;
@@ -70,9 +70,20 @@ std::vector<ArcadeGame> GameMenuView::visibleGames(GameMenuTab tab) const {
                 shown = g == ArcadeGame::miner || g == ArcadeGame::farm;
                 break;
         }
-        if (shown) games.push_back(g);
+        if (shown) visit(g);
     }
+}
+
+std::vector<ArcadeGame> GameMenuView::visibleGames(GameMenuTab tab) const {
+    std::vector<ArcadeGame> games;
+    forEachVisibleGame(tab, [&games](ArcadeGame game) { games.push_back(game); });
     return games;
+}
+
+int GameMenuView::visibleGameCount(GameMenuTab tab) const {
+    int count = 0;
+    forEachVisibleGame(tab, [&count](ArcadeGame) { ++count; });
+    return count;
 }
 
 std::vector<GameMenuTab> GameMenuView::availableTabs() const {
@@ -89,7 +100,7 @@ std::optional<ArcadeGame> GameMenuView::selectedGame() const {
 }
 
 int GameMenuView::columnCount() const {
-    return selectedTab_ == GameMenuTab::idle && visibleGames(GameMenuTab::idle).size() == 2 ? 2 : 3;
+    return selectedTab_ == GameMenuTab::idle && visibleGameCount(GameMenuTab::idle) == 2 ? 2 : 3;
 }
 
 int GameMenuView::gridMove(int index, int dx, int dy, int count, int columns) {
@@ -305,7 +316,8 @@ void GameMenuView::selectTab(GameMenuTab tab, bool animated) {
 }
 
 double GameMenuView::preferredHeight() const {
-    const int r = rowCount(static_cast<int>(visibleGames(selectedTab_).size()), columnCount());
+    // Asked every frame by the host's layout: counted without building the list.
+    const int r = rowCount(visibleGameCount(selectedTab_), columnCount());
     double height = 56.0 * r + 8.0 * std::max(r - 1, 0) + 32 + 8 + 22 + 6;
     if (!isGridFocused()) height -= 28;
     return height;

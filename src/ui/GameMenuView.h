@@ -61,6 +61,9 @@ public:
     void layout() override;
 
 private:
+    template <typename Visit>
+    void forEachVisibleGame(GameMenuTab tab, Visit visit) const;
+    int visibleGameCount(GameMenuTab tab) const;
     bool moveFocus(int dx, int dy);
     void setSettingsSelected(bool selected);
     void setLeaderboardSelected(bool selected);

@@ -64,6 +64,14 @@ Point ShortcutButton::captionOrigin() const {
 }
 
 Rect ShortcutButton::inkArea() const {
+    const Size size = bounds().size;
+    if (!ink_ || ink_->size != size || ink_->shortcut != shortcut ||
+        ink_->caption != caption || ink_->keyWidth != keyWidth || ink_->keyGap != keyGap)
+        ink_ = MeasuredInk{size, shortcut, caption, keyWidth, keyGap, measureInkArea()};
+    return ink_->area;
+}
+
+Rect ShortcutButton::measureInkArea() const {
     Rect area = bounds();
     const auto caps = keyCaps();
     for (std::size_t i = 0; i < caps.size(); ++i) {

@@ -45,13 +45,22 @@ private:
     // Where a cap's label sits: centred on its ink; none for a label without ink.
     static std::optional<Point> capTextBaseline(const std::string& cap, const Rect& rect);
     Point captionOrigin() const;
-    // The bounds and every glyph's ink.
+    // The bounds and every glyph's ink, measured again only when what it depends on changes.
     Rect inkArea() const;
+    Rect measureInkArea() const;
 
     bool pressed_ = false;
     // Size, caps, caption, cap width and gap, pressed; laid out from text widths, the button rarely sits on whole
     // pixels, so its picture is kept for its offset within a pixel.
     gfx::KeptPictures<std::tuple<double, double, std::string, std::string, double, double, bool>> picture_{2};
+    // The ink area for the size, caps, caption, cap width and gap it was measured for.
+    struct MeasuredInk {
+        Size size;
+        std::string shortcut, caption;
+        double keyWidth = 0, keyGap = 0;
+        Rect area;
+    };
+    mutable std::optional<MeasuredInk> ink_;
 };
 
 }  // namespace lumetto

@@ -12,11 +12,13 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Defaults.h"
 #include "platform/base/MainQueue.h"
+#include "platform/gfx/ImageSurface.h"
 #include "platform/view/DisplayLink.h"
 #include "support/Fonts.h"
 #include "support/HostGames.h"
 #include "support/LoopbackService.h"
 #include "support/RecordedSounds.h"
+#include "support/SamePicture.h"
 #include "support/TempDir.h"
 #include "support/TestViewHost.h"
 
@@ -100,6 +102,42 @@ TEST_F(GameViewCelebrationTest, ANewBestIsCelebratedOnceWithTheWorldRankOfItsRun
     frames(8);
     EXPECT_FALSE(celebration->isActive());
     EXPECT_NE(barMessage(), "#12 in the world") << "the bar shows its own message again";
+}
+
+TEST_F(GameViewCelebrationTest, ThePanelUnderTheConfettiShowsEveryChangeMadeUnderIt) {
+    server.script("POST", runsPath, {test::LoopbackReply::json(201, R"({"rank": 12, "qualified": true})")});
+    playRunToEnd(true);
+    ASSERT_TRUE(view->celebration()->isActive());
+    for (const double scale : {1.0, 2.0}) {
+        testing::TestViewHost host(view.get());
+        host.scale = scale;
+        const auto render = [&](bool throughTheView) {
+            gfx::ImageSurface surface(view->bounds().size, scale);
+            auto context = surface.context();
+            if (throughTheView) {
+                host.displayRoot(context, view->bounds());
+            } else {
+                // What the panel draws without a picture of it: its own drawing, then every view on top.
+                context.translate(view->View::frame().minX(), view->View::frame().minY());
+                view->draw(context, view->bounds());
+                for (View* sub : view->subviews()) sub->displayInSuperviewCoordinates(context, view->bounds());
+            }
+            return surface;
+        };
+        // The best's badge counting up, the buddy's blinks, the rank's message taking turns with "New best!" and
+        // the bar's layout: each changes the panel under the pieces in flight.
+        std::set<std::string> messages;
+        for (int i = 0; i < 60 * 4 && view->celebration()->isActive(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", frame " << i);
+            frame();
+            queue.drain();
+            messages.insert(barMessage());
+            const auto kept = render(true);
+            ASSERT_TRUE(testing::samePicture(kept, render(false), 0));
+        }
+        EXPECT_EQ(messages.size(), 2u) << "both messages showed";
+        frames(0.5);
+    }
 }
 
 TEST_F(GameViewCelebrationTest, BetweenBurstsTheLoopRestsAndTheNextBurstStartsFromTheCorners) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/ImageSurface.h"
@@ -16,9 +17,14 @@ struct Look {
     std::string shortcut, caption;
     bool pressed = false;
     double extraWidth = 0;
+    // A width of its own instead of the preferred one (a caption may reach past it), and the caps' width, set
+    // on the field as callers may.
+    std::optional<double> width = std::nullopt;
+    double keyWidth = 16;
 };
 
 void apply(ShortcutButton& button, const Look& look, double x) {
+    button.keyWidth = look.keyWidth;
     button.setShortcut(look.shortcut);
     button.setCaption(look.caption);
     if (look.pressed != button.isPressed()) {
@@ -32,7 +38,7 @@ void apply(ShortcutButton& button, const Look& look, double x) {
             button.mouseUp(up);
         }
     }
-    button.setFrame(Rect(x, 3.0, button.preferredWidth() + look.extraWidth, 16));
+    button.setFrame(Rect(x, 3.0, look.width.value_or(button.preferredWidth() + look.extraWidth), 16));
 }
 
 gfx::ImageSurface drawn(ShortcutButton& button, double scale) {
@@ -55,6 +61,10 @@ TEST(ShortcutButtonPicture, EveryFrameLooksAsAFreshButtonDoes) {
         {"F", "to pause"},
         {"Shift R", "to restart", false, 3.5},
         {"Space", "to play"},
+        {"F", "to pause", false, 0, 40},
+        {"F", "to restart the game", false, 0, 40},
+        {"F G", "to restart the game", false, 0, 40},
+        {"F G", "to restart the game", false, 0, 40, 20},
     };
     for (const double scale : {1.0, 2.0}) {
         // On whole pixels and off them: a picture is kept for each offset within a pixel.

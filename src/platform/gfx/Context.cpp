@@ -630,6 +630,11 @@ void Context::drawClearEdgedImage(const Image& image, const Rect& dest, double a
                         std::clamp(alpha, 0.0, 1.0), std::nullopt, true);
 }
 
+void Context::drawCrispImage(const Image& image, const Rect& dest, double alpha) {
+    impl_->paintPicture(image.impl().surface, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest,
+                        std::clamp(alpha, 0.0, 1.0), std::nullopt, true);
+}
+
 void Context::fillImageMask(const Image& mask, const Rect& dest, Color color) {
     impl_->paintPicture(mask.impl().surface, Rect(0, 0, mask.pixelWidth(), mask.pixelHeight()), dest, 1, color);
 }

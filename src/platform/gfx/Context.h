@@ -121,6 +121,9 @@ public:
     // and that is not drawn smaller than its pixels: the same pixels as drawImage, without the clip to dest and
     // the padded edges, which would cost a mask for every turned picture.
     void drawClearEdgedImage(const Image& image, const Rect& dest, double alpha = 1);
+    // The whole image into dest, upright, with Interpolation::none and each of its pixels covering whole device
+    // pixels: the same pixels as drawImage, without its clip to dest.
+    void drawCrispImage(const Image& image, const Rect& dest, double alpha = 1);
     // Fills `color` through the image's alpha, as for template pictures.
     void fillImageMask(const Image& mask, const Rect& dest, Color color);
 

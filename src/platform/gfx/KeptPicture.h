@@ -92,9 +92,12 @@ enum class KeptFirstFrame {
 template <class Key>
 class KeptPictures {
 public:
+    // With KeptFirstFrame::painted, `paintedFrames` frames after a change of key are painted directly: a part
+    // that changes every few frames costs no keeping either.
     explicit KeptPictures(std::size_t capacity = 1, KeptLanding landing = KeptLanding::anyOffset,
-                          KeptFirstFrame firstFrame = KeptFirstFrame::kept)
-        : capacity_(std::max<std::size_t>(capacity, 1)), landing_(landing), firstFrame_(firstFrame) {}
+                          KeptFirstFrame firstFrame = KeptFirstFrame::kept, std::size_t paintedFrames = 1)
+        : capacity_(std::max<std::size_t>(capacity, 1)), landing_(landing), firstFrame_(firstFrame),
+          paintedFrames_(std::max<std::size_t>(paintedFrames, 1)) {}
 
     template <class Paint>
     void draw(Context& context, const Rect& area, const Key& key, Paint&& paint) {
@@ -152,16 +155,23 @@ private:
         Rect area;
         std::shared_ptr<Image> picture;
     };
-    // Whether the key differs from the last draw's, for a part whose first frame after a change is painted.
+    // Whether the key changed within the last frames that are painted after a change.
     bool keyChanged(const Key& key) {
-        if (firstFrame_ != KeptFirstFrame::painted || (lastKey_ && *lastKey_ == key)) return false;
+        if (firstFrame_ != KeptFirstFrame::painted) return false;
+        if (lastKey_ && *lastKey_ == key) {
+            if (framesSinceChange_ >= paintedFrames_) return false;
+            return ++framesSinceChange_ < paintedFrames_;
+        }
         lastKey_ = key;
+        framesSinceChange_ = 0;
         return true;
     }
 
     std::size_t capacity_;
     KeptLanding landing_;
     KeptFirstFrame firstFrame_;
+    std::size_t paintedFrames_;
+    std::size_t framesSinceChange_ = 0;
     std::deque<Entry> entries_;
     std::optional<Key> lastKey_;
     std::int64_t paints_ = 0;

@@ -117,6 +117,7 @@ void View::setNeedsDisplay() { setNeedsDisplayInRect(bounds()); }
 
 void View::setNeedsDisplayInRect(const Rect& rect) {
     // Counted out of a window too: a kept picture of the subtree must not outlive a change made there.
+    ++ownContentRevision_;
     for (View* v = this; v; v = v->superview_) ++v->contentRevision_;
     ViewHost* host = window();
     if (!host || rect.isEmpty()) return;
@@ -125,6 +126,7 @@ void View::setNeedsDisplayInRect(const Rect& rect) {
 
 void View::setNeedsDisplayInRects(const std::vector<Rect>& rects) {
     if (rects.empty()) return;
+    ++ownContentRevision_;
     for (View* v = this; v; v = v->superview_) ++v->contentRevision_;
     ViewHost* host = window();
     if (!host) return;

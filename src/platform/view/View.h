@@ -77,6 +77,8 @@ public:
     // Counts the changes of what this view and its descendants show: every setNeedsDisplay (which frame,
     // visibility and alpha changes make, and subviews arriving or leaving) in the subtree, window or none.
     std::uint64_t contentRevision() const { return contentRevision_; }
+    // The same for the view's own drawing alone: the setNeedsDisplay calls made on this view itself.
+    std::uint64_t ownContentRevision() const { return ownContentRevision_; }
 
     // Layout. `layout` places subviews; it runs before the next paint after `setNeedsLayout`.
     virtual void layout() {}
@@ -170,6 +172,7 @@ private:
     bool needsLayout_ = true;
     bool hovered_ = false;
     std::uint64_t contentRevision_ = 0;
+    std::uint64_t ownContentRevision_ = 0;
     std::string toolTip_;
 };
 

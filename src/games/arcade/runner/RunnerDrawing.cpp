@@ -80,29 +80,52 @@ void paintShadedBody(gfx::Context& context, const Rect& body, const RunnerAppear
     fillShadedPath(context, buddyBodyPath(body), look.bodyColor, body, look.highlight, look.shade);
 }
 
-// The body's shaded fill is painted once into a picture on the device-pixel grid and copied while its size,
-// colours, scale and offset within a pixel stay the same. A jump goes through the same squash values every time
-// (the model steps at a fixed rate), so the pictures of one jump serve the next; the height within a pixel is
-// kept in quarters, so the body in flight lands at most an eighth of a pixel from where it is painted.
-void drawShadedBody(gfx::Context& context, const Rect& body, const RunnerAppearance& look) {
+Rect eyeRect(const Rect& body, double across, double eyeHeight) {
+    const double eyeY = body.minY() + 0.54 * body.height() - eyeHeight / 2;
+    return Rect(body.minX() + across * body.width() - eyeWidth / 2, eyeY, eyeWidth, eyeHeight);
+}
+
+void paintEyes(gfx::Context& context, const Rect& body, double eyeHeight, const RunnerAppearance& look) {
+    for (double across : {0.36, 0.67})
+        context.fill(gfx::Path::roundedRect(eyeRect(body, across, eyeHeight), eyeWidth / 2), look.eyeColor,
+                     gfx::FillRule::nonZero);
+}
+
+void paintBuddy(gfx::Context& context, const Rect& body, double eyeHeight, const RunnerAppearance& look) {
+    paintShadedBody(context, body, look);
+    paintEyes(context, body, eyeHeight, look);
+}
+
+// The body's shaded fill and its eyes are painted once into a picture on the device-pixel grid and copied while
+// its size, the eyes' height, colours, scale and offset within a pixel stay the same. A jump goes through the
+// same squash values every time (the model steps at a fixed rate), so the pictures of one jump serve the next;
+// the height within a pixel is kept in quarters, so the buddy in flight lands at most an eighth of a pixel from
+// where it is painted.
+void drawBuddy(gfx::Context& context, const Rect& body, double eyeHeight, const RunnerAppearance& look) {
     const gfx::Transform t = context.currentTransform();
     const double s = context.deviceScale();
     // Only whole-pixel scales with a plain translation keep the copy on the grid.
     if (t.a != 1 || t.d != 1 || t.b != 0 || t.c != 0 || !isWhole(s) || s <= 0) {
-        paintShadedBody(context, body, look);
+        paintBuddy(context, body, eyeHeight, look);
         return;
     }
-    const double deviceX = (body.minX() + t.tx) * s;
-    const double exactY = (body.minY() + t.ty) * s;
+    // The eyes lie inside the body at every squash the game makes; the box holds them anyway.
+    const Rect figure = body.unionWith(eyeRect(body, 0.36, eyeHeight)).unionWith(eyeRect(body, 0.67, eyeHeight));
+    const double deviceX = (figure.minX() + t.tx) * s;
+    const double exactY = (figure.minY() + t.ty) * s;
     const double deviceY = std::floor(exactY) + std::round((exactY - std::floor(exactY)) * 4) / 4;
-    const double shiftY = deviceY / s - (body.minY() + t.ty);
+    const double shiftY = deviceY / s - (figure.minY() + t.ty);
     // A pixel of margin for the antialiased edge.
     const double x0 = std::floor(deviceX) - 1, y0 = std::floor(deviceY) - 1;
-    const double pixelsWide = std::ceil(deviceX + body.width() * s) + 1 - x0;
-    const double pixelsHigh = std::ceil(deviceY + body.height() * s) + 1 - y0;
-    using Key = std::tuple<double, double, double, double, double, double, double, double, double, double, double>;
-    const gfx::Color c = look.bodyColor;
-    const Key key{body.width(), body.height(), c.red, c.green, c.blue, c.alpha, look.highlight, look.shade, s,
+    const double pixelsWide = std::ceil(deviceX + figure.width() * s) + 1 - x0;
+    const double pixelsHigh = std::ceil(deviceY + figure.height() * s) + 1 - y0;
+    // What the picture shows relative to its corner: the body's size and place in the figure's box, the eyes'
+    // height, the colours, the scale and the offset within a pixel.
+    using Key = std::tuple<double, double, double, double, double, double, double, double, double, double, double,
+                           double, double, double, double, double, double, double>;
+    const gfx::Color c = look.bodyColor, e = look.eyeColor;
+    const Key key{body.width(), body.height(), body.minX() - figure.minX(), body.minY() - figure.minY(), eyeHeight,
+                  c.red, c.green, c.blue, c.alpha, e.red, e.green, e.blue, e.alpha, look.highlight, look.shade, s,
                   deviceX - x0, deviceY - y0};
     // A jump's hop and landing go through a few hundred squash values; the oldest picture goes first.
     constexpr std::size_t capacity = 384;
@@ -123,7 +146,7 @@ void drawShadedBody(gfx::Context& context, const Rect& body, const RunnerAppeara
         {
             gfx::Context offscreen = surface.context();
             offscreen.translate(t.tx - x0 / s, t.ty - y0 / s + shiftY);
-            paintShadedBody(offscreen, body, look);
+            paintBuddy(offscreen, body, eyeHeight, look);
         }
         found = pictures.emplace(key, Entry{surface.toImage()}).first;
     }
@@ -136,12 +159,11 @@ void drawRunnerBody(gfx::Context& context, const Game& game, const RunnerAppeara
     const double size = Game::runnerSize;
     const double bw = size * (1 + s), bh = size * (1 - s);
     const Rect body(runnerX + (size - bw) / 2, game.runnerY, bw, bh);
-    if (bw > 0 && bh > 0 && std::isfinite(bw) && std::isfinite(bh)) drawShadedBody(context, body, look);
     const double eh = eyesClosed(game) ? closedEyeHeight : openEyeHeight;
-    const double eyeY = body.minY() + 0.54 * bh - eh / 2;
-    for (double across : {0.36, 0.67}) {
-        const Rect eye(body.minX() + across * bw - eyeWidth / 2, eyeY, eyeWidth, eh);
-        context.fill(gfx::Path::roundedRect(eye, eyeWidth / 2), look.eyeColor, gfx::FillRule::nonZero);
+    if (bw > 0 && bh > 0 && std::isfinite(bw) && std::isfinite(bh) && std::isfinite(game.runnerY)) {
+        drawBuddy(context, body, eh, look);
+    } else {
+        paintEyes(context, body, eh, look);
     }
 }
 
@@ -211,10 +233,15 @@ void drawObstacle(gfx::Context& context, double groundY, const Obstacle& o, cons
         context.translate(-o.width / 2, -o.height / 2);
     }
     context.scale(o.width, o.height);
-    if (!sprite.clearOutsideOutline || sprite.pixelWidth <= 0 || sprite.pixelHeight <= 0 ||
-        !cellsFallOnPixels(context, 1.0 / sprite.pixelWidth, 1.0 / sprite.pixelHeight)) {
-        context.clip(sprite.opaqueOutline, gfx::FillRule::nonZero);
+    if (sprite.pixelWidth > 0 && sprite.pixelHeight > 0 &&
+        cellsFallOnPixels(context, 1.0 / sprite.pixelWidth, 1.0 / sprite.pixelHeight)) {
+        // Each cell covers whole device pixels and is sampled at their centres: no edge to keep hard, and the
+        // pixels outside the outline are clear where the clip would change nothing.
+        if (!sprite.clearOutsideOutline) context.clip(sprite.opaqueOutline, gfx::FillRule::nonZero);
+        context.drawCrispImage(*sprite.image, Rect(0, 0, 1, 1));
+        return;
     }
+    context.clip(sprite.opaqueOutline, gfx::FillRule::nonZero);
     context.drawImage(*sprite.image, Rect(0, 0, 1, 1));
 }
 
