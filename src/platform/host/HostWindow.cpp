@@ -100,7 +100,8 @@ int roundToInt(double v) { return static_cast<int>(std::lround(v)); }
 
 class TimerLink final : public DisplayLink {
 public:
-    explicit TimerLink(std::function<void()> afterFrame) : afterFrame_(std::move(afterFrame)) {}
+    // `framing` is true while a frame's tick runs; `afterFrame` puts out what it marked.
+    TimerLink(bool& framing, std::function<void()> afterFrame) : framing_(framing), afterFrame_(std::move(afterFrame)) {}
     ~TimerLink() override { stop(); }
 
     void setCallback(std::function<void(double)> callback) override {
@@ -140,7 +141,9 @@ private:
         // Keep the cadence of the frames; after a stall, start afresh instead of catching up.
         self->due_ += FrameThrottle::interval;
         if (self->due_ < now) self->due_ = now + FrameThrottle::interval;
+        self->framing_ = true;
         guarded("frame", [&] { self->fire(now); });
+        self->framing_ = false;
         if (self->afterFrame_) guarded("frame", [&] { self->afterFrame_(); });
         return G_SOURCE_CONTINUE;
     }
@@ -177,6 +180,7 @@ private:
         callback(now);
     }
 
+    bool& framing_;
     std::function<void()> afterFrame_;
     std::function<void(double)> callback_;
     bool paused_ = false;
@@ -487,6 +491,7 @@ struct HostWindow::Impl {
     int backWidth = 0, backHeight = 0, backScale = 0;
     cairo_region_t* dirty = cairo_region_create();  // toolkit points
     guint presentSource = 0;
+    bool framing = false;
 
     void dropBack() {
         if (back) cairo_surface_destroy(back);
@@ -517,16 +522,22 @@ struct HostWindow::Impl {
 
     void markAll() {
         const Size size = contentSize();
-        const cairo_rectangle_int_t all{0, 0, static_cast<int>(std::ceil(size.width)),
-                                        static_cast<int>(std::ceil(size.height))};
-        cairo_region_t* region = cairo_region_create_rectangle(&all);
-        markDirty(region);
-        cairo_region_destroy(region);
+        markDirty(cairo_rectangle_int_t{0, 0, static_cast<int>(std::ceil(size.width)),
+                                        static_cast<int>(std::ceil(size.height))});
     }
 
+    void markDirty(const cairo_rectangle_int_t& rect) {
+        cairo_region_union_rectangle(dirty, &rect);
+        schedulePresent();
+    }
     void markDirty(const cairo_region_t* area) {
         cairo_region_union(dirty, area);
-        if (presentSource || cairo_region_is_empty(dirty)) return;
+        schedulePresent();
+    }
+
+    // A frame's own marks go out at its end.
+    void schedulePresent() {
+        if (framing || presentSource || cairo_region_is_empty(dirty)) return;
         presentSource = g_idle_add_full(
             GDK_PRIORITY_REDRAW,
             +[](gpointer data) {
@@ -767,7 +778,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                      }),
                      &d);
 
-    d.link = std::make_unique<TimerLink>([&d] { d.presentNow(); });
+    d.link = std::make_unique<TimerLink>(d.framing, [&d] { d.presentNow(); });
 }
 
 HostWindow::~HostWindow() {
@@ -816,10 +827,7 @@ cairo_rectangle_int_t toolkitRect(const Rect& rect, double height) {
 
 void HostWindow::setNeedsDisplay(const Rect& rect) {
     const cairo_rectangle_int_t r = toolkitRect(rect, impl_->height());
-    if (r.width <= 0) return;
-    cairo_region_t* region = cairo_region_create_rectangle(&r);
-    impl_->markDirty(region);
-    cairo_region_destroy(region);
+    if (r.width > 0) impl_->markDirty(r);
 }
 
 void HostWindow::setNeedsDisplay(const std::vector<Rect>& rects) {
