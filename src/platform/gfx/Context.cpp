@@ -197,10 +197,12 @@ struct Context::Impl {
         return state.shadow && state.shadow->color.alpha > 0 && cairo_get_operator(cr) == CAIRO_OPERATOR_OVER;
     }
 
-    // `userExtents` bounds what the operation paints; it is only needed (and only computed) for a shadow.
-    void draw(const std::function<Rect()>& userExtents, const Operation& op) {
+    // `userExtents` bounds what the operation paints; it is only needed (and only computed) for a shadow. Both
+    // are taken as they are (no std::function of their captures for every operation).
+    template <class Extents, class Paint>
+    void draw(const Extents& userExtents, const Paint& op) {
         if (state.alpha <= 0 || state.degenerate) return;
-        if (castsShadow()) drawShadow(userExtents(), op, *state.shadow);
+        if (castsShadow()) drawShadow(userExtents(), Operation(std::cref(op)), *state.shadow);
         op(cr, state.alpha);
     }
 
