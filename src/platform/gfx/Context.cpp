@@ -1,6 +1,7 @@
 #include "platform/gfx/Context.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -72,6 +73,49 @@ struct DisplayCopy {
 };
 const cairo_user_data_key_t displayCopyKey{};
 
+// Puts a 32-bit picture's pixels into a copy of the same standard format with a plain image request. Cairo's
+// own upload goes through shared memory, whose completion event costs the main loop an extra pass for every
+// new picture. False where the formats differ (cairo then converts).
+bool putPixels(cairo_surface_t* copy, cairo_surface_t* picture) {
+    const cairo_format_t format = cairo_image_surface_get_format(picture);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    Display* display = cairo_xlib_surface_get_display(copy);
+    const XRenderPictFormat* copyFormat = cairo_xlib_surface_get_xrender_format(copy);
+    const bool alpha = format == CAIRO_FORMAT_ARGB32;
+    if (!copyFormat || copyFormat->type != PictTypeDirect || copyFormat->depth != (alpha ? 32 : 24)) return false;
+    const XRenderDirectFormat& d = copyFormat->direct;
+    if (d.red != 16 || d.redMask != 0xff || d.green != 8 || d.greenMask != 0xff || d.blue != 0 ||
+        d.blueMask != 0xff || (alpha ? d.alpha != 24 || d.alphaMask != 0xff : d.alphaMask != 0))
+        return false;
+    cairo_surface_flush(picture);
+    XImage image{};
+    image.width = cairo_image_surface_get_width(picture);
+    image.height = cairo_image_surface_get_height(picture);
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(cairo_image_surface_get_data(picture));
+    // Cairo's 32-bit pixels are native-endian words; Xlib swaps them for a server of the other order.
+    const int order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image.byte_order = order;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = order;
+    image.bitmap_pad = 32;
+    image.depth = copyFormat->depth;
+    image.bytes_per_line = cairo_image_surface_get_stride(picture);
+    image.bits_per_pixel = 32;
+    image.red_mask = 0xff0000;
+    image.green_mask = 0x00ff00;
+    image.blue_mask = 0x0000ff;
+    if (!image.data || !XInitImage(&image)) return false;
+    cairo_surface_flush(copy);
+    const Drawable pixmap = cairo_xlib_surface_get_drawable(copy);
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, &image, 0, 0, 0, 0, static_cast<unsigned>(image.width),
+              static_cast<unsigned>(image.height));
+    XFreeGC(display, gc);
+    cairo_surface_mark_dirty(copy);
+    return true;
+}
+
 cairo_surface_t* makeDisplayCopy(cairo_surface_t* target, cairo_surface_t* picture) {
     const int w = cairo_image_surface_get_width(picture), h = cairo_image_surface_get_height(picture);
     if (w <= 0 || h <= 0) return nullptr;
@@ -98,11 +142,13 @@ cairo_surface_t* makeDisplayCopy(cairo_surface_t* target, cairo_surface_t* pictu
         cairo_surface_destroy(copy);
         return nullptr;
     }
-    cairo_t* c = cairo_create(copy);
-    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(c, picture, 0, 0);
-    cairo_paint(c);
-    cairo_destroy(c);
+    if (!putPixels(copy, picture)) {
+        cairo_t* c = cairo_create(copy);
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(c, picture, 0, 0);
+        cairo_paint(c);
+        cairo_destroy(c);
+    }
     return copy;
 }
 
