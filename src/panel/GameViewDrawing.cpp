@@ -48,6 +48,8 @@ void GameView::displayContent(gfx::Context& context, const Rect& dirty) {
                              ? std::find(views.begin(), views.end(), celebration_.get())
                              : views.end();
     if (overlay == views.end()) {
+        // The panel's picture goes with the celebration.
+        if (underConfetti_.size() > 0) underConfetti_.clear();
         View::displayContent(context, dirty);
         return;
     }
