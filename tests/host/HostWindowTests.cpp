@@ -154,7 +154,10 @@ TEST_F(HostWindowTest, PaintsTheRootViewWithYUpAndRepaintsWhatIsMarked) {
 TEST_F(HostWindowTest, OnlyTheMarkedAreasReachTheWindow) {
     HostWindow window(Size{120, 80});
     Painted root(Rect(), gfx::Color::rgb(1, 0, 0));
+    Painted between(Rect(40, 30, 30, 10), gfx::Color::rgb(1, 0, 0));  // inside the two areas' box
+    root.addSubview(&between);
     showAndPaint(window, root, Rect(40, 50, 120, 80));
+    const int betweenPaints = between.paints;
     // Two areas far apart: the paint between them (inside their box) never shows.
     // One by one, then as one region.
     for (const Rgb& colour : {Rgb{0, 255, 0}, Rgb{255, 255, 255}}) {
@@ -176,6 +179,7 @@ TEST_F(HostWindowTest, OnlyTheMarkedAreasReachTheWindow) {
         EXPECT_EQ(pixel(shot, 15, 25), (Rgb{255, 0, 0}));
         g_object_unref(shot);
     }
+    EXPECT_EQ(between.paints, betweenPaints) << "two areas far apart are drawn one by one, not their box";
 }
 
 // The window keeps its picture between paints: what was marked while it was hidden shows when it is shown

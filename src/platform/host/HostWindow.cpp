@@ -555,12 +555,41 @@ struct HostWindow::Impl {
         if (presentSource) g_source_remove(std::exchange(presentSource, 0));
         if (cairo_region_is_empty(dirty) || !gtk_widget_get_mapped(window) || !ensureBack()) return;
         cairo_region_t* area = std::exchange(dirty, cairo_region_create());
+        cairo_t* cr = cairo_create(back);
+        // A few areas far apart (the runner's score and its court) are drawn one by one: their box would
+        // draw the whole panel between them. Many (confetti) are drawn within their box: a region of many
+        // rectangles as the clip would cost every drawing operation its clipping, and the box holds nothing
+        // stale.
         cairo_rectangle_int_t box;
         cairo_region_get_extents(area, &box);
-        cairo_t* cr = cairo_create(back);
-        // Drawing within the box, not the region: a region of many rectangles (confetti) would cost every
-        // drawing operation its clipping, and the box holds nothing stale.
-        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+        const int count = cairo_region_num_rectangles(area);
+        long covered = 0;
+        for (int i = 0; i < count && count <= maxAreasApart; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(area, i, &r);
+            covered += static_cast<long>(r.width) * r.height;
+        }
+        if (count > 1 && count <= maxAreasApart && covered * 2 < static_cast<long>(box.width) * box.height) {
+            for (int i = 0; i < count; ++i) {
+                cairo_rectangle_int_t r;
+                cairo_region_get_rectangle(area, i, &r);
+                paintArea(cr, r);
+            }
+        } else {
+            paintArea(cr, box);
+        }
+        cairo_destroy(cr);
+        copyToWindow(area);
+        cairo_region_destroy(area);
+        accessibility::scheduleSyncAfterPaint(window);
+    }
+
+    static constexpr int maxAreasApart = 8;
+
+    // Clears one area of the buffer and draws the views over it.
+    void paintArea(cairo_t* cr, const cairo_rectangle_int_t& r) {
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         cairo_clip(cr);
         cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -570,12 +599,9 @@ struct HostWindow::Impl {
         const Size size = contentSize();
         {
             gfx::Context context = gfx::contextForCairo(cr, size);
-            owner.displayRoot(context, Rect(box.x, size.height - (box.y + box.height), box.width, box.height));
+            owner.displayRoot(context, Rect(r.x, size.height - (r.y + r.height), r.width, r.height));
         }
-        cairo_destroy(cr);
-        copyToWindow(area);
-        cairo_region_destroy(area);
-        accessibility::scheduleSyncAfterPaint(window);
+        cairo_restore(cr);
     }
 
     void copyToWindow(const cairo_region_t* area) {
