@@ -188,4 +188,14 @@ TEST(GfxPath, ConvexOnlyForOneShapeTurningOneWayOnce) {
         {"nothing", Path(), false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.path.isConvex(), c.convex) << c.name;
+
+    // The answer follows the path as it grows, after it was asked.
+    Path growing = Path::rect(Rect(0, 0, 10, 10));
+    ASSERT_TRUE(growing.isConvex());
+    growing.addRect(Rect(20, 0, 10, 10));
+    EXPECT_FALSE(growing.isConvex()) << "a second rectangle";
+    Path open = build({{0, 0}, {10, 0}}, false);
+    ASSERT_FALSE(open.isConvex());
+    open.lineTo({0, 10});
+    EXPECT_TRUE(open.isConvex()) << "a third corner";
 }

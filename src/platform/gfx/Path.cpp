@@ -41,6 +41,7 @@ void cubicExtremes(double p0, double p1, double p2, double p3, std::vector<doubl
 
 void Path::moveTo(Point p) {
     elements_.push_back({Verb::move, {p, {}, {}}});
+    convex_ = -1;
     current_ = subpathStart_ = p;
     hasCurrent_ = true;
 }
@@ -51,12 +52,14 @@ void Path::lineTo(Point p) {
         return;
     }
     elements_.push_back({Verb::line, {p, {}, {}}});
+    convex_ = -1;
     current_ = p;
 }
 
 void Path::curveTo(Point c1, Point c2, Point end) {
     if (!hasCurrent_) moveTo(c1);
     elements_.push_back({Verb::curve, {c1, c2, end}});
+    convex_ = -1;
     current_ = end;
 }
 
@@ -135,6 +138,7 @@ void Path::arcTo(Point t1, Point t2, double radius) {
 void Path::close() {
     if (!hasCurrent_) return;
     elements_.push_back({Verb::close, {}});
+    convex_ = -1;
     current_ = subpathStart_;
 }
 
@@ -258,6 +262,11 @@ Rect Path::bounds() const {
 }
 
 bool Path::isConvex() const {
+    if (convex_ < 0) convex_ = findConvex() ? 1 : 0;
+    return convex_ == 1;
+}
+
+bool Path::findConvex() const {
     std::vector<Point> points;
     bool closed = false;
     for (const Element& e : elements_) {

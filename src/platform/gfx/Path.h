@@ -68,7 +68,11 @@ public:
     bool isConvex() const;
 
 private:
+    bool findConvex() const;
+
     std::vector<Element> elements_;
+    // Asked of the panel's outline at every paint: known until the path changes (-1: not yet known).
+    mutable signed char convex_ = -1;
     Point current_;
     Point subpathStart_;
     bool hasCurrent_ = false;

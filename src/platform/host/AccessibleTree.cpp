@@ -22,6 +22,10 @@ namespace {
 
 constexpr const char* hostKey = "lumetto-view-host";
 constexpr const char* treeKey = "lumetto-accessible-tree";
+GQuark treeQuark() {
+    static const GQuark quark = g_quark_from_static_string(treeKey);
+    return quark;
+}
 
 class Tree;
 
@@ -467,7 +471,7 @@ void windowAccessibleInitialize(AtkObject* object, gpointer widget) {
     if (!host) return;
     auto* tree = new Tree(*host, object, GTK_WIDGET(widget));
     windowAccessible(object)->tree = tree;
-    g_object_set_data(G_OBJECT(widget), treeKey, tree);
+    g_object_set_qdata(G_OBJECT(widget), treeQuark(), tree);
 }
 
 gint windowChildCount(AtkObject* object) {
@@ -484,7 +488,7 @@ AtkObject* windowChild(AtkObject* object, gint index) {
 void windowAccessibleFinalize(GObject* object) {
     if (Tree* tree = std::exchange(windowAccessible(object)->tree, nullptr)) {
         if (GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object)))
-            g_object_set_data(G_OBJECT(widget), treeKey, nullptr);
+            g_object_set_qdata(G_OBJECT(widget), treeQuark(), nullptr);
         delete tree;
     }
     G_OBJECT_CLASS(lumetto_window_accessible_parent_class)->finalize(object);
@@ -514,7 +518,8 @@ void lumetto_window_class_init(LumettoWindowClass* klass) {
     gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), lumetto_window_accessible_get_type());
 }
 
-Tree* treeOf(GtkWidget* window) { return static_cast<Tree*>(g_object_get_data(G_OBJECT(window), treeKey)); }
+// Looked up at every paint: by its quark, not its name.
+Tree* treeOf(GtkWidget* window) { return static_cast<Tree*>(g_object_get_qdata(G_OBJECT(window), treeQuark())); }
 
 }  // namespace
 
@@ -540,7 +545,7 @@ void detach(GtkWidget* window) {
     g_object_set_data(G_OBJECT(window), hostKey, nullptr);
     Tree* tree = treeOf(window);
     if (!tree) return;
-    g_object_set_data(G_OBJECT(window), treeKey, nullptr);
+    g_object_set_qdata(G_OBJECT(window), treeQuark(), nullptr);
     if (AtkObject* accessible = gtk_widget_get_accessible(window)) windowAccessible(accessible)->tree = nullptr;
     delete tree;
 }
