@@ -167,7 +167,8 @@ TEST_F(AccessibilityEndToEndTest, ClosedStripIsOneButtonWhosePressOpensThePanel)
     EXPECT_TRUE(closed[0].has("showing") && closed[0].has("enabled"));
 
     ASSERT_TRUE(doAction("Open Lumetto", "press"));
-    const Elements open = childrenWith("Lumetto games");
+    // The tiles join the tree once the opened menu has been drawn, a moment after the panel itself.
+    const Elements open = children([](const Elements& e) { return find(e, "Lumetto games") && !tileNames(e).empty(); });
     ASSERT_NE(find(open, "Lumetto games"), nullptr) << testing::describe(open);
     EXPECT_EQ(find(open, "Lumetto games")->role, "panel");
     EXPECT_EQ(find(open, "Open Lumetto"), nullptr) << testing::describe(open);
