@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -100,8 +101,8 @@ int roundToInt(double v) { return static_cast<int>(std::lround(v)); }
 
 class TimerLink final : public DisplayLink {
 public:
-    // `framing` is true while a frame's tick runs; `afterFrame` puts out what it marked.
-    TimerLink(bool& framing, std::function<void()> afterFrame) : framing_(framing), afterFrame_(std::move(afterFrame)) {}
+    // `afterFrame` puts out what the frame's tick marked.
+    explicit TimerLink(std::function<void()> afterFrame) : afterFrame_(std::move(afterFrame)) {}
     ~TimerLink() override { stop(); }
 
     void setCallback(std::function<void(double)> callback) override {
@@ -113,6 +114,8 @@ public:
         paused_ ? stop() : start();
     }
     bool isPaused() const override { return paused_; }
+    // True while a frame's tick runs.
+    bool isFraming() const { return framing_; }
     void detach() {
         stop();
         afterFrame_ = nullptr;
@@ -180,7 +183,7 @@ private:
         callback(now);
     }
 
-    bool& framing_;
+    bool framing_ = false;
     std::function<void()> afterFrame_;
     std::function<void(double)> callback_;
     bool paused_ = false;
@@ -491,7 +494,6 @@ struct HostWindow::Impl {
     int backWidth = 0, backHeight = 0, backScale = 0;
     cairo_region_t* dirty = cairo_region_create();  // toolkit points
     guint presentSource = 0;
-    bool framing = false;
 
     void dropBack() {
         if (back) cairo_surface_destroy(back);
@@ -537,7 +539,7 @@ struct HostWindow::Impl {
 
     // A frame's own marks go out at its end.
     void schedulePresent() {
-        if (framing || presentSource || cairo_region_is_empty(dirty)) return;
+        if ((link && link->isFraming()) || presentSource || cairo_region_is_empty(dirty)) return;
         presentSource = g_idle_add_full(
             GDK_PRIORITY_REDRAW,
             +[](gpointer data) {
@@ -563,18 +565,15 @@ struct HostWindow::Impl {
         cairo_rectangle_int_t box;
         cairo_region_get_extents(area, &box);
         const int count = cairo_region_num_rectangles(area);
+        const bool few = count > 1 && count <= maxAreasApart;
+        std::array<cairo_rectangle_int_t, maxAreasApart> apart{};
         long covered = 0;
-        for (int i = 0; i < count && count <= maxAreasApart; ++i) {
-            cairo_rectangle_int_t r;
-            cairo_region_get_rectangle(area, i, &r);
-            covered += static_cast<long>(r.width) * r.height;
+        for (int i = 0; few && i < count; ++i) {
+            cairo_region_get_rectangle(area, i, &apart[i]);
+            covered += static_cast<long>(apart[i].width) * apart[i].height;
         }
-        if (count > 1 && count <= maxAreasApart && covered * 2 < static_cast<long>(box.width) * box.height) {
-            for (int i = 0; i < count; ++i) {
-                cairo_rectangle_int_t r;
-                cairo_region_get_rectangle(area, i, &r);
-                paintArea(cr, r);
-            }
+        if (few && covered * 2 < static_cast<long>(box.width) * box.height) {
+            for (int i = 0; i < count; ++i) paintArea(cr, apart[i]);
         } else {
             paintArea(cr, box);
         }
@@ -804,7 +803,7 @@ HostWindow::HostWindow(Size size) : impl_(std::make_unique<Impl>(*this)) {
                      }),
                      &d);
 
-    d.link = std::make_unique<TimerLink>(d.framing, [&d] { d.presentNow(); });
+    d.link = std::make_unique<TimerLink>([&d] { d.presentNow(); });
 }
 
 HostWindow::~HostWindow() {
