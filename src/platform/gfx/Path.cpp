@@ -39,9 +39,13 @@ void cubicExtremes(double p0, double p1, double p2, double p3, std::vector<doubl
 
 }  // namespace
 
-void Path::moveTo(Point p) {
-    elements_.push_back({Verb::move, {p, {}, {}}});
+void Path::append(const Element& element) {
+    elements_.push_back(element);
     convex_ = -1;
+}
+
+void Path::moveTo(Point p) {
+    append({Verb::move, {p, {}, {}}});
     current_ = subpathStart_ = p;
     hasCurrent_ = true;
 }
@@ -51,15 +55,13 @@ void Path::lineTo(Point p) {
         moveTo(p);
         return;
     }
-    elements_.push_back({Verb::line, {p, {}, {}}});
-    convex_ = -1;
+    append({Verb::line, {p, {}, {}}});
     current_ = p;
 }
 
 void Path::curveTo(Point c1, Point c2, Point end) {
     if (!hasCurrent_) moveTo(c1);
-    elements_.push_back({Verb::curve, {c1, c2, end}});
-    convex_ = -1;
+    append({Verb::curve, {c1, c2, end}});
     current_ = end;
 }
 
@@ -137,8 +139,7 @@ void Path::arcTo(Point t1, Point t2, double radius) {
 
 void Path::close() {
     if (!hasCurrent_) return;
-    elements_.push_back({Verb::close, {}});
-    convex_ = -1;
+    append({Verb::close, {}});
     current_ = subpathStart_;
 }
 

@@ -68,6 +68,8 @@ public:
     bool isConvex() const;
 
 private:
+    // Every element is added here, so that what is known of the outline goes with any change.
+    void append(const Element& element);
     bool findConvex() const;
 
     std::vector<Element> elements_;
