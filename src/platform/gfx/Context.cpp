@@ -678,9 +678,9 @@ void Context::drawClearEdgedImage(const Image& image, const Rect& dest, double a
                         std::clamp(alpha, 0.0, 1.0), std::nullopt, true);
 }
 
+// The same unclipped paint as a clear-edged picture's; here the whole device pixels are why it matches drawImage.
 void Context::drawCrispImage(const Image& image, const Rect& dest, double alpha) {
-    impl_->paintPicture(image.impl().surface, Rect(0, 0, image.pixelWidth(), image.pixelHeight()), dest,
-                        std::clamp(alpha, 0.0, 1.0), std::nullopt, true);
+    drawClearEdgedImage(image, dest, alpha);
 }
 
 void Context::fillImageMask(const Image& mask, const Rect& dest, Color color) {
